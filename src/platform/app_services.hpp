@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace rorizar {
+
+class AppServices {
+ public:
+  virtual ~AppServices() = default;
+  virtual void Quit() = 0;
+  virtual bool QuitRequested() const = 0;
+  // Hands an address to the device (browser, phone dialler); never through a shell.
+  virtual void OpenURL(const std::string& url) = 0;
+  virtual void SetFullScreen(bool fullScreen) = 0;
+  virtual void SetTargetFrameRate(int framesPerSecond) = 0;
+  virtual int ScreenWidth() const = 0;   // pixels
+  virtual int ScreenHeight() const = 0;  // pixels
+  virtual std::string ReadOnlyFolder() const = 0;
+  virtual std::string WritableFolder() const = 0;
+  virtual std::optional<std::string> ReadFile(const std::string& path) const = 0;
+  virtual bool WriteFile(const std::string& path, const std::string& bytes) = 0;
+  virtual bool CaptureScreenshot(const std::string& path) = 0;
+  virtual std::string ActiveSceneName() const { return "Main"; }
+};
+
+}  // namespace rorizar

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace rorizar {
+
+// The client's private preference store of strings. Writes are kept in memory until Flush.
+class KeyValueStore {
+ public:
+  virtual ~KeyValueStore() = default;
+  virtual bool HasKey(std::string_view key) const = 0;
+  virtual std::optional<std::string> GetString(std::string_view key) const = 0;
+  virtual void SetString(std::string_view key, std::string_view value) = 0;
+  virtual void DeleteAll() = 0;
+  // Makes every change durable; false (and a log line) when it could not be written.
+  virtual bool Flush() = 0;
+};
+
+}  // namespace rorizar

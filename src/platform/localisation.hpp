@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+namespace rorizar {
+
+// The language whose texts the customer sees: "Russian" or "English".
+class Localisation {
+ public:
+  virtual ~Localisation() = default;
+  virtual std::string CurrentLanguage() const = 0;
+  bool IsRussian() const { return CurrentLanguage() == "Russian"; }
+};
+
+}  // namespace rorizar

@@ -1,0 +1,69 @@
+#include "platform/runtime/runtime.hpp"
+
+#include <cstdlib>
+#include <cstdio>
+
+namespace rorizar {
+
+namespace {
+Runtime* g_current = nullptr;
+}
+
+Runtime::Runtime(Clock& clock, Log& log) : clock_(clock), log_(log), previous_(g_current) {
+  g_current = this;
+  lastNow_ = clock_.Now();
+  time_ = lastNow_;
+}
+
+Runtime::~Runtime() {
+  // Frames may still be suspended in waits when the app shuts down or a test ends; destroying
+  // their roots destroys every frame they own, and each wait deregisters itself on the way.
+  retired_.clear();
+  spawned_.clear();
+  g_current = previous_;
+}
+
+Runtime& Runtime::Current() {
+  if (g_current == nullptr) {
+    std::fputs("No runtime is current: the UI thread's runtime must exist first\n", stderr);
+    std::abort();
+  }
+  return *g_current;
+}
+
+Runtime* Runtime::TryCurrent() { return g_current; }
+
+void Runtime::On(FrameStep step, std::function<void()> work) {
+  steps_[static_cast<int>(step)].push_back(std::move(work));
+}
+
+void Runtime::RunFrame() {
+  const double now = clock_.Now();
+  deltaTime_ = started_ ? static_cast<float>(now - lastNow_) : 0.0f;
+  lastNow_ = now;
+  time_ = now;
+  ++frame_;
+  started_ = true;
+
+  auto run = [this](FrameStep step) {
+    for (auto& work : steps_[static_cast<int>(step)]) work();
+  };
+  run(FrameStep::Completions);
+  input_.Deliver();
+  run(FrameStep::Input);
+  run(FrameStep::Update);
+  scheduler_.ResumeDue(frame_, time_);
+  run(FrameStep::Waits);
+  tweens_.Advance(time_);
+  run(FrameStep::Fades);
+  run(FrameStep::Destroy);
+  EndFrame();
+  run(FrameStep::Render);
+}
+
+void Runtime::EndFrame() {
+  retired_.clear();
+  std::erase_if(spawned_, [](const Task<void>& t) { return t.Done(); });
+}
+
+}  // namespace rorizar
