@@ -1,0 +1,83 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "platform/runtime/task.hpp"
+#include "platform/ui/weak.hpp"
+
+namespace rorizar {
+
+class View;
+class Scene;
+struct Platform;
+
+// Gives a component class the name by which layouts, look-ups and logs know it.
+#define RORIZAR_COMPONENT(Type)                                  \
+ public:                                                         \
+  static constexpr std::string_view kTypeName = #Type;           \
+  std::string_view TypeName() const override { return kTypeName; }
+
+// Behaviour attached to a view. Hooks, in the order the view tree guarantees:
+// Awake when the component joins a live scene; OnEnable whenever it becomes active in the
+// hierarchy (parents before children); Start once, before its first Update; Update every frame
+// while active; OnDisable when it leaves the active hierarchy (children before parents);
+// OnDestroy when its memory is about to be freed, at the end of the frame it was destroyed in.
+class Component {
+ public:
+  Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+  virtual ~Component();
+
+  virtual std::string_view TypeName() const = 0;
+
+  View& view() const { return *view_; }
+  Scene& scene() const;
+  Platform& platform() const;
+  bool Destroyed() const { return !lifetime_.Alive(); }
+  bool ActiveAndEnabled() const;
+
+  // A frame-driven routine owned by this component: it ends when StopRoutines is called, when the
+  // view leaves the active hierarchy and when the component is destroyed. A stopped routine never
+  // resumes; its frames are freed at the end of the frame.
+  void StartRoutine(Task<void> routine);
+  void StopRoutines();
+  std::size_t RunningRoutines() const;
+
+  template <class T>
+  Weak<T> WeakAs(T* self) const {
+    return Weak<T>(self, lifetime_.Flag());
+  }
+  Weak<Component> GetWeak() { return Weak<Component>(this, lifetime_.Flag()); }
+
+ protected:
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+
+ private:
+  friend class View;
+  friend class Scene;
+  friend void Destroy(Component& component);
+  void SweepRoutines();
+
+  View* view_ = nullptr;
+  bool awoken_ = false;
+  bool enabled_ = false;  // OnEnable delivered and not yet matched by OnDisable
+  bool started_ = false;
+  std::vector<Task<void>> routines_;
+  Lifetime lifetime_;
+};
+
+// Implemented by row controllers that a list fills by index.
+class CellReceiver {
+ public:
+  virtual ~CellReceiver() = default;
+  virtual void ScrollCellIndex(int index) = 0;
+};
+
+}  // namespace rorizar

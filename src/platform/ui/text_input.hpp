@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+
+#include "platform/ui/color.hpp"
+#include "platform/ui/component.hpp"
+#include "platform/ui/signal.hpp"
+
+namespace rorizar {
+
+enum class InputContent { Standard, Digits, Phone, Email };
+
+// A text field. Setting its text raises the change event only when the text really changes, the
+// way typing does; typing is refused while the field is disabled.
+class TextInput final : public Component {
+  RORIZAR_COMPONENT(TextInput)
+ public:
+  const std::string& text() const { return text_; }
+  void SetText(std::string value) {
+    if (value == text_) return;
+    text_ = std::move(value);
+    onValueChanged.Emit(text_);
+  }
+  void SetTextWithoutNotify(std::string value) { text_ = std::move(value); }
+
+  // One typed character (UTF-8). Returns false when the field refuses it.
+  bool TypeCharacter(const std::string& character);
+  bool Backspace();
+  void EndEdit() { onEndEdit.Emit(text_); }
+
+  bool interactable = true;
+  std::string placeholder;
+  InputContent content = InputContent::Standard;
+  int characterLimit = 0;  // 0: no limit (in characters, not bytes)
+  Color textColor = Color::Rgba(0, 33, 74);
+  float fontSize = 18;
+
+  Signal<const std::string&> onValueChanged;
+  Signal<const std::string&> onEndEdit;
+
+ private:
+  std::string text_;
+};
+
+// Number of UTF-8 characters in `text`.
+std::size_t Utf8Length(const std::string& text);
+
+}  // namespace rorizar
