@@ -29,9 +29,9 @@ struct HttpRequest {
 
 enum class HttpResult {
   Success,
-  ConnectionError,       // no connection, refused, timed out, reset
-  ProtocolError,         // the service answered with a status of 400 or above
-  DataProcessingError,   // the reply could not be taken (too large, picture that does not decode)
+  ConnectionError,      // no connection, refused, timed out, reset
+  ProtocolError,        // the service answered with a status of 400 or above
+  DataProcessingError,  // the reply could not be taken (too large, picture that does not decode)
 };
 
 struct HttpResponse {
@@ -52,6 +52,11 @@ class Http {
   // The completions step of a frame.
   virtual void DeliverCompletions() = 0;
   virtual bool Busy() const = 0;
+  // Blocks for at most `maxSeconds` until a transfer in flight makes progress; returns at once when
+  // nothing is in flight or a completion is ready. Runs that advance virtual time call it between
+  // frames so they do not race ahead of a real reply. Services whose replies are produced
+  // in-process have nothing to wait for.
+  virtual void WaitForActivity(double maxSeconds) { (void)maxSeconds; }
 };
 
 }  // namespace rorizar
