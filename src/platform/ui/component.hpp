@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -50,6 +51,14 @@ class Component {
     return Weak<T>(self, lifetime_.Flag());
   }
   Weak<Component> GetWeak() { return Weak<Component>(this, lifetime_.Flag()); }
+
+  // The layout's bindings of this component's events ("onClick" -> "HomeScreen.ShowHistory"),
+  // kept for tree dumps and scripts that name a view by the handler it triggers.
+  struct EventBinding {
+    std::string event;
+    std::string handler;
+  };
+  std::vector<EventBinding> layoutBindings;
 
  protected:
   virtual void Awake() {}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <boost/describe/enum.hpp>
 #include <string>
 
 #include "platform/ui/color.hpp"
@@ -8,6 +9,7 @@
 namespace rorizar {
 
 enum class TextAlign { Left, Center, Right };
+BOOST_DESCRIBE_ENUM(TextAlign, Left, Center, Right)
 
 class Label final : public Component {
   RORIZAR_COMPONENT(Label)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <boost/describe/enum.hpp>
 #include <string>
 
 #include "platform/ui/color.hpp"
@@ -9,6 +10,7 @@
 namespace rorizar {
 
 enum class InputContent { Standard, Digits, Phone, Email };
+BOOST_DESCRIBE_ENUM(InputContent, Standard, Digits, Phone, Email)
 
 // A text field. Setting its text raises the change event only when the text really changes, the
 // way typing does; typing is refused while the field is disabled.

@@ -1,0 +1,126 @@
+#include "platform/ui/animator.hpp"
+#include "platform/ui/button.hpp"
+#include "platform/ui/canvas.hpp"
+#include "platform/ui/component_registry.hpp"
+#include "platform/ui/fade_group.hpp"
+#include "platform/ui/image.hpp"
+#include "platform/ui/label.hpp"
+#include "platform/ui/recycling_list.hpp"
+#include "platform/ui/text_input.hpp"
+#include "platform/ui/toggle.hpp"
+
+namespace rorizar {
+
+namespace {
+
+template <class T, class F>
+void Field(ComponentType& type, const char* name, F T::*member) {
+  type.fields[name] = [member](Component& c, const LayoutValue& v, BindContext& ctx) {
+    layout::Convert(v, ctx, static_cast<T&>(c).*member);
+  };
+}
+
+template <class T>
+ComponentType& Plain(ComponentRegistry& registry) {
+  return registry.Register<T>();
+}
+
+}  // namespace
+
+void RegisterElements(ComponentRegistry& registry) {
+  {
+    auto& t = Plain<Label>(registry);
+    Field(t, "text", &Label::text);
+    Field(t, "color", &Label::color);
+    Field(t, "fontSize", &Label::fontSize);
+    Field(t, "bold", &Label::bold);
+    Field(t, "wrap", &Label::wrap);
+    Field(t, "align", &Label::align);
+  }
+  {
+    auto& t = Plain<TextInput>(registry);
+    t.fields["text"] = [](Component& c, const LayoutValue& v, BindContext& ctx) {
+      std::string text;
+      layout::Convert(v, ctx, text);
+      static_cast<TextInput&>(c).SetTextWithoutNotify(std::move(text));
+    };
+    Field(t, "placeholder", &TextInput::placeholder);
+    Field(t, "interactable", &TextInput::interactable);
+    Field(t, "content", &TextInput::content);
+    Field(t, "characterLimit", &TextInput::characterLimit);
+    Field(t, "textColor", &TextInput::textColor);
+    Field(t, "fontSize", &TextInput::fontSize);
+    auto textEvent = [](Signal<const std::string&> TextInput::*signal) {
+      return [signal](Component& c, BoundHandler h) {
+        auto& input = static_cast<TextInput&>(c);
+        (input.*signal).Connect([h, &input](const std::string& text) {
+          EventArgs e;
+          e.source = &input;
+          e.text = &text;
+          h(e);
+        });
+      };
+    };
+    t.events["onValueChanged"] = textEvent(&TextInput::onValueChanged);
+    t.events["onEndEdit"] = textEvent(&TextInput::onEndEdit);
+  }
+  {
+    auto& t = Plain<Toggle>(registry);
+    t.fields["isOn"] = [](Component& c, const LayoutValue& v, BindContext& ctx) {
+      bool on = false;
+      layout::Convert(v, ctx, on);
+      static_cast<Toggle&>(c).SetIsOnWithoutNotify(on);
+    };
+    Field(t, "interactable", &Toggle::interactable);
+    t.events["onValueChanged"] = [](Component& c, BoundHandler h) {
+      auto& toggle = static_cast<Toggle&>(c);
+      toggle.onValueChanged.Connect([h, &toggle](bool on) {
+        EventArgs e;
+        e.source = &toggle;
+        e.flag = on;
+        h(e);
+      });
+    };
+  }
+  {
+    auto& t = Plain<Button>(registry);
+    Field(t, "interactable", &Button::interactable);
+    t.events["onClick"] = [](Component& c, BoundHandler h) {
+      auto& button = static_cast<Button&>(c);
+      button.onClick.Connect([h, &button] {
+        EventArgs e;
+        e.source = &button;
+        h(e);
+      });
+    };
+  }
+  {
+    auto& t = Plain<Image>(registry);
+    Field(t, "color", &Image::color);
+    Field(t, "cornerRadius", &Image::cornerRadius);
+    Field(t, "icon", &Image::icon);
+  }
+  {
+    auto& t = Plain<RawImage>(registry);
+    Field(t, "color", &RawImage::color);
+    Field(t, "cornerRadius", &RawImage::cornerRadius);
+  }
+  {
+    auto& t = Plain<FadeGroup>(registry);
+    Field(t, "alpha", &FadeGroup::alpha);
+    Field(t, "blocksRaycasts", &FadeGroup::blocksRaycasts);
+  }
+  {
+    auto& t = Plain<Canvas>(registry);
+    Field(t, "enabled", &Canvas::enabled);
+    Field(t, "sortOrder", &Canvas::sortOrder);
+  }
+  Plain<Animator>(registry);
+  {
+    auto& t = Plain<RecyclingList>(registry);
+    Field(t, "rowTemplate", &RecyclingList::rowTemplate);
+    Field(t, "rowHeight", &RecyclingList::rowHeight);
+  }
+}
+
+}  // namespace rorizar
