@@ -1,0 +1,120 @@
+#include "platform/desktop/encrypted_store.hpp"
+
+#include <sodium.h>
+
+#include <variant>
+
+namespace rorizar {
+
+namespace {
+
+constexpr std::string_view kPrefix = "Local store: ";
+
+}  // namespace
+
+EncryptedStore::EncryptedStore(std::filesystem::path folder, Log& log)
+    : folder_(std::move(folder)), log_(log) {
+  StoreKeyFile keys(folder_ / kKeyFolderName, log_);
+  Open(keys);
+}
+
+EncryptedStore::EncryptedStore(std::filesystem::path folder, StoreKeySource& keys, Log& log)
+    : folder_(std::move(folder)), log_(log) {
+  Open(keys);
+}
+
+void EncryptedStore::Open(StoreKeySource& keys) {
+  if (sodium_init() < 0) {
+    log_.Error(std::string(kPrefix) + "the cryptography library cannot start; nothing is saved");
+    KeepInMemory("the cryptography library cannot start");
+    return;
+  }
+  std::string problem;
+  std::optional<store_io::FileDescriptor> folder = store_io::OpenOrCreateFolder(folder_, problem);
+  if (!folder) {
+    log_.Error(std::string(kPrefix) + problem + "; nothing is saved");
+    KeepInMemory(problem);
+    return;
+  }
+  folderFd_ = std::move(*folder);
+  key_ = keys.ObtainKey();
+  if (!key_) {
+    // The key source has said why. The file stays as it is: with the right key back in place
+    // a later run reads it.
+    KeepInMemory("no usable key");
+    return;
+  }
+  const std::string file = kFileName;
+  store_io::RemoveTemporaries(folderFd_.Get(), file);
+  store_io::ReadResult read = store_io::ReadFileAt(folderFd_.Get(), file);
+  if (read.status == store_io::ReadResult::Status::Missing) return;
+  std::string why;
+  if (read.status == store_io::ReadResult::Status::Failed) {
+    why = "cannot be read (" + read.problem + ")";
+  } else {
+    std::variant<StoreMap, SealedFileError> opened = OpenSealedStoreFile(read.bytes, *key_);
+    if (StoreMap* map = std::get_if<StoreMap>(&opened)) {
+      map_ = std::move(*map);
+      return;
+    }
+    why = "is " + std::string(DescribeSealedFileError(std::get<SealedFileError>(opened)));
+  }
+  const std::string path = (folder_ / file).string();
+  std::optional<std::string> aside = store_io::MoveAside(folderFd_.Get(), file, problem);
+  if (aside) {
+    log_.Error(std::string(kPrefix) + path + " " + why + "; moved aside as " + *aside +
+               " and starting empty");
+  } else {
+    // Writing now would replace the only copy of whatever the file holds.
+    log_.Error(std::string(kPrefix) + path + " " + why + " and could not be moved aside (" +
+               problem + "); starting empty and saving nothing");
+    KeepInMemory(path + " could not be moved aside");
+  }
+}
+
+bool EncryptedStore::HasKey(std::string_view key) const {
+  return map_.find(key) != map_.end();
+}
+
+std::optional<std::string> EncryptedStore::GetString(std::string_view key) const {
+  auto it = map_.find(key);
+  if (it == map_.end()) return std::nullopt;
+  return it->second;
+}
+
+void EncryptedStore::SetString(std::string_view key, std::string_view value) {
+  auto it = map_.find(key);
+  if (it == map_.end()) {
+    map_.emplace(std::string(key), std::string(value));
+  } else if (it->second != value) {
+    it->second.assign(value);
+  } else {
+    return;
+  }
+  dirty_ = true;
+}
+
+void EncryptedStore::DeleteAll() {
+  if (map_.empty()) return;
+  map_.clear();
+  dirty_ = true;
+}
+
+bool EncryptedStore::Flush() {
+  if (memoryOnlyReason_) {
+    log_.Error(std::string(kPrefix) + "not saved: " + *memoryOnlyReason_);
+    return false;
+  }
+  if (!dirty_) return true;
+  std::string sealed = SealStoreFile(map_, *key_);
+  std::string problem;
+  if (!store_io::WriteFileAtomically(folderFd_.Get(), kFileName, sealed, 0600,
+                                     store_io::Replace::Existing, problem)) {
+    log_.Error(std::string(kPrefix) + "not saved in " + folder_.string() + ": " + problem);
+    return false;
+  }
+  dirty_ = false;
+  return true;
+}
+
+}  // namespace rorizar
