@@ -42,24 +42,25 @@ class Completion {
   Completion() : state_(std::make_shared<State>()) {}
   Resolver MakeResolver() const { return Resolver{state_}; }
 
-  auto operator co_await() {
-    struct Awaiter {
-      std::shared_ptr<State> state;
-      bool await_ready() const noexcept { return state->value.has_value(); }
-      template <class P>
-      void await_suspend(std::coroutine_handle<P> h) noexcept {
-        state->waiter = h;
-        state->owner = AsPromiseBase(h);
-      }
-      T await_resume() { return std::move(*state->value); }
-      ~Awaiter() {
-        if (state) state->waiter = {};
-      }
-    };
-    return Awaiter{state_};
-  }
+  auto operator co_await() { return Awaiter{state_}; }
 
  private:
+  // A class member rather than a local class of operator co_await: a local class may not declare
+  // the member template that await_suspend has to be.
+  struct Awaiter {
+    std::shared_ptr<State> state;
+    bool await_ready() const noexcept { return state->value.has_value(); }
+    template <class P>
+    void await_suspend(std::coroutine_handle<P> h) noexcept {
+      state->waiter = h;
+      state->owner = AsPromiseBase(h);
+    }
+    T await_resume() { return std::move(*state->value); }
+    ~Awaiter() {
+      if (state) state->waiter = {};
+    }
+  };
+
   std::shared_ptr<State> state_;
 };
 
