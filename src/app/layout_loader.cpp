@@ -82,9 +82,12 @@ struct PendingBinding {
 class Builder {
  public:
   Builder(Scene& scene, const ComponentRegistry& registry)
-      : scene_(scene), registry_(registry), language_(scene.platform().localisation.CurrentLanguage()) {}
+      : scene_(scene),
+        registry_(registry),
+        language_(scene.platform().localisation.CurrentLanguage()) {}
 
-  std::unique_ptr<View> Build(const LayoutValue& node, const std::string& file, const std::string& pointer) {
+  std::unique_ptr<View> Build(const LayoutValue& node, const std::string& file,
+                              const std::string& pointer) {
     if (!node.IsObject()) throw LayoutError(file, pointer, "a view is an object");
     const LayoutValue* name = node.Member("name");
     if (name == nullptr || !name->IsString() || name->AsString().empty()) {
@@ -115,7 +118,8 @@ class Builder {
           const std::string childAt = at + "/" + std::to_string(i);
           auto child = Build(value.AsArray()[i], file, childAt);
           if (!names.insert(child->name()).second) {
-            throw LayoutError(file, childAt + "/name", "duplicate view name '" + child->name() + "' among siblings");
+            throw LayoutError(file, childAt + "/name",
+                              "duplicate view name '" + child->name() + "' among siblings");
           }
           view->AddChild(std::move(child));
         }
@@ -141,7 +145,8 @@ class Builder {
   }
 
  private:
-  void SetRect(View& view, const LayoutValue& value, const std::string& file, const std::string& at) {
+  void SetRect(View& view, const LayoutValue& value, const std::string& file,
+               const std::string& at) {
     if (!value.IsArray() || value.AsArray().size() != 4) {
       throw LayoutError(file, at, "a rect is [x, y, width, height]");
     }
@@ -156,8 +161,8 @@ class Builder {
     view.SetSize({n[2], n[3]});
   }
 
-  void AddComponent(View& view, const LayoutValue& spec, const std::string& file, const std::string& at,
-                    std::set<std::string>& kinds) {
+  void AddComponent(View& view, const LayoutValue& spec, const std::string& file,
+                    const std::string& at, std::set<std::string>& kinds) {
     if (!spec.IsObject()) throw LayoutError(file, at, "a component is an object");
     const LayoutValue* typeName = spec.Member("type");
     if (typeName == nullptr || !typeName->IsString()) {
@@ -168,7 +173,8 @@ class Builder {
       throw LayoutError(file, at + "/type", "unknown component '" + typeName->AsString() + "'");
     }
     if (!kinds.insert(type->name).second) {
-      throw LayoutError(file, at + "/type", "a second " + type->name + " on view '" + view.name() + "'");
+      throw LayoutError(file, at + "/type",
+                        "a second " + type->name + " on view '" + view.name() + "'");
     }
     Component& component = type->add(view);
     for (const auto& [key, value] : spec.AsObject()) {
@@ -204,10 +210,12 @@ class Builder {
         args = a->AsArray();
       }
       for (const auto& [k, v] : value.AsObject()) {
-        if (k != "handler" && k != "args") throw LayoutError(file, at + "/" + k, "unknown key '" + k + "'");
+        if (k != "handler" && k != "args")
+          throw LayoutError(file, at + "/" + k, "unknown key '" + k + "'");
       }
     } else {
-      throw LayoutError(file, at, "a handler is \"Type.Method\" or {\"handler\": ..., \"args\": [...]}");
+      throw LayoutError(file, at,
+                        "a handler is \"Type.Method\" or {\"handler\": ..., \"args\": [...]}");
     }
     const auto dot = handler.find('.');
     if (dot == std::string::npos) throw LayoutError(file, at, "a handler is named \"Type.Method\"");
@@ -220,16 +228,17 @@ class Builder {
       throw LayoutError(file, at, typeName + " has no handler '" + method + "'");
     }
     Weak<Component> weakSource = source.GetWeak();
-    events_.push_back({file, at, [this, weakSource, event, connect, handler, typeName,
-                                  make = factory->second, args] {
-      Component* src = weakSource.Get();
-      if (src == nullptr) return;
-      Component* target = FindHandlerTarget(src->view(), typeName);
-      std::vector<std::function<void()>> unused;
-      BindContext ctx{scene_, src->view(), language_, unused};
-      connect(*src, make(*target, *src, args, ctx));
-      src->layoutBindings.push_back({event, handler});
-    }});
+    events_.push_back(
+        {file, at,
+         [this, weakSource, event, connect, handler, typeName, make = factory->second, args] {
+           Component* src = weakSource.Get();
+           if (src == nullptr) return;
+           Component* target = FindHandlerTarget(src->view(), typeName);
+           std::vector<std::function<void()>> unused;
+           BindContext ctx{scene_, src->view(), language_, unused};
+           connect(*src, make(*target, *src, args, ctx));
+           src->layoutBindings.push_back({event, handler});
+         }});
   }
 
   // The controller a handler names: the nearest one up the element's own branch, else the one
@@ -250,8 +259,8 @@ class Builder {
     }
     if (found.empty()) throw BindError("no " + typeName + " in the scene to handle the event");
     if (found.size() > 1) {
-      throw BindError("the handler's " + typeName + " is ambiguous: " + std::to_string(found.size()) +
-                      " in the scene and none above the element");
+      throw BindError("the handler's " + typeName + " is ambiguous: " +
+                      std::to_string(found.size()) + " in the scene and none above the element");
     }
     return found.front();
   }
@@ -267,8 +276,12 @@ class Builder {
 // so its references and handlers are known to resolve.
 class LayoutPrefab final : public Prefab {
  public:
-  LayoutPrefab(std::string name, LayoutValue tree, std::string file, const ComponentRegistry& registry)
-      : name_(std::move(name)), tree_(std::move(tree)), file_(std::move(file)), registry_(registry) {}
+  LayoutPrefab(std::string name, LayoutValue tree, std::string file,
+               const ComponentRegistry& registry)
+      : name_(std::move(name)),
+        tree_(std::move(tree)),
+        file_(std::move(file)),
+        registry_(registry) {}
 
   const std::string& Name() const override { return name_; }
 
@@ -297,11 +310,13 @@ class LayoutPrefab final : public Prefab {
   const ComponentRegistry& registry_;
 };
 
-std::vector<std::string> FileList(const LayoutValue& scene, const char* key, const std::string& file) {
+std::vector<std::string> FileList(const LayoutValue& scene, const char* key,
+                                  const std::string& file) {
   std::vector<std::string> out;
   const LayoutValue* list = scene.Member(key);
   if (list == nullptr) return out;
-  if (!list->IsArray()) throw LayoutError(file, std::string("/") + key, "expected an array of file names");
+  if (!list->IsArray())
+    throw LayoutError(file, std::string("/") + key, "expected an array of file names");
   for (std::size_t i = 0; i < list->AsArray().size(); ++i) {
     const auto& item = list->AsArray()[i];
     const std::string at = std::string("/") + key + "/" + std::to_string(i);
@@ -393,7 +408,8 @@ void LoadLayout(Scene& scene, const ComponentRegistry& registry, const LayoutFil
   Builder builder(scene, registry);
   std::set<std::string> rootNames;
   for (const char* key : {"screens", "overlays"}) {
-    const auto kind = std::string(key) == "screens" ? Scene::RootKind::Screen : Scene::RootKind::Overlay;
+    const auto kind =
+        std::string(key) == "screens" ? Scene::RootKind::Screen : Scene::RootKind::Overlay;
     for (const std::string& file : FileList(root, key, sceneFile)) {
       auto view = builder.Build(read(file), file, "");
       if (!rootNames.insert(view->name()).second) {

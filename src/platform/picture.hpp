@@ -21,9 +21,7 @@ class Picture {
 
   // Out-of-range reads give transparent black and writes are ignored: pixel maths near an edge
   // must never touch memory outside the picture.
-  std::uint32_t GetPixel(int x, int y) const {
-    return Inside(x, y) ? pixels_[Index(x, y)] : 0u;
-  }
+  std::uint32_t GetPixel(int x, int y) const { return Inside(x, y) ? pixels_[Index(x, y)] : 0u; }
   void SetPixel(int x, int y, std::uint32_t argb) {
     if (Inside(x, y)) pixels_[Index(x, y)] = argb;
   }

@@ -6,7 +6,12 @@
 
 namespace rorizar {
 
-enum class PushDependencyStatus { Available, UnavailableDisabled, UnavailableMissing, UnavailableOther };
+enum class PushDependencyStatus {
+  Available,
+  UnavailableDisabled,
+  UnavailableMissing,
+  UnavailableOther
+};
 
 struct PushMessage {
   std::string notificationTitle;

@@ -1,7 +1,7 @@
 #include "platform/runtime/runtime.hpp"
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 namespace rorizar {
 
@@ -31,7 +31,9 @@ Runtime& Runtime::Current() {
   return *g_current;
 }
 
-Runtime* Runtime::TryCurrent() { return g_current; }
+Runtime* Runtime::TryCurrent() {
+  return g_current;
+}
 
 void Runtime::On(FrameStep step, std::function<void()> work) {
   steps_[static_cast<int>(step)].push_back(std::move(work));

@@ -93,6 +93,8 @@ template <class T>
 void Spawn(Task<T> task) {
   Runtime::Current().Spawn(std::move(task));
 }
-inline float DeltaTime() { return Runtime::Current().DeltaTime(); }
+inline float DeltaTime() {
+  return Runtime::Current().DeltaTime();
+}
 
 }  // namespace rorizar

@@ -24,7 +24,9 @@ void WaitNode::Register(std::coroutine_handle<> h, const PromiseBase* owner) {
   rt.scheduler().Add(*this);
 }
 
-bool SecondsWait::Due(double now) { return now + kTimeSlack >= CreatedAt() + seconds_; }
+bool SecondsWait::Due(double now) {
+  return now + kTimeSlack >= CreatedAt() + seconds_;
+}
 
 Scheduler::~Scheduler() {
   for (auto& [id, node] : waits_) node->scheduler_ = nullptr;

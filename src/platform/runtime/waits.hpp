@@ -38,8 +38,12 @@ class ConditionWait final : public WaitNode {
   bool wantTrue_;
 };
 
-inline NextFrameWait NextFrame() { return {}; }
-inline SecondsWait Seconds(double seconds) { return SecondsWait{seconds}; }
+inline NextFrameWait NextFrame() {
+  return {};
+}
+inline SecondsWait Seconds(double seconds) {
+  return SecondsWait{seconds};
+}
 // Resumes at the first frame in which the predicate holds.
 inline ConditionWait Until(std::function<bool()> predicate) {
   return ConditionWait{std::move(predicate), true};

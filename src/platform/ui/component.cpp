@@ -33,9 +33,13 @@ void RetireOrDrop(Task<void> task) {
 
 Component::~Component() = default;
 
-Scene& Component::scene() const { return *view_->scene(); }
+Scene& Component::scene() const {
+  return *view_->scene();
+}
 
-Platform& Component::platform() const { return view_->scene()->platform(); }
+Platform& Component::platform() const {
+  return view_->scene()->platform();
+}
 
 bool Component::ActiveAndEnabled() const {
   return !Destroyed() && view_ != nullptr && view_->ActiveInHierarchy();

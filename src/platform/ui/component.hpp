@@ -14,10 +14,12 @@ class Scene;
 struct Platform;
 
 // Gives a component class the name by which layouts, look-ups and logs know it.
-#define RORIZAR_COMPONENT(Type)                                  \
- public:                                                         \
-  static constexpr std::string_view kTypeName = #Type;           \
-  std::string_view TypeName() const override { return kTypeName; }
+#define RORIZAR_COMPONENT(Type)                        \
+ public:                                               \
+  static constexpr std::string_view kTypeName = #Type; \
+  std::string_view TypeName() const override {         \
+    return kTypeName;                                  \
+  }
 
 // Behaviour attached to a view. Hooks, in the order the view tree guarantees:
 // Awake when the component joins a live scene; OnEnable whenever it becomes active in the

@@ -85,7 +85,7 @@ void Convert(const LayoutValue& v, BindContext& ctx, PrefabRef& out);
 std::string RefPath(const LayoutValue& v);
 
 template <class E>
-  requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 void Convert(const LayoutValue& v, BindContext& ctx, E& out) {
   LayoutValue scratch;
   const LayoutValue& r = Resolve(v, ctx, scratch);
@@ -98,7 +98,7 @@ void Convert(const LayoutValue& v, BindContext& ctx, E& out) {
 void ConvertView(const LayoutValue& v, BindContext& ctx, Weak<View>& out);
 
 template <class T>
-  requires std::is_base_of_v<Component, T>
+requires std::is_base_of_v<Component, T>
 void Convert(const LayoutValue& v, BindContext& ctx, Weak<T>& out) {
   const std::string path = RefPath(v);
   Scene& scene = ctx.scene;
@@ -115,7 +115,9 @@ void Convert(const LayoutValue& v, BindContext& ctx, Weak<T>& out) {
   });
 }
 
-inline void Convert(const LayoutValue& v, BindContext& ctx, Weak<View>& out) { ConvertView(v, ctx, out); }
+inline void Convert(const LayoutValue& v, BindContext& ctx, Weak<View>& out) {
+  ConvertView(v, ctx, out);
+}
 
 template <class T>
 void Convert(const LayoutValue& v, BindContext& ctx, std::vector<T>& out) {
@@ -134,7 +136,9 @@ void Convert(const LayoutValue& v, BindContext& ctx, std::vector<T>& out) {
 }
 
 template <class F>
-concept Bindable = requires(const LayoutValue& v, BindContext& ctx, F& f) { Convert(v, ctx, f); };
+concept Bindable = requires(const LayoutValue& v, BindContext& ctx, F& f) {
+  Convert(v, ctx, f);
+};
 
 template <class F>
 void DescribeRef(const F&, const std::string&, std::vector<std::pair<std::string, std::string>>&) {}
@@ -159,7 +163,8 @@ void DescribeRef(const std::vector<T>& refs, const std::string& name,
 // converts a fixed argument ({"handler": "AppManager.SwitchScreen", "args": [7]}) once.
 template <class A>
 std::optional<std::decay_t<A>> FixedArgument(const std::string& name, Component& source,
-                                             const std::vector<LayoutValue>& fixed, BindContext& ctx) {
+                                             const std::vector<LayoutValue>& fixed,
+                                             BindContext& ctx) {
   using D = std::decay_t<A>;
   const bool fromInput = dynamic_cast<TextInput*>(&source) != nullptr;
   const bool fromToggle = source.TypeName() == "Toggle";
@@ -248,10 +253,12 @@ constexpr bool kHandlerArgument =
 template <class M>
 struct HandlerShape : std::false_type {};
 template <class T, class R>
-struct HandlerShape<R (T::*)()> : std::bool_constant<std::is_void_v<R> || std::is_same_v<R, Task<void>>> {};
+struct HandlerShape<R (T::*)()>
+    : std::bool_constant<std::is_void_v<R> || std::is_same_v<R, Task<void>>> {};
 template <class T, class R, class A>
 struct HandlerShape<R (T::*)(A)>
-    : std::bool_constant<(std::is_void_v<R> || std::is_same_v<R, Task<void>>) && kHandlerArgument<A>> {};
+    : std::bool_constant<(std::is_void_v<R> ||
+                          std::is_same_v<R, Task<void>>)&&kHandlerArgument<A>> {};
 
 }  // namespace layout
 
@@ -268,21 +275,21 @@ class ComponentRegistry {
       boost::mp11::mp_for_each<describe_members<T, mod_public>>([&](auto d) {
         using F = std::remove_cvref_t<decltype(std::declval<T&>().*d.pointer)>;
         if constexpr (layout::Bindable<F>) {
-          type.fields[d.name] = [p = d.pointer](Component& c, const LayoutValue& v, BindContext& ctx) {
+          type.fields[d.name] = [p = d.pointer](Component& c, const LayoutValue& v,
+                                                BindContext& ctx) {
             layout::Convert(v, ctx, static_cast<T&>(c).*p);
           };
         }
       });
       boost::mp11::mp_for_each<describe_members<T, mod_public | mod_function>>([&](auto d) {
-        if constexpr (layout::HandlerShape<decltype(d.pointer)>::value) {
+        if constexpr (layout::HandlerShape<std::remove_cv_t<decltype(d.pointer)>>::value) {
           type.handlers[d.name] = layout::MakeHandler(type.name + "." + d.name, d.pointer);
         }
       });
       type.references = [](const Component& c) {
         std::vector<std::pair<std::string, std::string>> out;
-        boost::mp11::mp_for_each<describe_members<T, mod_public>>([&](auto d) {
-          layout::DescribeRef(static_cast<const T&>(c).*d.pointer, d.name, out);
-        });
+        boost::mp11::mp_for_each<describe_members<T, mod_public>>(
+            [&](auto d) { layout::DescribeRef(static_cast<const T&>(c).*d.pointer, d.name, out); });
         return out;
       };
     }

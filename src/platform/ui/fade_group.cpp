@@ -47,7 +47,8 @@ void FadeGroup::KillAll() {
 bool FadeGroup::Fading() const {
   Runtime* rt = Runtime::TryCurrent();
   if (rt == nullptr) return false;
-  return std::any_of(fades_.begin(), fades_.end(), [rt](FadeId id) { return rt->tweens().Alive(id); });
+  return std::any_of(fades_.begin(), fades_.end(),
+                     [rt](FadeId id) { return rt->tweens().Alive(id); });
 }
 
 }  // namespace rorizar

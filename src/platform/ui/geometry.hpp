@@ -20,7 +20,9 @@ struct Rect {
   float y = 0;
   float width = 0;
   float height = 0;
-  bool Contains(Vec2 p) const { return p.x >= x && p.y >= y && p.x < x + width && p.y < y + height; }
+  bool Contains(Vec2 p) const {
+    return p.x >= x && p.y >= y && p.x < x + width && p.y < y + height;
+  }
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 

@@ -41,12 +41,18 @@ struct LayoutValue {
   }
   const char* KindName() const {
     switch (value.index()) {
-      case 0: return "null";
-      case 1: return "a boolean";
-      case 2: return "a number";
-      case 3: return "a string";
-      case 4: return "an array";
-      default: return "an object";
+      case 0:
+        return "null";
+      case 1:
+        return "a boolean";
+      case 2:
+        return "a number";
+      case 3:
+        return "a string";
+      case 4:
+        return "an array";
+      default:
+        return "an object";
     }
   }
 };

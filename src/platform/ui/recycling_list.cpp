@@ -43,13 +43,15 @@ int RecyclingList::FirstVisibleIndex() const {
 std::vector<int> RecyclingList::ShownIndices() const {
   std::vector<int> out;
   for (std::size_t i = 0; i < rows_.size(); ++i) {
-    if (View* row = rows_[i].Get(); row != nullptr && row->activeSelf()) out.push_back(rowIndex_[i]);
+    if (View* row = rows_[i].Get(); row != nullptr && row->activeSelf())
+      out.push_back(rowIndex_[i]);
   }
   return out;
 }
 
 void RecyclingList::RefillCells(int startIndex) {
-  scrollOffset_ = std::clamp(static_cast<float>(std::max(0, startIndex)) * rowHeight, 0.0f, MaxScroll());
+  scrollOffset_ =
+      std::clamp(static_cast<float>(std::max(0, startIndex)) * rowHeight, 0.0f, MaxScroll());
   Fill(true);
 }
 

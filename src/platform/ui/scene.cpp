@@ -23,7 +23,9 @@ Scene::~Scene() {
   g_current = previous_;
 }
 
-Scene* Scene::Current() { return g_current; }
+Scene* Scene::Current() {
+  return g_current;
+}
 
 View& Scene::AddRoot(std::unique_ptr<View> root, RootKind kind) {
   View& ref = *root;
@@ -41,7 +43,8 @@ View& Scene::AddRoot(std::unique_ptr<View> root, RootKind kind) {
 std::unique_ptr<View> Scene::DetachRoot(View& root) {
   std::erase(screens_, &root);
   std::erase(overlays_, &root);
-  auto it = std::find_if(roots_.begin(), roots_.end(), [&](const auto& r) { return r.get() == &root; });
+  auto it =
+      std::find_if(roots_.begin(), roots_.end(), [&](const auto& r) { return r.get() == &root; });
   if (it == roots_.end()) return nullptr;
   std::unique_ptr<View> owned = std::move(*it);
   roots_.erase(it);
@@ -112,7 +115,8 @@ void Scene::UpdateComponents() {
     }
     if (view->Destroyed() || !view->activeSelf_) continue;
     const auto& children = view->children_;
-    for (auto it = children.rbegin(); it != children.rend(); ++it) updateStack_.push_back(it->get());
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+      updateStack_.push_back(it->get());
   }
 }
 

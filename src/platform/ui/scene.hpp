@@ -61,7 +61,9 @@ class Scene {
   void UpdateComponents();
   // The destroy step: OnDestroy and freeing of what was destroyed during the frame.
   void FreeDestroyed();
-  std::size_t PendingDestroyCount() const { return retiredViews_.size() + retiredComponents_.size(); }
+  std::size_t PendingDestroyCount() const {
+    return retiredViews_.size() + retiredComponents_.size();
+  }
 
   Weak<Component>& InstanceSlot(std::type_index type) { return instances_[type]; }
 

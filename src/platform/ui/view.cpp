@@ -29,7 +29,9 @@ View::~View() {
   children_.clear();
 }
 
-bool View::Live() const { return scene_ != nullptr && scene_->Started() && !Destroyed(); }
+bool View::Live() const {
+  return scene_ != nullptr && scene_->Started() && !Destroyed();
+}
 
 bool View::ActiveInHierarchy() const {
   for (const View* v = this; v != nullptr; v = v->parent_) {
@@ -222,8 +224,8 @@ void Destroy(Component& component) {
   component.lifetime_.End();
   if (view == nullptr) return;
   auto& list = view->components_;
-  auto it = std::find_if(list.begin(), list.end(),
-                         [&](const auto& c) { return c.get() == &component; });
+  auto it =
+      std::find_if(list.begin(), list.end(), [&](const auto& c) { return c.get() == &component; });
   if (it == list.end()) return;
   std::unique_ptr<Component> owned = std::move(*it);
   list.erase(it);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace rorizar {
+
+struct CommandLine {
+  std::string layoutDir;  // default: the layout folder next to the sources or the executable
+  std::string dataDir;    // default: the XDG data folder
+  std::vector<std::pair<std::string, std::string>> settings;  // --set NAME=VALUE
+  std::string language;                             // "Russian" / "English"; empty: from the locale
+  std::optional<std::pair<float, float>> location;  // --location LAT,LON; none: never running
+  bool headless = false;
+  bool fast = false;
+  double seconds = 0;  // --seconds: stop after this much (virtual or real) time; 0: run on
+  std::string script;
+  std::string screenshots;
+};
+
+// Parses the arguments; on a mistake returns nothing and sets `error` to one line for the user.
+std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
+                                            std::string& error);
+std::string Usage();
+
+}  // namespace rorizar

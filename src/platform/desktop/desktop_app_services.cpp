@@ -1,0 +1,76 @@
+#include "platform/desktop/desktop_app_services.hpp"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace rorizar {
+
+namespace {
+
+bool Handable(const std::string& url) {
+  for (const char* scheme : {"http://", "https://", "tel://", "tel:", "mailto:"}) {
+    if (url.rfind(scheme, 0) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void DesktopAppServices::OpenURL(const std::string& url) {
+  if (!Handable(url)) {
+    log_.Warning("Not opening an address of an unknown kind");
+    return;
+  }
+  if (url.find_first_of("\r\n") != std::string::npos) {
+    log_.Warning("Not opening an address with a line break");
+    return;
+  }
+  const char* argv[] = {"xdg-open", url.c_str(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ) !=
+      0) {
+    log_.Warning("xdg-open is not available; the address was not opened");
+    return;
+  }
+  // xdg-open hands the address on and exits; reaping it keeps no zombie behind.
+  int status = 0;
+  waitpid(pid, &status, 0);
+}
+
+std::optional<std::string> DesktopAppServices::ReadFile(const std::string& path) const {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool DesktopAppServices::WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out << bytes;
+  return static_cast<bool>(out);
+}
+
+bool DesktopAppServices::CaptureScreenshot(const std::string& path) {
+  log_.Warning("Screen capture is not available in this run: " + path);
+  return false;
+}
+
+std::string DefaultDataFolder() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
+    return std::string(xdg) + "/rorizar";
+  }
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') {
+    return std::string(home) + "/.local/share/rorizar";
+  }
+  return "/tmp/rorizar";
+}
+
+}  // namespace rorizar

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+
+#include "platform/app_services.hpp"
+#include "platform/log.hpp"
+
+namespace rorizar {
+
+struct DesktopFolders {
+  std::string readOnly;  // the installed layout folder
+  std::string writable;  // --data-dir or the XDG data folder
+};
+
+class DesktopAppServices : public AppServices {
+ public:
+  DesktopAppServices(DesktopFolders folders, Log& log, int width, int height)
+      : folders_(std::move(folders)), log_(log), width_(width), height_(height) {}
+
+  void Quit() override { quit_ = true; }
+  bool QuitRequested() const override { return quit_; }
+  // Hands the address to xdg-open, started without a shell so that no character of it is ever
+  // interpreted; only web, phone and mail addresses are handed on.
+  void OpenURL(const std::string& url) override;
+  void SetFullScreen(bool fullScreen) override { fullScreen_ = fullScreen; }
+  void SetTargetFrameRate(int fps) override { targetFrameRate_ = fps; }
+  int TargetFrameRate() const { return targetFrameRate_; }
+  int ScreenWidth() const override { return width_; }
+  int ScreenHeight() const override { return height_; }
+  std::string ReadOnlyFolder() const override { return folders_.readOnly; }
+  std::string WritableFolder() const override { return folders_.writable; }
+  std::optional<std::string> ReadFile(const std::string& path) const override;
+  bool WriteFile(const std::string& path, const std::string& bytes) override;
+  bool CaptureScreenshot(const std::string& path) override;
+
+ private:
+  DesktopFolders folders_;
+  Log& log_;
+  int width_;
+  int height_;
+  bool quit_ = false;
+  bool fullScreen_ = false;
+  int targetFrameRate_ = 30;
+};
+
+// The XDG data folder of the client ($XDG_DATA_HOME/rorizar or ~/.local/share/rorizar).
+std::string DefaultDataFolder();
+
+}  // namespace rorizar
