@@ -1,0 +1,54 @@
+#pragma once
+
+// JSON text of the records (records.hpp), by their descriptions: one writer and one reader for
+// every record.
+//
+// - ToJson writes compact text, members in declaration order, numbers in their shortest
+//   round-trip form (2.5f is `2.5`). Absence is never written: an absent string is "", an absent
+//   list [], an absent record an object of its defaults; `null` never appears.
+// - FromJson reads into a record constructed with its defaults; FromJsonOverwrite reads over an
+//   existing record. Either way only keys present in the text change fields, a nested object is
+//   applied by the same rule, an array replaces the whole list, unknown keys are ignored and
+//   `null` makes a field absent.
+// - Reading is all or nothing: invalid JSON or a value of the wrong type or range throws
+//   JsonError naming the key path, and the target is left as it was.
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "backend/json_error.hpp"
+#include "backend/json_read.hpp"
+#include "backend/json_traits.hpp"
+#include "backend/json_write.hpp"
+
+namespace rorizar {
+
+template <class T>
+std::string ToJson(const T& record) {
+  static_assert(json_detail::kIsRecord<T>, "ToJson writes described records");
+  std::string out;
+  json_detail::WriteRecord(out, record, json_detail::JsonPath{});
+  return out;
+}
+
+template <class T>
+void FromJsonOverwrite(std::string_view text, T& target) {
+  static_assert(json_detail::kIsRecord<T>, "FromJsonOverwrite reads described records");
+  const json_detail::Document document(text);
+  // Read into a copy so that a failure halfway leaves the target untouched.
+  T updated = target;
+  json_detail::ReadRecord(document.Root(), updated, json_detail::JsonPath{});
+  target = std::move(updated);
+}
+
+template <class T>
+T FromJson(std::string_view text) {
+  static_assert(json_detail::kIsRecord<T>, "FromJson reads described records");
+  const json_detail::Document document(text);
+  T record{};
+  json_detail::ReadRecord(document.Root(), record, json_detail::JsonPath{});
+  return record;
+}
+
+}  // namespace rorizar
