@@ -1,0 +1,707 @@
+#include "platform/desktop/curl_http.hpp"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <png.h>
+#include <sys/socket.h>
+#include <turbojpeg.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "local_http_server.hpp"
+#include "platform/desktop/desktop_pictures.hpp"
+#include "raw_http_server.hpp"
+
+namespace rorizar {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::LocalHttpServer;
+using testing::RawConnection;
+using testing::RawHttpServer;
+using testing::RawRequest;
+
+struct Outcome {
+  int calls = 0;
+  HttpResponse response;
+};
+
+std::function<void(HttpResponse)> Record(Outcome& outcome) {
+  return [&outcome](HttpResponse response) {
+    ++outcome.calls;
+    outcome.response = std::move(response);
+  };
+}
+
+const char* Name(HttpResult result) {
+  switch (result) {
+    case HttpResult::Success:
+      return "Success";
+    case HttpResult::ConnectionError:
+      return "ConnectionError";
+    case HttpResult::ProtocolError:
+      return "ProtocolError";
+    case HttpResult::DataProcessingError:
+      return "DataProcessingError";
+  }
+  return "?";
+}
+
+std::string RawReply(std::string_view status, std::string_view body) {
+  return "HTTP/1.1 " + std::string(status) + "\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n\r\n" + std::string(body);
+}
+
+// The reply every byte-exact test gets once its request has been captured.
+void ReplyOk(RawConnection& connection, const std::string&) {
+  connection.Write(RawReply("200 OK", "{\"ok\":true}"));
+}
+
+// A port on which nothing listens: taken from the system, then given back.
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+// Reference pictures are written straight through the codec libraries from top-down rows, as
+// files store them: top half blue, bottom half red.
+std::vector<unsigned char> BlueOverRed(int width, int height) {
+  std::vector<unsigned char> rows;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const bool top = y < height / 2;
+      rows.insert(rows.end(), {static_cast<unsigned char>(top ? 0 : 255), 0,
+                               static_cast<unsigned char>(top ? 255 : 0)});
+    }
+  }
+  return rows;
+}
+
+std::string ReferencePng(int width, int height) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_RGB;
+  const auto rows = BlueOverRed(width, height);
+  png_alloc_size_t size = 0;
+  png_image_write_get_memory_size(image, size, 0, rows.data(), 0, nullptr);
+  std::string file(size, '\0');
+  png_image_write_to_memory(&image, file.data(), &size, 0, rows.data(), 0, nullptr);
+  file.resize(size);
+  return file;
+}
+
+std::string ReferenceJpeg(int width, int height) {
+  const auto rows = BlueOverRed(width, height);
+  tjhandle tj = tjInitCompress();
+  unsigned char* jpeg = nullptr;
+  unsigned long size = 0;
+  tjCompress2(tj, rows.data(), width, 0, height, TJPF_RGB, &jpeg, &size, TJSAMP_444, 95, 0);
+  std::string file(reinterpret_cast<const char*>(jpeg), size);
+  tjFree(jpeg);
+  tjDestroy(tj);
+  return file;
+}
+
+// A PNG signature and header claiming 100000 x 100000 pixels, then a token of pixel data.
+std::string PngClaimingHugeSize() {
+  auto crc = [](const std::string& bytes) {
+    std::uint32_t c = 0xffffffffu;
+    for (unsigned char byte : bytes) {
+      c ^= byte;
+      for (int bit = 0; bit < 8; ++bit) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+    }
+    return c ^ 0xffffffffu;
+  };
+  auto be = [](std::string& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(v >> shift));
+  };
+  auto chunk = [&](std::string& out, const std::string& typed) {
+    be(out, static_cast<std::uint32_t>(typed.size() - 4));
+    out += typed;
+    be(out, crc(typed));
+  };
+  std::string header = "IHDR";
+  be(header, 100000);
+  be(header, 100000);
+  header += std::string("\x08\x06\x00\x00\x00", 5);
+  std::string file("\x89PNG\r\n\x1a\n", 8);
+  chunk(file, header);
+  chunk(file, std::string("IDAT\x78\x9c\x01\x02\x00", 9));
+  chunk(file, "IEND");
+  return file;
+}
+
+int Channel(std::uint32_t argb, int shift) {
+  return static_cast<int>((argb >> shift) & 0xffu);
+}
+
+bool CloseTo(std::uint32_t actual, std::uint32_t expected, int tolerance) {
+  for (int shift : {24, 16, 8, 0}) {
+    if (std::abs(Channel(actual, shift) - Channel(expected, shift)) > tolerance) return false;
+  }
+  return true;
+}
+
+class CurlHttpTest : public ::testing::Test {
+ protected:
+  void Restart(CurlHttpOptions options) {
+    http.reset();
+    http = std::make_unique<CurlHttp>(pictures, options);
+  }
+
+  // Runs frames until `done` holds; the watchdog fails the test instead of letting it hang.
+  ::testing::AssertionResult RunUntil(const std::function<bool()>& done,
+                                      std::chrono::milliseconds deadline = 10s) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) {
+        return ::testing::AssertionFailure() << "still waiting after " << deadline.count() << " ms";
+      }
+      http->WaitForActivity(0.05);
+      http->DeliverCompletions();
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  // Sends one request and runs frames until its completion has come, exactly once.
+  HttpResponse Fetch(HttpRequest request) {
+    Outcome outcome;
+    http->Send(std::move(request), Record(outcome));
+    EXPECT_EQ(outcome.calls, 0) << "completion called inside Send";
+    EXPECT_TRUE(http->Busy());
+    EXPECT_TRUE(RunUntil([&] { return outcome.calls > 0; }));
+    http->DeliverCompletions();
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_FALSE(http->Busy());
+    return outcome.response;
+  }
+
+  static HttpRequest Get(std::string url, bool picture = false) {
+    HttpRequest request;
+    request.url = std::move(url);
+    request.decodePicture = picture;
+    return request;
+  }
+
+  DesktopPictures pictures;
+  std::unique_ptr<CurlHttp> http = std::make_unique<CurlHttp>(pictures);
+};
+
+TEST_F(CurlHttpTest, PostSendsExactlyTheGivenHeadersAndBody) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> body;
+  };
+  const Case cases[] = {
+      {"JSON body", std::string("{\"phone\":\"+79001234567\",\"name\":\"Ирина\"}")},
+      {"no body", std::nullopt},
+      // Large enough that curl would otherwise hold it back for a 100-continue.
+      {"2 MiB body", std::string(2 << 20, 'x')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RawHttpServer server(ReplyOk);
+    HttpRequest request;
+    request.method = "POST";
+    request.url = server.Url("/api/login?from=test");
+    request.headers = {{"content-type", "application/json"}, {"Token", ""}};
+    request.body = c.body;
+    const HttpResponse response = Fetch(request);
+
+    EXPECT_EQ(response.result, HttpResult::Success) << response.error;
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body, "{\"ok\":true}");
+    EXPECT_TRUE(response.error.empty());
+
+    ASSERT_EQ(server.Requests().size(), 1u);
+    const RawRequest sent = RawRequest::Parse(server.Requests()[0]);
+    EXPECT_EQ(sent.lines[0], "POST /api/login?from=test HTTP/1.1");
+    EXPECT_TRUE(sent.HasLine("content-type: application/json"));
+    EXPECT_TRUE(sent.HasLine("Token:")) << "the empty-valued header must be sent empty";
+    const std::size_t length = c.body ? c.body->size() : 0;
+    EXPECT_TRUE(sent.HasLine("Content-Length: " + std::to_string(length)));
+    EXPECT_FALSE(sent.HasHeader("Expect"));
+    EXPECT_FALSE(sent.HasHeader("Transfer-Encoding"));
+    int contentTypes = 0;
+    for (const auto& line : sent.lines) {
+      if (line.size() > 13 && strncasecmp(line.c_str(), "content-type:", 13) == 0) ++contentTypes;
+    }
+    EXPECT_EQ(contentTypes, 1) << "curl's own form content type must give way to the caller's";
+    EXPECT_EQ(sent.body, c.body.value_or(""));
+  }
+}
+
+struct FormPart {
+  std::vector<std::string> headers;
+  std::string data;
+};
+
+// Splits a multipart/form-data body; an empty result means it was not well formed.
+std::vector<FormPart> SplitForm(const std::string& body, const std::string& boundary) {
+  const std::string delimiter = "--" + boundary;
+  if (body.compare(0, delimiter.size(), delimiter) != 0) return {};
+  std::vector<FormPart> parts;
+  std::size_t at = delimiter.size();
+  while (body.compare(at, 2, "\r\n") == 0) {
+    at += 2;
+    const auto headEnd = body.find("\r\n\r\n", at);
+    const auto next = body.find("\r\n" + delimiter, headEnd);
+    if (headEnd == std::string::npos || next == std::string::npos) return {};
+    FormPart part;
+    const std::string head = body.substr(at, headEnd - at);
+    for (std::size_t start = 0; start <= head.size();) {
+      auto end = head.find("\r\n", start);
+      if (end == std::string::npos) end = head.size();
+      part.headers.push_back(head.substr(start, end - start));
+      start = end + 2;
+    }
+    part.data = body.substr(headEnd + 4, next - headEnd - 4);
+    parts.push_back(std::move(part));
+    at = next + 2 + delimiter.size();
+  }
+  if (body.compare(at, 2, "--") != 0) return {};
+  return parts;
+}
+
+TEST_F(CurlHttpTest, MultipartSendsTheFilePartThenTheTextPart) {
+  RawHttpServer server(ReplyOk);
+  // Bytes that look like a delimiter or carry NULs must arrive untouched.
+  const std::string image =
+      std::string("\xff\xd8\xff\x00\r\n--x\r\n\x00", 13) + std::string(3000, 'j');
+  HttpRequest request;
+  request.method = "POST";
+  request.url = server.Url("/feedback");
+  request.headers = {{"Token", "abc"}};
+  request.multipart = std::vector<MultipartPart>{
+      {"feedbackImage", image, "name.jpg", "image/jpg"},
+      {"text", "Спасибо за воду", "", ""},
+  };
+  const HttpResponse response = Fetch(request);
+  EXPECT_EQ(response.result, HttpResult::Success) << response.error;
+
+  ASSERT_EQ(server.Requests().size(), 1u);
+  const RawRequest sent = RawRequest::Parse(server.Requests()[0]);
+  EXPECT_EQ(sent.lines[0], "POST /feedback HTTP/1.1");
+  EXPECT_TRUE(sent.HasLine("Token: abc"));
+  EXPECT_FALSE(sent.HasHeader("Expect"));
+  EXPECT_EQ(sent.Header("Content-Length"), std::to_string(sent.body.size()));
+  const std::string type = sent.Header("Content-Type");
+  const std::string prefix = "multipart/form-data; boundary=";
+  ASSERT_EQ(type.compare(0, prefix.size(), prefix), 0) << type;
+
+  const auto parts = SplitForm(sent.body, type.substr(prefix.size()));
+  ASSERT_EQ(parts.size(), 2u) << sent.body.substr(0, 400);
+  EXPECT_EQ(parts[0].headers,
+            (std::vector<std::string>{
+                "Content-Disposition: form-data; name=\"feedbackImage\"; filename=\"name.jpg\"",
+                "Content-Type: image/jpg"}));
+  EXPECT_EQ(parts[0].data, image);
+  EXPECT_EQ(parts[1].headers,
+            (std::vector<std::string>{"Content-Disposition: form-data; name=\"text\""}));
+  EXPECT_EQ(parts[1].data, "Спасибо за воду");
+}
+
+TEST_F(CurlHttpTest, GetCarriesHeadersAndQuery) {
+  RawHttpServer server(ReplyOk);
+  HttpRequest request = Get(server.Url("/machines?lat=55.75&lng=37.61"));
+  request.headers = {{"token", "secret-token"}, {"X-Empty", ""}};
+  const HttpResponse response = Fetch(request);
+
+  EXPECT_EQ(response.result, HttpResult::Success) << response.error;
+  EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(response.body, "{\"ok\":true}");
+  ASSERT_EQ(server.Requests().size(), 1u);
+  const RawRequest sent = RawRequest::Parse(server.Requests()[0]);
+  EXPECT_EQ(sent.lines[0], "GET /machines?lat=55.75&lng=37.61 HTTP/1.1");
+  EXPECT_TRUE(sent.HasLine("token: secret-token"));
+  EXPECT_TRUE(sent.HasLine("X-Empty:"));
+  EXPECT_FALSE(sent.HasHeader("Content-Length"));
+  EXPECT_FALSE(sent.HasHeader("Content-Type"));
+  EXPECT_EQ(sent.body, "");
+}
+
+TEST_F(CurlHttpTest, RefusedConnectionFailsThenTheSameServiceReachesANewServer) {
+  const int port = FreePort();
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/ping";
+  const HttpResponse refused = Fetch(Get(url));
+  EXPECT_EQ(refused.result, HttpResult::ConnectionError) << Name(refused.result);
+  EXPECT_EQ(refused.status, 0);
+  EXPECT_FALSE(refused.error.empty());
+
+  LocalHttpServer server(
+      [](httplib::Server& s) {
+        s.Get("/ping", [](const httplib::Request&, httplib::Response& res) {
+          res.set_content("up", "text/plain");
+        });
+      },
+      port);
+  const HttpResponse reached = Fetch(Get(url));
+  EXPECT_EQ(reached.result, HttpResult::Success) << reached.error;
+  EXPECT_EQ(reached.body, "up");
+}
+
+TEST_F(CurlHttpTest, ReplyCutOffMidBodyIsAFailure) {
+  RawHttpServer server([](RawConnection& connection, const std::string&) {
+    connection.Write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789");
+  });
+  const HttpResponse response = Fetch(Get(server.Url("/cut")));
+  EXPECT_EQ(response.result, HttpResult::DataProcessingError) << Name(response.result);
+  EXPECT_FALSE(response.Succeeded());
+  EXPECT_FALSE(response.error.empty());
+}
+
+TEST_F(CurlHttpTest, ErrorStatusesKeepTheirBody) {
+  struct Case {
+    int status;
+    const char* body;
+    HttpResult expected;
+  };
+  const Case cases[] = {
+      {403, "{\"message\":\"token expired\"}", HttpResult::ProtocolError},
+      {500, "internal trouble", HttpResult::ProtocolError},
+      {400, "wrong phone or code", HttpResult::ProtocolError},
+      {404, "", HttpResult::ProtocolError},
+      {201, "made", HttpResult::Success},
+  };
+  LocalHttpServer server([&](httplib::Server& s) {
+    s.Get(R"(/status/(\d+))", [&](const httplib::Request& req, httplib::Response& res) {
+      const int status = std::stoi(req.matches[1]);
+      res.status = status;
+      for (const auto& c : cases) {
+        if (c.status == status) res.set_content(c.body, "application/json");
+      }
+    });
+  });
+  for (const auto& c : cases) {
+    const HttpResponse response = Fetch(Get(server.Url("/status/" + std::to_string(c.status))));
+    EXPECT_EQ(response.result, c.expected) << c.status << " gave " << Name(response.result);
+    EXPECT_EQ(response.status, c.status);
+    EXPECT_EQ(response.body, c.body) << c.status;
+    EXPECT_EQ(response.error.empty(), c.expected == HttpResult::Success)
+        << c.status << ": " << response.error;
+  }
+}
+
+TEST_F(CurlHttpTest, PictureRepliesAreDecodedBottomRowFirst) {
+  const std::string png = ReferencePng(6, 4);
+  const std::string jpeg = ReferenceJpeg(16, 32);
+  LocalHttpServer server([&](httplib::Server& s) {
+    s.Get("/p.png", [&](const httplib::Request&, httplib::Response& res) {
+      res.set_content(png, "image/png");
+    });
+    s.Get("/p.jpg", [&](const httplib::Request&, httplib::Response& res) {
+      res.set_content(jpeg, "image/jpeg");
+    });
+  });
+  struct Case {
+    const char* path;
+    int width, height, tolerance;
+  };
+  for (const Case& c : {Case{"/p.png", 6, 4, 0}, Case{"/p.jpg", 16, 32, 12}}) {
+    const HttpResponse response = Fetch(Get(server.Url(c.path), true));
+    ASSERT_EQ(response.result, HttpResult::Success) << c.path << ": " << response.error;
+    ASSERT_TRUE(response.picture) << c.path;
+    EXPECT_EQ(response.picture->Width(), c.width) << c.path;
+    EXPECT_EQ(response.picture->Height(), c.height) << c.path;
+    EXPECT_TRUE(CloseTo(response.picture->GetPixel(1, 0), 0xffff0000u, c.tolerance))
+        << c.path << ": row 0 is the bottom row, red";
+    EXPECT_TRUE(CloseTo(response.picture->GetPixel(1, c.height - 1), 0xff0000ffu, c.tolerance))
+        << c.path << ": the last row is the top row, blue";
+  }
+}
+
+TEST_F(CurlHttpTest, PicturesThatCannotBeTakenAreRefused) {
+  const std::string huge = PngClaimingHugeSize();
+  LocalHttpServer server([&](httplib::Server& s) {
+    s.Get("/huge.png", [&](const httplib::Request&, httplib::Response& res) {
+      res.set_content(huge, "image/png");
+    });
+    s.Get("/text", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("{\"not\":\"a picture\"}", "application/json");
+    });
+    s.Get("/gone.png", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 404;
+      res.set_content("no such picture", "text/plain");
+    });
+  });
+  struct Case {
+    const char* path;
+    HttpResult expected;
+    const char* errorMentions;
+  };
+  const Case cases[] = {
+      {"/huge.png", HttpResult::DataProcessingError, "too large"},
+      {"/text", HttpResult::DataProcessingError, "not a JPEG or PNG"},
+      // An error status is the service's answer, not a picture that failed to decode.
+      {"/gone.png", HttpResult::ProtocolError, "404"},
+  };
+  for (const auto& c : cases) {
+    const HttpResponse response = Fetch(Get(server.Url(c.path), true));
+    EXPECT_EQ(response.result, c.expected) << c.path << " gave " << Name(response.result);
+    EXPECT_FALSE(response.picture) << c.path;
+    EXPECT_NE(response.error.find(c.errorMentions), std::string::npos)
+        << c.path << ": " << response.error;
+  }
+}
+
+TEST_F(CurlHttpTest, RepliesOverTheLimitAreCutOff) {
+  const std::string png = *pictures.EncodePng(Picture(40, 40, 0xff123456u));
+  LocalHttpServer server([&](httplib::Server& s) {
+    s.Get(R"(/bytes/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(std::string(std::stoul(req.matches[1]), 'b'), "text/plain");
+    });
+    s.Get(R"(/chunked/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+      const std::size_t total = std::stoul(req.matches[1]);
+      res.set_chunked_content_provider(
+          "text/plain", [total](size_t offset, httplib::DataSink& sink) {
+            if (offset >= total) {
+              sink.done();
+              return true;
+            }
+            const std::string piece(std::min<std::size_t>(100, total - offset), 'c');
+            sink.write(piece.data(), piece.size());
+            return true;
+          });
+    });
+    s.Get("/p.png", [&](const httplib::Request&, httplib::Response& res) {
+      res.set_content(png, "image/png");
+    });
+  });
+  struct Case {
+    std::string path;
+    bool picture;
+    std::size_t bodyLimit, pictureLimit;
+    HttpResult expected;
+  };
+  const Case cases[] = {
+      {"/bytes/1000", false, 1000, 1 << 20, HttpResult::Success},
+      {"/bytes/1001", false, 1000, 1 << 20, HttpResult::DataProcessingError},
+      {"/chunked/1000", false, 1000, 1 << 20, HttpResult::Success},
+      {"/chunked/1001", false, 1000, 1 << 20, HttpResult::DataProcessingError},
+      // Pictures have their own limit, whichever of the two is larger.
+      {"/p.png", true, 10, png.size(), HttpResult::Success},
+      {"/p.png", true, 1 << 20, png.size() - 1, HttpResult::DataProcessingError},
+  };
+  for (const auto& c : cases) {
+    CurlHttpOptions options;
+    options.maxBodyBytes = c.bodyLimit;
+    options.maxPictureBytes = c.pictureLimit;
+    Restart(options);
+    const HttpResponse response = Fetch(Get(server.Url(c.path), c.picture));
+    EXPECT_EQ(response.result, c.expected)
+        << c.path << " with limits " << c.bodyLimit << "/" << c.pictureLimit << " gave "
+        << Name(response.result) << ": " << response.error;
+    if (c.expected == HttpResult::Success && !c.picture) {
+      EXPECT_EQ(response.body.size(), 1000u);
+    }
+  }
+}
+
+TEST_F(CurlHttpTest, ConnectionThatStallsFailsAsAConnectionError) {
+  struct Case {
+    const char* what;
+    const char* sentBeforeStalling;
+  };
+  const Case cases[] = {
+      {"no reply at all", ""},
+      {"reply stops mid-body", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc"},
+  };
+  for (const auto& c : cases) {
+    RawHttpServer server([&](RawConnection& connection, const std::string&) {
+      connection.Write(c.sentBeforeStalling);
+      connection.WaitForClientClose(20s);
+    });
+    CurlHttpOptions options;
+    options.stallTimeoutSeconds = 1;
+    Restart(options);
+    const HttpResponse response = Fetch(Get(server.Url("/stall")));
+    EXPECT_EQ(response.result, HttpResult::ConnectionError)
+        << c.what << " gave " << Name(response.result) << ": " << response.error;
+  }
+}
+
+TEST_F(CurlHttpTest, RedirectIsHandedBackNotFollowed) {
+  std::atomic<int> targetHits{0};
+  LocalHttpServer server([&](httplib::Server& s) {
+    s.Get("/from",
+          [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/to"); });
+    s.Get("/to", [&](const httplib::Request&, httplib::Response& res) {
+      ++targetHits;
+      res.set_content("followed", "text/plain");
+    });
+  });
+  HttpRequest request = Get(server.Url("/from"));
+  request.headers = {{"token", "secret"}};
+  const HttpResponse response = Fetch(request);
+  EXPECT_EQ(response.status, 302);
+  EXPECT_NE(response.body, "followed");
+  EXPECT_EQ(targetHits, 0);
+}
+
+TEST_F(CurlHttpTest, RequestsThatMustNotBeSentFailWithoutReachingTheNetwork) {
+  RawHttpServer server(ReplyOk);
+  auto post = [&](auto&& shape) {
+    HttpRequest request;
+    request.method = "POST";
+    request.url = server.Url("/x");
+    shape(request);
+    return request;
+  };
+  struct Case {
+    const char* what;
+    HttpRequest request;
+  };
+  const Case cases[] = {
+      {"a header value that would start a second header", post([](HttpRequest& r) {
+         r.headers = {{"Token", "abc\r\nX-Injected: 1"}};
+       })},
+      {"a header name with a space", post([](HttpRequest& r) {
+         r.headers = {{"X Bad", "1"}};
+       })},
+      {"a multipart type that would start a second header", post([](HttpRequest& r) {
+         r.multipart =
+             std::vector<MultipartPart>{{"f", "d", "a.jpg", "image/jpg\r\nX-Injected: 1"}};
+       })},
+      {"a method other than GET or POST", post([](HttpRequest& r) { r.method = "DELETE"; })},
+      {"a GET with a body", post([](HttpRequest& r) {
+         r.method = "GET";
+         r.body = "x";
+       })},
+      {"a body and a form at once", post([](HttpRequest& r) {
+         r.body = "x";
+         r.multipart = std::vector<MultipartPart>{{"text", "y", "", ""}};
+       })},
+      {"a local file address", post([](HttpRequest& r) {
+         r.method = "GET";
+         r.url = "file:///etc/hostname";
+       })},
+      {"an FTP address", post([&](HttpRequest& r) {
+         r.method = "GET";
+         r.url = "ftp://127.0.0.1:" + std::to_string(server.Port()) + "/";
+       })},
+  };
+  for (const auto& c : cases) {
+    const HttpResponse response = Fetch(c.request);
+    EXPECT_EQ(response.result, HttpResult::ConnectionError) << c.what;
+    EXPECT_FALSE(response.error.empty()) << c.what;
+    EXPECT_TRUE(response.body.empty()) << c.what << " read: " << response.body;
+  }
+  EXPECT_EQ(server.Connections(), 0);
+}
+
+TEST_F(CurlHttpTest, CompletionsStartedByACompletionComeInALaterFrame) {
+  RawHttpServer server(ReplyOk);
+  Outcome first, second;
+  http->Send(Get(server.Url("/one")), [&](HttpResponse response) {
+    ++first.calls;
+    first.response = std::move(response);
+    // Refused at once, so only the frame boundary keeps it from completing right here.
+    HttpRequest refused = Get("file:///etc/hostname");
+    http->Send(refused, Record(second));
+    EXPECT_EQ(second.calls, 0);
+  });
+  ASSERT_TRUE(RunUntil([&] { return first.calls > 0; }));
+  EXPECT_EQ(second.calls, 0) << "a completion queued during delivery must wait for the next frame";
+  http->DeliverCompletions();
+  EXPECT_EQ(second.calls, 1);
+  EXPECT_EQ(first.calls, 1);
+}
+
+TEST_F(CurlHttpTest, SeveralTransfersRunAtOnce) {
+  std::atomic<int> waiting{0};
+  LocalHttpServer server([&](httplib::Server& s) {
+    s.Get(R"(/slow/(\d+))", [&](const httplib::Request& req, httplib::Response& res) {
+      // Every reply waits until all three requests have arrived, which only happens if they
+      // really are in flight together.
+      ++waiting;
+      const auto deadline = std::chrono::steady_clock::now() + 5s;
+      while (waiting < 3 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+      }
+      res.set_content("reply " + std::string(req.matches[1]), "text/plain");
+    });
+  });
+  Outcome outcomes[3];
+  for (int i = 0; i < 3; ++i)
+    http->Send(Get(server.Url("/slow/" + std::to_string(i))), Record(outcomes[i]));
+  ASSERT_TRUE(
+      RunUntil([&] { return outcomes[0].calls + outcomes[1].calls + outcomes[2].calls == 3; }));
+  EXPECT_EQ(waiting, 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(outcomes[i].calls, 1);
+    EXPECT_EQ(outcomes[i].response.body, "reply " + std::to_string(i));
+  }
+  EXPECT_FALSE(http->Busy());
+}
+
+TEST_F(CurlHttpTest, DestroyingTheServiceAbortsTransfersWithoutCallingThem) {
+  std::atomic<bool> clientClosed{false};
+  RawHttpServer server([&](RawConnection& connection, const std::string&) {
+    clientClosed = connection.WaitForClientClose(10s);
+  });
+  auto keepsState = std::make_shared<int>(0);
+  std::weak_ptr<int> watch = keepsState;
+  bool called = false;
+  http->Send(Get(server.Url("/never")), [&called, keepsState](HttpResponse) { called = true; });
+  keepsState.reset();
+  ASSERT_TRUE(RunUntil([&] { return server.Requests().size() == 1; }));
+
+  http.reset();
+  EXPECT_FALSE(called);
+  EXPECT_TRUE(watch.expired()) << "the dropped completion must be released";
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!clientClosed && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_TRUE(clientClosed) << "the aborted transfer must close its connection";
+}
+
+TEST_F(CurlHttpTest, WaitForActivityReturnsAtOnceWhenIdleAndSleepsWhileAReplyIsPending) {
+  const auto idleStart = std::chrono::steady_clock::now();
+  http->WaitForActivity(30);
+  EXPECT_LT(std::chrono::steady_clock::now() - idleStart, 5s) << "nothing was in flight";
+
+  LocalHttpServer server([](httplib::Server& s) {
+    s.Get("/late", [](const httplib::Request&, httplib::Response& res) {
+      std::this_thread::sleep_for(300ms);
+      res.set_content("late", "text/plain");
+    });
+  });
+  Outcome outcome;
+  http->Send(Get(server.Url("/late")), Record(outcome));
+  int rounds = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (outcome.calls == 0 && std::chrono::steady_clock::now() < deadline) {
+    http->WaitForActivity(5);
+    http->DeliverCompletions();
+    ++rounds;
+  }
+  ASSERT_EQ(outcome.calls, 1);
+  EXPECT_EQ(outcome.response.body, "late");
+  // A wait that did not block would spin thousands of times through the 300 ms.
+  EXPECT_LT(rounds, 50);
+}
+
+}  // namespace
+}  // namespace rorizar

@@ -1,0 +1,339 @@
+#include "platform/desktop/desktop_pictures.hpp"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <turbojpeg.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace rorizar {
+namespace {
+
+// Reference files are written straight through the codec libraries from top-down byte rows, the
+// way every file stores them, so a row-order fault in the service cannot cancel itself out as it
+// would in a round trip through the service alone.
+std::string PngFromTopDownRows(int width, int height, png_uint_32 format,
+                               const std::vector<unsigned char>& rows) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = format;
+  png_alloc_size_t size = 0;
+  EXPECT_NE(png_image_write_get_memory_size(image, size, 0, rows.data(), 0, nullptr), 0);
+  std::string file(size, '\0');
+  EXPECT_NE(png_image_write_to_memory(&image, file.data(), &size, 0, rows.data(), 0, nullptr), 0);
+  file.resize(size);
+  return file;
+}
+
+std::string JpegFromTopDownRows(int width, int height, int pixelFormat, int subsampling,
+                                const std::vector<unsigned char>& rows) {
+  tjhandle tj = tjInitCompress();
+  unsigned char* jpeg = nullptr;
+  unsigned long size = 0;
+  EXPECT_EQ(
+      tjCompress2(tj, rows.data(), width, 0, height, pixelFormat, &jpeg, &size, subsampling, 95, 0),
+      0)
+      << tjGetErrorStr2(tj);
+  std::string file(reinterpret_cast<const char*>(jpeg), size);
+  tjFree(jpeg);
+  tjDestroy(tj);
+  return file;
+}
+
+// An RGB picture whose top half is blue and bottom half red, in top-down rows.
+std::vector<unsigned char> BlueOverRed(int width, int height) {
+  std::vector<unsigned char> rows;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const bool top = y < height / 2;
+      rows.insert(rows.end(), {static_cast<unsigned char>(top ? 0 : 255), 0,
+                               static_cast<unsigned char>(top ? 255 : 0)});
+    }
+  }
+  return rows;
+}
+
+std::uint32_t Crc32(const std::string& bytes) {
+  std::uint32_t crc = 0xffffffffu;
+  for (unsigned char byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  return crc ^ 0xffffffffu;
+}
+
+void AppendBigEndian(std::string& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(value >> shift));
+}
+
+void AppendChunk(std::string& file, const std::string& type, const std::string& data) {
+  AppendBigEndian(file, static_cast<std::uint32_t>(data.size()));
+  const std::string typed = type + data;
+  file += typed;
+  AppendBigEndian(file, Crc32(typed));
+}
+
+// A valid PNG header claiming the given size, followed by far too little pixel data: whatever the
+// decoder does with it must be decided from the header alone.
+std::string PngHeaderClaiming(std::uint32_t width, std::uint32_t height) {
+  std::string file("\x89PNG\r\n\x1a\n", 8);
+  std::string header;
+  AppendBigEndian(header, width);
+  AppendBigEndian(header, height);
+  header += std::string("\x08\x06\x00\x00\x00", 5);  // 8-bit RGBA, no interlace
+  AppendChunk(file, "IHDR", header);
+  AppendChunk(file, "IDAT", std::string("\x78\x9c\x01\x02\x00", 5));
+  AppendChunk(file, "IEND", "");
+  return file;
+}
+
+// A small valid JPEG whose frame header is rewritten to claim another size.
+std::string JpegClaiming(int width, int height) {
+  std::string file = JpegFromTopDownRows(16, 16, TJPF_RGB, TJSAMP_444, BlueOverRed(16, 16));
+  const auto sof = file.find("\xff\xc0");
+  EXPECT_NE(sof, std::string::npos);
+  file[sof + 5] = static_cast<char>(height >> 8);
+  file[sof + 6] = static_cast<char>(height & 0xff);
+  file[sof + 7] = static_cast<char>(width >> 8);
+  file[sof + 8] = static_cast<char>(width & 0xff);
+  return file;
+}
+
+int Channel(std::uint32_t argb, int shift) {
+  return static_cast<int>((argb >> shift) & 0xffu);
+}
+
+// JPEG is lossy: colours are compared per channel with a tolerance.
+::testing::AssertionResult CloseTo(std::uint32_t actual, std::uint32_t expected, int tolerance) {
+  for (int shift : {24, 16, 8, 0}) {
+    if (std::abs(Channel(actual, shift) - Channel(expected, shift)) > tolerance) {
+      char text[64];
+      std::snprintf(text, sizeof text, "0x%08x is not within %d of 0x%08x", actual, tolerance,
+                    expected);
+      return ::testing::AssertionFailure() << text;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+Picture NoisyPicture(int width, int height) {
+  Picture picture(width, height);
+  std::mt19937 random(7);
+  for (auto& pixel : picture.Pixels()) pixel = random() | 0xff000000u;
+  return picture;
+}
+
+class DesktopPicturesTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<Picture> Decode(const std::string& bytes) {
+    error.clear();
+    return pictures.Decode(bytes, error);
+  }
+  DesktopPictures pictures;
+  std::string error;
+};
+
+TEST_F(DesktopPicturesTest, PngRowsComeOutBottomUp) {
+  const auto file = PngFromTopDownRows(3, 4, PNG_FORMAT_RGB, BlueOverRed(3, 4));
+  auto picture = Decode(file);
+  ASSERT_TRUE(picture) << error;
+  EXPECT_EQ(picture->Width(), 3);
+  EXPECT_EQ(picture->Height(), 4);
+  EXPECT_EQ(picture->GetPixel(0, 0), 0xffff0000u) << "row 0 must be the bottom row";
+  EXPECT_EQ(picture->GetPixel(2, 1), 0xffff0000u);
+  EXPECT_EQ(picture->GetPixel(1, 3), 0xff0000ffu) << "the last row must be the top row";
+}
+
+TEST_F(DesktopPicturesTest, JpegRowsComeOutBottomUp) {
+  const auto file = JpegFromTopDownRows(16, 32, TJPF_RGB, TJSAMP_444, BlueOverRed(16, 32));
+  auto picture = Decode(file);
+  ASSERT_TRUE(picture) << error;
+  EXPECT_EQ(picture->Width(), 16);
+  EXPECT_EQ(picture->Height(), 32);
+  EXPECT_TRUE(CloseTo(picture->GetPixel(4, 2), 0xffff0000u, 12)) << "row 0 must be the bottom row";
+  EXPECT_TRUE(CloseTo(picture->GetPixel(4, 29), 0xff0000ffu, 12));
+}
+
+TEST_F(DesktopPicturesTest, PngFormatsBecomeArgb) {
+  struct Case {
+    const char* what;
+    png_uint_32 format;
+    std::vector<unsigned char> pixel;
+    std::uint32_t expected;
+  };
+  const Case cases[] = {
+      {"grey", PNG_FORMAT_GRAY, {0x40}, 0xff404040u},
+      {"grey with alpha", PNG_FORMAT_GA, {0x40, 0x80}, 0x80404040u},
+      {"RGB", PNG_FORMAT_RGB, {0x12, 0x34, 0x56}, 0xff123456u},
+      {"RGBA", PNG_FORMAT_RGBA, {0x12, 0x34, 0x56, 0x78}, 0x78123456u},
+      {"BGRA", PNG_FORMAT_BGRA, {0x56, 0x34, 0x12, 0x00}, 0x00123456u},
+  };
+  for (const auto& c : cases) {
+    auto picture = Decode(PngFromTopDownRows(1, 1, c.format, c.pixel));
+    ASSERT_TRUE(picture) << c.what << ": " << error;
+    EXPECT_EQ(picture->GetPixel(0, 0), c.expected) << c.what;
+  }
+}
+
+TEST_F(DesktopPicturesTest, GreyJpegBecomesOpaqueArgb) {
+  const std::vector<unsigned char> grey(8 * 8, 0x80);
+  auto picture = Decode(JpegFromTopDownRows(8, 8, TJPF_GRAY, TJSAMP_GRAY, grey));
+  ASSERT_TRUE(picture) << error;
+  EXPECT_TRUE(CloseTo(picture->GetPixel(3, 3), 0xff808080u, 2));
+}
+
+TEST_F(DesktopPicturesTest, CmykJpegIsRefusedWithAReason) {
+  const std::vector<unsigned char> cmyk(8 * 8 * 4, 0x40);
+  auto picture = Decode(JpegFromTopDownRows(8, 8, TJPF_CMYK, TJSAMP_444, cmyk));
+  EXPECT_FALSE(picture);
+  EXPECT_NE(error.find("CMYK"), std::string::npos) << error;
+}
+
+TEST_F(DesktopPicturesTest, PngRoundTripKeepsEveryPixelAndAlpha) {
+  Picture original(37, 23);
+  std::mt19937 random(1);
+  for (auto& pixel : original.Pixels()) pixel = random();
+  const auto encoded = pictures.EncodePng(original);
+  ASSERT_TRUE(encoded);
+  auto decoded = Decode(*encoded);
+  ASSERT_TRUE(decoded) << error;
+  ASSERT_EQ(decoded->Width(), 37);
+  ASSERT_EQ(decoded->Height(), 23);
+  EXPECT_EQ(decoded->Pixels(), original.Pixels());
+}
+
+TEST_F(DesktopPicturesTest, EncodedPngStoresTheBottomRowLast) {
+  // Read back by libpng itself, top-down: the picture's row 0 must be the file's last row.
+  Picture original(2, 2);
+  original.SetPixel(0, 0, 0xffff0000u);
+  original.SetPixel(1, 0, 0xffff0000u);
+  original.SetPixel(0, 1, 0xff0000ffu);
+  original.SetPixel(1, 1, 0xff0000ffu);
+  const auto encoded = pictures.EncodePng(original);
+  ASSERT_TRUE(encoded);
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_NE(png_image_begin_read_from_memory(&image, encoded->data(), encoded->size()), 0);
+  image.format = PNG_FORMAT_RGB;
+  std::vector<unsigned char> rows(2 * 2 * 3);
+  ASSERT_NE(png_image_finish_read(&image, nullptr, rows.data(), 0, nullptr), 0);
+  EXPECT_EQ(rows, (std::vector<unsigned char>{0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 0, 0}));
+}
+
+TEST_F(DesktopPicturesTest, JpegRoundTripIsCloseAndOpaque) {
+  Picture original(32, 16);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      // Translucent on purpose: JPEG keeps no alpha, so the decoded picture must be opaque.
+      original.SetPixel(x, y, y < 8 ? 0x80e03010u : 0x8010c0f0u);
+    }
+  }
+  const auto encoded = pictures.EncodeJpeg(original, 100);
+  ASSERT_TRUE(encoded);
+  auto decoded = Decode(*encoded);
+  ASSERT_TRUE(decoded) << error;
+  ASSERT_EQ(decoded->Width(), 32);
+  ASSERT_EQ(decoded->Height(), 16);
+  EXPECT_TRUE(CloseTo(decoded->GetPixel(5, 2), 0xffe03010u, 4));
+  EXPECT_TRUE(CloseTo(decoded->GetPixel(20, 13), 0xff10c0f0u, 4));
+}
+
+TEST_F(DesktopPicturesTest, JpegQualityIsHonoured) {
+  const Picture noisy = NoisyPicture(64, 64);
+  const auto low = pictures.EncodeJpeg(noisy, 10);
+  const auto high = pictures.EncodeJpeg(noisy, 95);
+  ASSERT_TRUE(low && high);
+  EXPECT_LT(low->size() * 2, high->size());
+  // Out-of-range qualities are clamped, not refused.
+  const auto tooLow = pictures.EncodeJpeg(noisy, 0);
+  const auto tooHigh = pictures.EncodeJpeg(noisy, 250);
+  ASSERT_TRUE(tooLow && tooHigh);
+  EXPECT_TRUE(Decode(*tooLow)) << error;
+  EXPECT_TRUE(Decode(*tooHigh)) << error;
+}
+
+TEST_F(DesktopPicturesTest, EmptyPictureIsNotEncoded) {
+  const Picture empty;
+  EXPECT_FALSE(pictures.EncodePng(empty));
+  EXPECT_FALSE(pictures.EncodeJpeg(empty, 90));
+}
+
+TEST_F(DesktopPicturesTest, BytesThatAreNoPictureAreRefused) {
+  const std::string png = *pictures.EncodePng(NoisyPicture(16, 16));
+  std::string pngWithBadData = png;
+  pngWithBadData.replace(40, 40, std::string(40, '\x5a'));
+  const std::string cases[] = {
+      "",
+      "hello",
+      "GIF89a\x01\x00\x01\x00",
+      std::string("\x89PNG\r\n\x1a\n", 8),
+      std::string("\xff\xd8\xff", 3),
+      std::string("\xff\xd8\xff\xe0") + std::string(200, '\xff'),
+      std::string("\x89PNG\r\n\x1a\n", 8) + std::string(100, '\0'),
+      pngWithBadData,
+  };
+  for (const auto& bytes : cases) {
+    EXPECT_FALSE(Decode(bytes)) << "a picture from " << bytes.size() << " bytes";
+    EXPECT_FALSE(error.empty()) << "no reason given for " << bytes.size() << " bytes";
+  }
+}
+
+TEST_F(DesktopPicturesTest, TruncatedFilesAreRefused) {
+  const Picture noisy = NoisyPicture(48, 48);
+  const std::string files[] = {*pictures.EncodePng(noisy), *pictures.EncodeJpeg(noisy, 90)};
+  for (const auto& file : files) {
+    for (double kept : {0.05, 0.3, 0.6, 0.9}) {
+      const auto length = static_cast<std::size_t>(static_cast<double>(file.size()) * kept);
+      EXPECT_FALSE(Decode(file.substr(0, length)))
+          << "a picture from " << length << " of " << file.size() << " bytes";
+      EXPECT_FALSE(error.empty());
+    }
+  }
+}
+
+TEST_F(DesktopPicturesTest, SizeIsJudgedFromTheHeaderBeforeDecoding) {
+  struct Case {
+    std::uint32_t width, height;
+    bool refusedAsTooLarge;
+  };
+  const Case cases[] = {
+      {100000, 100000, true}, {8193, 1, true},     {1, 8193, true},     {8192, 2049, true},
+      {65000, 65000, true},   {8192, 2048, false}, {4096, 4096, false},
+  };
+  for (const auto& c : cases) {
+    // The PNG holds no pixel data at all: a size that is allowed must still fail, later, for that.
+    EXPECT_FALSE(Decode(PngHeaderClaiming(c.width, c.height)));
+    EXPECT_EQ(error.find("too large") != std::string::npos, c.refusedAsTooLarge)
+        << "PNG " << c.width << " x " << c.height << ": " << error;
+    if (c.width <= 65535 && c.height <= 65535) {
+      EXPECT_FALSE(Decode(JpegClaiming(static_cast<int>(c.width), static_cast<int>(c.height))));
+      EXPECT_EQ(error.find("too large") != std::string::npos, c.refusedAsTooLarge)
+          << "JPEG " << c.width << " x " << c.height << ": " << error;
+    }
+  }
+}
+
+TEST_F(DesktopPicturesTest, LargestAllowedPictureDecodes) {
+  const int width = DesktopPictures::kMaxSide;
+  const int height = static_cast<int>(DesktopPictures::kMaxDecodedBytes / 4 / width);
+  Picture big(width, height, 0xff336699u);
+  big.SetPixel(width - 1, height - 1, 0xff000000u);
+  const auto encoded = pictures.EncodePng(big);
+  ASSERT_TRUE(encoded);
+  auto decoded = Decode(*encoded);
+  ASSERT_TRUE(decoded) << error;
+  EXPECT_EQ(decoded->GetPixel(0, 0), 0xff336699u);
+  EXPECT_EQ(decoded->GetPixel(width - 1, height - 1), 0xff000000u);
+}
+
+}  // namespace
+}  // namespace rorizar
