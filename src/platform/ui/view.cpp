@@ -188,7 +188,10 @@ void View::EndLifetimeRecursive() {
 
 void Destroy(View& view) {
   if (view.Destroyed()) return;
-  if (view.Live() && view.ActiveInHierarchy()) view.DisableRecursive();
+  // Not only when active in the hierarchy: a view destroyed by a disable hook while its parent is
+  // being switched off is already outside the active hierarchy, yet its components were never
+  // told. Whatever is still enabled hears OnDisable, so enable and disable always pair up.
+  if (view.Live()) view.DisableRecursive();
   if (view.Destroyed()) return;  // a disable hook destroyed it already
   view.EndLifetimeRecursive();
   if (view.scene_ != nullptr) view.scene_->activationGeneration_++;
