@@ -1,0 +1,152 @@
+#include "platform/desktop/desktop_log.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/fakes/fixed_wall_clock.hpp"
+
+namespace rorizar {
+namespace {
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+class DesktopLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("rorizar_log_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    console_ = std::tmpfile();
+    ASSERT_NE(console_, nullptr);
+  }
+  void TearDown() override {
+    if (console_) std::fclose(console_);
+    std::filesystem::remove_all(dir_);
+  }
+  std::string Console() {
+    std::fflush(console_);
+    const long size = std::ftell(console_);
+    std::string out(static_cast<std::size_t>(size < 0 ? 0 : size), '\0');
+    std::rewind(console_);
+    out.resize(std::fread(out.data(), 1, out.size(), console_));
+    return out;
+  }
+  int ConsoleFd() { return ::fileno(console_); }
+
+  std::filesystem::path dir_;
+  std::FILE* console_ = nullptr;
+  // 2020-09-13 12:26:40.250 UTC, shown at +03:00.
+  fakes::FixedWallClock clock_{1600000000250LL, 3 * 3600};
+};
+
+TEST_F(DesktopLogTest, StampsLevelAndLocalTimeToConsoleAndFile) {
+  const auto path = dir_ / "client.log";
+  {
+    DesktopLog log(path.string(), clock_, ConsoleFd());
+    ASSERT_TRUE(log.FileOpen());
+    log.Info("started");
+    log.Warning("Water idVodomat, volume or card not set");
+    log.Error("Too much objects AppManager");
+  }
+  const std::vector<std::string> expected = {
+      "2020-09-13 15:26:40.250 [Info] started",
+      "2020-09-13 15:26:40.250 [Warning] Water idVodomat, volume or card not set",
+      "2020-09-13 15:26:40.250 [Error] Too much objects AppManager",
+  };
+  EXPECT_EQ(Lines(ReadAll(path)), expected);
+  EXPECT_EQ(Lines(Console()), expected);
+}
+
+TEST_F(DesktopLogTest, FileIsOwnerOnlyAndAppendedTo) {
+  const auto path = dir_ / "client.log";
+  { DesktopLog(path.string(), clock_, -1).Info("first run"); }
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  { DesktopLog(path.string(), clock_, -1).Info("second run"); }
+  const auto lines = Lines(ReadAll(path));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("first run"), std::string::npos);
+  EXPECT_NE(lines[1].find("second run"), std::string::npos);
+}
+
+TEST_F(DesktopLogTest, SecretsNeverReachTheFileOrTheConsole) {
+  const auto path = dir_ / "client.log";
+  {
+    DesktopLog log(path.string(), clock_, ConsoleFd());
+    log.Info(
+        "Endpoint: http://127.0.0.1/login, \nParams: ,\nResponse: "
+        "{\"access_token\":\"SECRET1\",\"user\":{}}");
+    log.Info("Token: SECRET2");
+    log.Info("headers\ntoken: SECRET3");
+  }
+  for (const std::string& text : {ReadAll(path), Console()}) {
+    EXPECT_EQ(text.find("SECRET"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"access_token\":\"***\""), std::string::npos) << text;
+    EXPECT_NE(text.find("Token: ***"), std::string::npos) << text;
+    EXPECT_NE(text.find("token: ***"), std::string::npos) << text;
+  }
+}
+
+TEST_F(DesktopLogTest, ConcurrentWritersNeverInterleaveWithinALine) {
+  const auto path = dir_ / "client.log";
+  constexpr int kThreads = 4;
+  constexpr int kLines = 500;
+  {
+    DesktopLog log(path.string(), clock_, -1);
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t) {
+      writers.emplace_back([&log, t] {
+        const std::string payload(200, static_cast<char>('a' + t));
+        for (int i = 0; i < kLines; ++i) log.Info(payload);
+      });
+    }
+    for (auto& w : writers) w.join();
+  }
+  const auto lines = Lines(ReadAll(path));
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kThreads * kLines));
+  for (const auto& line : lines) {
+    const std::string prefix = "2020-09-13 15:26:40.250 [Info] ";
+    ASSERT_EQ(line.substr(0, prefix.size()), prefix);
+    const std::string payload = line.substr(prefix.size());
+    ASSERT_EQ(payload.size(), 200u);
+    EXPECT_EQ(payload.find_first_not_of(payload[0]), std::string::npos) << "interleaved line";
+  }
+}
+
+TEST_F(DesktopLogTest, UnwritableFileFallsBackToTheConsole) {
+  const auto path = dir_ / "missing-folder" / "client.log";
+  DesktopLog log(path.string(), clock_, ConsoleFd());
+  EXPECT_FALSE(log.FileOpen());
+  log.Info("still logged");
+  const std::string console = Console();
+  EXPECT_NE(console.find("cannot be opened"), std::string::npos) << console;
+  EXPECT_NE(console.find("[Info] still logged"), std::string::npos) << console;
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+}  // namespace
+}  // namespace rorizar
