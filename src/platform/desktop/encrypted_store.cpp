@@ -46,7 +46,7 @@ void EncryptedStore::Open(StoreKeySource& keys) {
   }
   const std::string file = kFileName;
   store_io::RemoveTemporaries(folderFd_.Get(), file);
-  store_io::ReadResult read = store_io::ReadFileAt(folderFd_.Get(), file);
+  store_io::ReadResult read = store_io::ReadFileAt(folderFd_.Get(), file, kMaxFileSize);
   if (read.status == store_io::ReadResult::Status::Missing) return;
   std::string why;
   if (read.status == store_io::ReadResult::Status::Failed) {
@@ -57,7 +57,7 @@ void EncryptedStore::Open(StoreKeySource& keys) {
       map_ = std::move(*map);
       return;
     }
-    why = "is " + std::string(DescribeSealedFileError(std::get<SealedFileError>(opened)));
+    why = DescribeSealedFileError(std::get<SealedFileError>(opened));
   }
   const std::string path = (folder_ / file).string();
   std::optional<std::string> aside = store_io::MoveAside(folderFd_.Get(), file, problem);
@@ -108,6 +108,12 @@ bool EncryptedStore::Flush() {
   if (!dirty_) return true;
   std::string sealed = SealStoreFile(map_, *key_);
   std::string problem;
+  if (sealed.size() > kMaxFileSize) {
+    log_.Error(std::string(kPrefix) + "not saved: the store would take " +
+               std::to_string(sealed.size()) + " bytes, more than the " +
+               std::to_string(kMaxFileSize) + " it can read back");
+    return false;
+  }
   if (!store_io::WriteFileAtomically(folderFd_.Get(), kFileName, sealed, 0600,
                                      store_io::Replace::Existing, problem)) {
     log_.Error(std::string(kPrefix) + "not saved in " + folder_.string() + ": " + problem);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -25,6 +26,10 @@ class EncryptedStore final : public KeyValueStore {
  public:
   static constexpr const char* kFileName = "store.sealed";
   static constexpr const char* kKeyFolderName = "keys";
+  // Far above what a session and a machine list take. A larger file is not loaded (it would be
+  // damage, and loading it could exhaust memory at every start); a larger map is not written,
+  // since it could not be read back.
+  static constexpr std::size_t kMaxFileSize = std::size_t{256} << 20;
 
   EncryptedStore(std::filesystem::path folder, Log& log);
   EncryptedStore(std::filesystem::path folder, StoreKeySource& keys, Log& log);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <system_error>
@@ -145,7 +146,7 @@ std::optional<Ownership> OwnershipOf(int fd, std::string& problem) {
   return Ownership{st.st_mode, st.st_uid};
 }
 
-ReadResult ReadFileAt(int folder, const std::string& name) {
+ReadResult ReadFileAt(int folder, const std::string& name, std::size_t limit) {
   ReadResult result;
   // Non-blocking so that a pipe put in the file's place cannot hang the start-up.
   FileDescriptor fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
@@ -167,6 +168,11 @@ ReadResult ReadFileAt(int folder, const std::string& name) {
     result.problem = "it is not a regular file";
     return result;
   }
+  const std::string tooLarge = "it is larger than " + std::to_string(limit) + " bytes";
+  if (static_cast<std::uintmax_t>(st.st_size) > limit) {
+    result.problem = tooLarge;
+    return result;
+  }
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[1 << 16];
@@ -178,6 +184,11 @@ ReadResult ReadFileAt(int folder, const std::string& name) {
       return result;
     }
     if (n == 0) break;
+    // The file may have grown since it was measured.
+    if (static_cast<std::size_t>(n) > limit - bytes.size()) {
+      result.problem = tooLarge;
+      return result;
+    }
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
   result.status = ReadResult::Status::Read;

@@ -63,8 +63,8 @@ struct ReadResult {
 };
 
 // Reads a whole regular file in the folder. A symbolic link or anything that is not a regular
-// file is Failed, never followed.
-ReadResult ReadFileAt(int folder, const std::string& name);
+// file is Failed, never followed; so is a file larger than `limit` bytes, which is never loaded.
+ReadResult ReadFileAt(int folder, const std::string& name, std::size_t limit);
 
 enum class Replace { Existing, Never };
 

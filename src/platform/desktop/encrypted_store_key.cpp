@@ -45,7 +45,8 @@ std::optional<StoreKey> StoreKeyFile::ObtainKey() {
   // A second pass only happens when another instance created the key between our look and our
   // write; its key is then the one to use.
   for (int pass = 0; pass < 2; ++pass) {
-    ReadResult read = store_io::ReadFileAt(folder->Get(), file);
+    // Anything much longer than a key is refused without being loaded.
+    ReadResult read = store_io::ReadFileAt(folder->Get(), file, 4096);
     switch (read.status) {
       case ReadResult::Status::Read: {
         std::optional<std::string> why = store_io::NotPrivate(read.ownership);

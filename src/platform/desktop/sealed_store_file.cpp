@@ -111,17 +111,17 @@ std::optional<StoreMap> DecodeStoreMap(std::string_view bytes) {
 std::string_view DescribeSealedFileError(SealedFileError error) {
   switch (error) {
     case SealedFileError::TooShort:
-      return "too short to be a store file (truncated)";
+      return "is too short to be a store file (truncated)";
     case SealedFileError::NotAStoreFile:
-      return "not a store file";
+      return "is not a store file";
     case SealedFileError::UnsupportedVersion:
-      return "an unsupported store file version";
+      return "is of an unsupported store file version";
     case SealedFileError::AuthenticationFailed:
       return "failed authentication (tampered, truncated or sealed with another key)";
     case SealedFileError::Malformed:
-      return "authentic but its content does not parse";
+      return "is authentic but its content does not parse";
   }
-  return "unreadable";
+  return "is unreadable";
 }
 
 std::string SealStoreFile(const StoreMap& map, const StoreKey& key) {

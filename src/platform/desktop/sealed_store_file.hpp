@@ -64,7 +64,8 @@ enum class SealedFileError {
   Malformed,             // authentic, but the decrypted bytes are not an encoded map
 };
 
-// Why a file was refused, for log lines. Never includes any of the file's content.
+// Why a file was refused, as the predicate of a log line ("<file> failed authentication").
+// Never includes any of the file's content.
 std::string_view DescribeSealedFileError(SealedFileError error);
 
 // Seals the map under a fresh random nonce; two seals of one map never produce the same bytes.

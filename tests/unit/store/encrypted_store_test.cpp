@@ -307,14 +307,25 @@ TEST_F(EncryptedStoreTest, SomethingOtherThanAFileInItsPlaceIsSetAside) {
   struct Case {
     const char* what;
     void (*make)(const std::filesystem::path&);
+    const char* reason;  // what the log line must say
   };
   const Case cases[] = {
-      {"a folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }},
-      {"a pipe", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"a folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
+       "not a regular file"},
+      {"a pipe, which must not hang the start",
+       [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       "not a regular file"},
+      {"a file too large to be a store, which must not be loaded",
+       [](const std::filesystem::path& p) {
+         WriteBytes(p, "");
+         std::filesystem::resize_file(p, EncryptedStore::kMaxFileSize + 1);  // sparse: cheap
+       },
+       "larger than"},
       {"a symbolic link",
        [](const std::filesystem::path& p) {
          std::filesystem::create_symlink(p.parent_path() / "elsewhere", p);
-       }},
+       },
+       "symbolic link"},
   };
   for (const Case& c : cases) {
     TempFolder folder;
@@ -323,6 +334,7 @@ TEST_F(EncryptedStoreTest, SomethingOtherThanAFileInItsPlaceIsSetAside) {
     FakeLog log;
     EncryptedStore store(folder.path(), log);
     EXPECT_EQ(log.Count(LogLevel::Error), 1u) << c.what;
+    EXPECT_TRUE(log.Contains(c.reason)) << c.what;
     EXPECT_TRUE(store.Persistent()) << c.what;
     EXPECT_TRUE(
         FileNames(folder.path()).contains(std::string(EncryptedStore::kFileName) + ".corrupt"))
