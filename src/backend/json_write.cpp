@@ -104,6 +104,11 @@ void AppendRepaired(std::string& out, std::string_view text) {
 template <class F>
 void AppendFloating(std::string& out, F value, const JsonPath& path) {
   if (!std::isfinite(value)) Fail(path, "infinity and NaN have no JSON form");
+  // "-0" is an integer to a JSON reader, and integers have no sign of zero; the fraction keeps it.
+  if (value == 0 && std::signbit(value)) {
+    out += "-0.0";
+    return;
+  }
   char buffer[40];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   out.append(buffer, result.ptr);

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "backend/json.hpp"
+#include "backend/record_defaults.hpp"
+#include "backend/records.hpp"
+#include "tests/unit/backend/record_printer.hpp"
+
+namespace rorizar {
+namespace {
+
+class JsonWriteTest : public ::testing::Test {
+ protected:
+  void TearDown() override { RecordDefaults::Set("", ""); }
+};
+
+TEST_F(JsonWriteTest, AFreshUserListsEveryFieldInOrderWithItsDefault) {
+  EXPECT_EQ(ToJson(User{}),
+            R"({"phone":"","region":{"tid":5,"name":"Пермь"},"birthday":"","gender":"",)"
+            R"("fullname":"","email":"","tel_support":"","vk_support":"","fb_support":"",)"
+            R"("in_support":"","firstTime":true,"pointsCount":0,"code":0,"smsMailing":false,)"
+            R"("emailMailing":false,"cards":[]})");
+}
+
+TEST_F(JsonWriteTest, AFreshSessionCarriesTheConfiguredTokenAndPhone) {
+  RecordDefaults::Set("layout-token", "79001234567");
+  const std::string text = ToJson(UserInfo{});
+  EXPECT_EQ(text.rfind(R"({"access_token":"layout-token","user":{"phone":"79001234567",)", 0), 0u)
+      << text;
+}
+
+TEST_F(JsonWriteTest, AbsenceIsWrittenAsTheEmptyValueNeverAsNull) {
+  UserInfo session;
+  session.access_token.reset();
+  session.user.reset();
+  Rorizar machine;
+  machine.map_lat = 58.0105;
+  machine.map_lon = 56.2502;
+  BuyResp reply;
+
+  EXPECT_EQ(ToJson(session), R"({"access_token":"","user":)" + ToJson(User{}) + "}");
+  EXPECT_EQ(ToJson(machine),
+            R"({"map_lat":58.0105,"map_lon":56.2502,"address":"","region":{"tid":0,"name":""},)"
+            R"("id":"","externalNumber":0,"distance":0,"waterCost":0})");
+  EXPECT_EQ(ToJson(reply),
+            R"({"order":{"id":0,"amount":0,"payStatus":"","waterStatus":"","pointsCount":0,)"
+            R"("created":"","useBonus":false,"bonusCount":0,"volume":0}})");
+}
+
+TEST_F(JsonWriteTest, ListsOfRecordsAreArraysOfObjects) {
+  Stocks stocks;
+  stocks.articles.push_back({"Акция", "Текст", "https://img.example/1.jpg"});
+  stocks.banners.push_back({"https://img.example/b.png", "https://example.org/"});
+  stocks.banners.push_back({});
+  EXPECT_EQ(
+      ToJson(stocks),
+      R"({"articles":[{"title":"Акция","body":"Текст","imgUrl":"https://img.example/1.jpg"}],)"
+      R"("banners":[{"imgUrl":"https://img.example/b.png","bannerUrl":"https://example.org/"},)"
+      R"({"imgUrl":"","bannerUrl":""}]})");
+}
+
+TEST_F(JsonWriteTest, NumbersTakeTheirShortestRoundTripText) {
+  struct FloatCase {
+    float value;
+    const char* text;
+  };
+  const FloatCase floats[] = {
+      {2.5f, "2.5"},
+      {5.0f, "5"},
+      {0.1f, "0.1"},
+      {-0.0f, "-0.0"},
+      {1e20f, "1e+20"},
+      {std::numeric_limits<float>::max(), "3.4028235e+38"},
+      {std::numeric_limits<float>::denorm_min(), "1e-45"},
+  };
+  for (const auto& c : floats) {
+    Order order;
+    order.amount = c.value;
+    const std::string text = ToJson(order);
+    EXPECT_NE(text.find(std::string(R"("amount":)") + c.text + ","), std::string::npos) << text;
+    const float back = FromJson<Order>(text).amount;
+    EXPECT_EQ(std::memcmp(&back, &c.value, sizeof back), 0) << c.text;
+  }
+
+  struct DoubleCase {
+    double value;
+    const char* text;
+  };
+  const DoubleCase doubles[] = {
+      {58.0105, "58.0105"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {-90, "-90"},
+      {1e300, "1e+300"},
+  };
+  for (const auto& c : doubles) {
+    Rorizar machine;
+    machine.map_lat = c.value;
+    const std::string text = ToJson(machine);
+    EXPECT_EQ(text.rfind(std::string(R"({"map_lat":)") + c.text + ",", 0), 0u) << text;
+    EXPECT_EQ(FromJson<Rorizar>(text).map_lat, c.value) << c.text;
+  }
+}
+
+TEST_F(JsonWriteTest, StringsAreEscapedAndUtf8PassesThrough) {
+  struct Case {
+    std::string value;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"Пермь", "\"Пермь\""},
+      {"a\"b\\c/d", R"("a\"b\\c/d")"},
+      {"\n\r\t\b\f", R"("\n\r\t\b\f")"},
+      {std::string("\x01\x1f\x7f", 3), "\"\\u0001\\u001f\x7f\""},
+      {std::string("a\0b", 3), R"("a\u0000b")"},
+      {"\xF0\x9F\x98\x80 \xE2\x80\xA8", "\"\xF0\x9F\x98\x80 \xE2\x80\xA8\""},
+  };
+  for (const auto& c : cases) {
+    CardResp resp;
+    resp.formUrl = c.value;
+    EXPECT_EQ(ToJson(resp), R"({"formUrl":)" + c.written + "}");
+    EXPECT_EQ(FromJson<CardResp>(ToJson(resp)).formUrl, c.value);
+  }
+}
+
+TEST_F(JsonWriteTest, BytesThatAreNotUtf8BecomeReplacementCharactersSoTheTextStaysReadable) {
+  constexpr const char* kReplacement = "\xEF\xBF\xBD";
+  struct Case {
+    std::string value;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a\xFF"
+       "b",
+       std::string("a") + kReplacement + "b"},
+      {"\xD0", kReplacement},                                  // cut after the lead byte
+      {"\xC0\xAF", std::string(kReplacement) + kReplacement},  // overlong '/'
+      {"\xED\xA0\x80", std::string(kReplacement) + kReplacement + kReplacement},  // surrogate
+      {"\xF4\x90\x80\x80x", std::string(kReplacement) + kReplacement + kReplacement + kReplacement +
+                                "x"},  // above U+10FFFF
+      {"\xD0\x9F\x80\"", std::string("\xD0\x9F") + kReplacement + "\""},
+  };
+  for (const auto& c : cases) {
+    Articles article;
+    article.title = c.value;
+    const std::string text = ToJson(article);
+    Articles back;
+    ASSERT_NO_THROW(back = FromJson<Articles>(text)) << text;
+    EXPECT_EQ(back.title, c.expected) << text;
+  }
+}
+
+TEST_F(JsonWriteTest, InfinityAndNanCannotBeWrittenAndTheErrorNamesTheField) {
+  Vodomats machines;
+  machines.vodomats.resize(3);
+  machines.vodomats[2].waterCost = std::numeric_limits<float>::infinity();
+  try {
+    (void)ToJson(machines);
+    FAIL() << "an infinite price was written";
+  } catch (const JsonError& error) {
+    EXPECT_STREQ(error.what(), "vodomats[2].waterCost: infinity and NaN have no JSON form");
+  }
+
+  Rorizar machine;
+  machine.map_lon = std::nan("");
+  EXPECT_THROW((void)ToJson(machine), JsonError);
+}
+
+}  // namespace
+}  // namespace rorizar
