@@ -7,7 +7,17 @@ namespace rorizar {
 
 namespace {
 Runtime* g_current = nullptr;
+
+// Freeing a stopped routine's frame runs the destructors of its locals, and those may stop more
+// routines (a guard that removes the view it put up), which retires them while this runs: the
+// list is taken out before freeing, and freeing goes on until nothing new arrives.
+void FreeRetired(std::vector<Task<void>>& retired) {
+  while (!retired.empty()) {
+    std::vector<Task<void>> freeing;
+    freeing.swap(retired);
+  }
 }
+}  // namespace
 
 Runtime::Runtime(Clock& clock, Log& log) : clock_(clock), log_(log), previous_(g_current) {
   g_current = this;
@@ -18,8 +28,9 @@ Runtime::Runtime(Clock& clock, Log& log) : clock_(clock), log_(log), previous_(g
 Runtime::~Runtime() {
   // Frames may still be suspended in waits when the app shuts down or a test ends; destroying
   // their roots destroys every frame they own, and each wait deregisters itself on the way.
-  retired_.clear();
+  FreeRetired(retired_);
   spawned_.clear();
+  FreeRetired(retired_);
   g_current = previous_;
 }
 
@@ -64,7 +75,7 @@ void Runtime::RunFrame() {
 }
 
 void Runtime::EndFrame() {
-  retired_.clear();
+  FreeRetired(retired_);
   std::erase_if(spawned_, [](const Task<void>& t) { return t.Done(); });
 }
 

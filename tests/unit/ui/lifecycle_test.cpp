@@ -25,6 +25,7 @@ using Strings = std::vector<std::string>;
 //     C1
 class LifecycleTest : public testing::SceneTest {
  protected:
+  LifecycleTest() { NewScene(false); }  // loading is what the first tests look at
   void Load() {
     auto root = std::make_unique<View>("Root");
     root->AddComponent<Probe>(&journal);

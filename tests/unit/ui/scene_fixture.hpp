@@ -52,6 +52,7 @@ class SceneTest : public ::testing::Test {
   SceneTest() {
     runtime.On(FrameStep::Update, [this] { scene->UpdateComponents(); });
     runtime.On(FrameStep::Destroy, [this] { scene->FreeDestroyed(); });
+    scene->Start();
   }
 
   void RunFrame() {
@@ -65,10 +66,12 @@ class SceneTest : public ::testing::Test {
   View& AddScreen(std::string name) {
     return scene->AddRoot(std::make_unique<View>(std::move(name)), Scene::RootKind::Screen);
   }
-  void NewScene() {
+  // The old scene goes first: scenes are current in a stack, so the new one must not be
+  // created while the old one still exists and is about to be unloaded.
+  void NewScene(bool start = true) {
     scene.reset();
     scene = std::make_unique<Scene>(fake.platform());
-    scene->Start();
+    if (start) scene->Start();
   }
 
   // Declared before the scene: hooks that run while the scene unloads still write here.
