@@ -55,7 +55,7 @@ LayoutValue Convert(simdjson::dom::element e, const std::string& file, const std
       for (auto field : e.get_object().value()) {
         std::string key(field.key);
         if (!seen.insert(key).second) throw LayoutError(file, pointer + "/" + key, "duplicate key");
-        members.emplace_back(key, Convert(field.value, file, pointer + "/" + key, depth + 1));
+        members.push_back({key, Convert(field.value, file, pointer + "/" + key, depth + 1)});
       }
       out.value = std::move(members);
       break;

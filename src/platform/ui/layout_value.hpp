@@ -8,12 +8,22 @@
 
 namespace rorizar {
 
+struct LayoutMember;
+
 // A parsed value of a layout file. The layout is parsed once; prefabs are built from these trees
 // as often as a screen needs rows, without parsing again.
 struct LayoutValue {
   using Array = std::vector<LayoutValue>;
   // Keys in file order: fields are bound in the order the layout gives them.
-  using Object = std::vector<std::pair<std::string, LayoutValue>>;
+  using Object = std::vector<LayoutMember>;
+
+  // Defined below, where the member type is complete.
+  LayoutValue();
+  LayoutValue(const LayoutValue&);
+  LayoutValue(LayoutValue&&) noexcept;
+  LayoutValue& operator=(const LayoutValue&);
+  LayoutValue& operator=(LayoutValue&&) noexcept;
+  ~LayoutValue();
 
   std::variant<std::monostate, bool, double, std::string, Array, Object> value;
   bool isInteger = false;  // the number had no fraction or exponent in the file
@@ -32,13 +42,7 @@ struct LayoutValue {
   const Object& AsObject() const { return std::get<Object>(value); }
 
   // The member `key` of an object, or nullptr.
-  const LayoutValue* Member(const std::string& key) const {
-    if (!IsObject()) return nullptr;
-    for (const auto& [k, v] : AsObject()) {
-      if (k == key) return &v;
-    }
-    return nullptr;
-  }
+  const LayoutValue* Member(const std::string& key) const;
   const char* KindName() const {
     switch (value.index()) {
       case 0:
@@ -56,5 +60,25 @@ struct LayoutValue {
     }
   }
 };
+
+struct LayoutMember {
+  std::string key;
+  LayoutValue value;
+};
+
+inline LayoutValue::LayoutValue() = default;
+inline LayoutValue::LayoutValue(const LayoutValue&) = default;
+inline LayoutValue::LayoutValue(LayoutValue&&) noexcept = default;
+inline LayoutValue& LayoutValue::operator=(const LayoutValue&) = default;
+inline LayoutValue& LayoutValue::operator=(LayoutValue&&) noexcept = default;
+inline LayoutValue::~LayoutValue() = default;
+
+inline const LayoutValue* LayoutValue::Member(const std::string& key) const {
+  if (!IsObject()) return nullptr;
+  for (const auto& [k, v] : AsObject()) {
+    if (k == key) return &v;
+  }
+  return nullptr;
+}
 
 }  // namespace rorizar
