@@ -1,0 +1,99 @@
+#include <simdjson.h>
+
+#include <string>
+
+#include "endpoints.hpp"
+#include "pictures.hpp"
+#include "server_log.hpp"
+#include "wire.hpp"
+
+namespace rorizar::devserver {
+
+namespace {
+
+constexpr std::size_t kLongestProfileText = 200;
+constexpr std::size_t kLongestFeedbackText = 64 * 1024;
+
+CustomerRow CurrentCustomer(Service& service, std::int64_t id) {
+  auto customer = service.accounts.Customer(id);
+  // A session outlives nothing it belongs to; a missing customer is a broken database.
+  if (!customer) throw HttpError(500, "customer record missing");
+  return *customer;
+}
+
+void ReplyCustomer(Service& service, Call& call) {
+  ReplyJson(call.response, 200,
+            UserInfoJson(CurrentCustomer(service, call.customerId), service.catalogue.Contacts(),
+                         nullptr));
+}
+
+std::string Checked(const std::optional<std::string>& text, const char* field) {
+  const auto value = text.value_or("");
+  if (value.size() > kLongestProfileText) {
+    throw HttpError(
+        400, std::string(field) + " longer than " + std::to_string(kLongestProfileText) + " bytes");
+  }
+  return value;
+}
+
+void UpdateUser(Service& service, Call& call) {
+  const auto current = CurrentCustomer(service, call.customerId);
+  // Read over the stored record: a client that sends only some fields changes only those.
+  User user = UserRecord(current, service.catalogue.Contacts());
+  ReadBodyOver(call.request.body, user);
+
+  ProfileChange change;
+  if (!user.region) throw HttpError(400, "region must not be null");
+  change.regionTid = user.region->tid;
+  change.birthday = Checked(user.birthday, "birthday");
+  change.gender = Checked(user.gender, "gender");
+  change.fullname = Checked(user.fullname, "fullname");
+  change.email = Checked(user.email, "email");
+  change.firstTime = user.firstTime;
+  change.smsMailing = user.smsMailing;
+  change.emailMailing = user.emailMailing;
+  if (!service.accounts.UpdateProfile(call.customerId, change)) {
+    throw HttpError(400, "unknown region " + std::to_string(change.regionTid));
+  }
+  ReplyCustomer(service, call);
+}
+
+void PostFeedback(Service& service, Call& call) {
+  const auto& request = call.request;
+  if (!request.has_file("text")) throw HttpError(400, "missing part text");
+  const auto text = request.get_file_value("text").content;
+  if (text.size() > kLongestFeedbackText) throw HttpError(413, "text larger than 64 KiB");
+  if (!simdjson::validate_utf8(text.data(), text.size())) {
+    throw HttpError(400, "text is not UTF-8");
+  }
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+    throw HttpError(400, "text is empty");
+  }
+
+  std::optional<Blob> picture;
+  if (request.has_file("feedbackImage")) {
+    const auto& bytes = request.get_file_value("feedbackImage").content;
+    if (bytes.size() > kMaxPicture) throw HttpError(413, "picture larger than 10 MiB");
+    const auto check = CheckJpeg(bytes);
+    if (!check.ok) throw HttpError(400, "feedbackImage: " + check.problem);
+    picture = Blob(bytes.begin(), bytes.end());
+  }
+  const auto id = service.feedback.Save(call.customerId, text, picture);
+  LogLine("feedback " + std::to_string(id) + " from customer " + std::to_string(call.customerId) +
+          (picture ? " with a picture" : ""));
+  ReplyJson(call.response, 200, "{\"id\":" + std::to_string(id) + "}");
+}
+
+}  // namespace
+
+void AddAccountEndpoints(Router& router) {
+  auto& service = router.Services();
+  router.Get("/api/v1/user", Access::Customer,
+             [&service](Call& call) { ReplyCustomer(service, call); });
+  router.Post("/api/v1/user/update", Access::Customer, Body::Json,
+              [&service](Call& call) { UpdateUser(service, call); });
+  router.Post("/api/v1/feedback", Access::Customer, Body::Multipart,
+              [&service](Call& call) { PostFeedback(service, call); });
+}
+
+}  // namespace rorizar::devserver

@@ -1,0 +1,191 @@
+#include "account_store.hpp"
+
+namespace rorizar::devserver {
+
+std::int64_t AccountStore::FindOrCreateCustomer(const std::string& phone) {
+  auto lock = db_.Lock();
+  auto& sql = db_.Sql();
+  auto find = sql.Prepare("SELECT id FROM customers WHERE phone = ?");
+  find.Bind(1, phone);
+  if (find.Step()) return find.Int(0);
+  sql.Prepare("INSERT INTO customers(phone, region_tid, created_ms) VALUES(?, ?, ?)")
+      .Bind(1, phone)
+      .Bind(2, kDefaultRegion)
+      .Bind(3, NowMs())
+      .Run();
+  return sql.LastInsertId();
+}
+
+void AccountStore::IssueCode(std::int64_t customerId, int code, std::int64_t expiresMs) {
+  auto lock = db_.Lock();
+  db_.Sql()
+      .Prepare(
+          "INSERT INTO sms_codes(customer_id, code, expires_ms, wrong_attempts) VALUES(?, ?, ?, 0) "
+          "ON CONFLICT(customer_id) DO UPDATE SET code = excluded.code, "
+          "expires_ms = excluded.expires_ms, wrong_attempts = 0")
+      .Bind(1, customerId)
+      .Bind(2, code)
+      .Bind(3, expiresMs)
+      .Run();
+}
+
+std::optional<std::int64_t> AccountStore::ConsumeCode(const std::string& phone, int code,
+                                                      std::int64_t nowMs, int maxWrongAttempts) {
+  auto lock = db_.Lock();
+  auto& sql = db_.Sql();
+  Database::Transaction transaction(db_);
+  auto find = sql.Prepare(
+      "SELECT c.id, s.code, s.expires_ms, s.wrong_attempts FROM customers c "
+      "JOIN sms_codes s ON s.customer_id = c.id WHERE c.phone = ?");
+  find.Bind(1, phone);
+  if (!find.Step()) return std::nullopt;
+  const auto customerId = find.Int(0);
+  const auto expected = find.Int(1);
+  const auto expiresMs = find.Int(2);
+  const auto wrongAttempts = find.Int(3);
+
+  std::optional<std::int64_t> result;
+  if (nowMs <= expiresMs && expected == code) {
+    result = customerId;
+    sql.Prepare("DELETE FROM sms_codes WHERE customer_id = ?").Bind(1, customerId).Run();
+  } else if (nowMs > expiresMs || wrongAttempts + 1 >= maxWrongAttempts) {
+    sql.Prepare("DELETE FROM sms_codes WHERE customer_id = ?").Bind(1, customerId).Run();
+  } else {
+    sql.Prepare("UPDATE sms_codes SET wrong_attempts = wrong_attempts + 1 WHERE customer_id = ?")
+        .Bind(1, customerId)
+        .Run();
+  }
+  transaction.Commit();
+  return result;
+}
+
+void AccountStore::CreateSession(const Blob& tokenDigest, std::int64_t customerId) {
+  auto lock = db_.Lock();
+  db_.Sql()
+      .Prepare("INSERT INTO sessions(token_hash, customer_id, created_ms) VALUES(?, ?, ?)")
+      .Bind(1, tokenDigest)
+      .Bind(2, customerId)
+      .Bind(3, NowMs())
+      .Run();
+}
+
+std::optional<std::int64_t> AccountStore::CustomerOfSession(const Blob& tokenDigest) {
+  auto lock = db_.Lock();
+  auto find = db_.Sql().Prepare("SELECT customer_id FROM sessions WHERE token_hash = ?");
+  find.Bind(1, tokenDigest);
+  if (!find.Step()) return std::nullopt;
+  return find.Int(0);
+}
+
+bool AccountStore::RevokeSession(const Blob& tokenDigest) {
+  auto lock = db_.Lock();
+  db_.Sql().Prepare("DELETE FROM sessions WHERE token_hash = ?").Bind(1, tokenDigest).Run();
+  return db_.Sql().Changes() > 0;
+}
+
+std::optional<CustomerRow> AccountStore::Customer(std::int64_t id) {
+  auto lock = db_.Lock();
+  auto& sql = db_.Sql();
+  auto find = sql.Prepare(
+      "SELECT c.id, c.phone, c.region_tid, COALESCE(r.name, ''), c.birthday, c.gender, "
+      "c.fullname, c.email, c.first_time, c.points, c.sms_mailing, c.email_mailing "
+      "FROM customers c LEFT JOIN regions r ON r.tid = c.region_tid WHERE c.id = ?");
+  find.Bind(1, id);
+  if (!find.Step()) return std::nullopt;
+  CustomerRow row;
+  row.id = find.Int(0);
+  row.phone = find.Text(1);
+  row.regionTid = static_cast<int>(find.Int(2));
+  row.regionName = find.Text(3);
+  row.birthday = find.Text(4);
+  row.gender = find.Text(5);
+  row.fullname = find.Text(6);
+  row.email = find.Text(7);
+  row.firstTime = find.Int(8) != 0;
+  row.points = find.Real(9);
+  row.smsMailing = find.Int(10) != 0;
+  row.emailMailing = find.Int(11) != 0;
+  auto cards = sql.Prepare(
+      "SELECT mask, binding_id FROM cards WHERE customer_id = ? ORDER BY created_ms, rowid");
+  cards.Bind(1, id);
+  while (cards.Step()) row.cards.push_back({cards.Text(0), cards.Text(1)});
+  return row;
+}
+
+bool AccountStore::UpdateProfile(std::int64_t id, const ProfileChange& change) {
+  auto lock = db_.Lock();
+  auto& sql = db_.Sql();
+  auto region = sql.Prepare("SELECT 1 FROM regions WHERE tid = ?");
+  region.Bind(1, change.regionTid);
+  if (!region.Step()) return false;
+  sql.Prepare(
+         "UPDATE customers SET region_tid = ?, birthday = ?, gender = ?, fullname = ?, email = ?, "
+         "first_time = ?, sms_mailing = ?, email_mailing = ? WHERE id = ?")
+      .Bind(1, change.regionTid)
+      .Bind(2, change.birthday)
+      .Bind(3, change.gender)
+      .Bind(4, change.fullname)
+      .Bind(5, change.email)
+      .Bind(6, change.firstTime ? 1 : 0)
+      .Bind(7, change.smsMailing ? 1 : 0)
+      .Bind(8, change.emailMailing ? 1 : 0)
+      .Bind(9, id)
+      .Run();
+  return true;
+}
+
+void AccountStore::CreateCardForm(const Blob& formDigest, std::int64_t customerId,
+                                  std::int64_t expiresMs) {
+  auto lock = db_.Lock();
+  auto& sql = db_.Sql();
+  // Forms nobody finished are of no use once expired; dropping them here keeps the table small.
+  sql.Prepare("DELETE FROM card_forms WHERE expires_ms < ?").Bind(1, NowMs()).Run();
+  sql.Prepare("INSERT INTO card_forms(form_hash, customer_id, expires_ms) VALUES(?, ?, ?)")
+      .Bind(1, formDigest)
+      .Bind(2, customerId)
+      .Bind(3, expiresMs)
+      .Run();
+}
+
+std::optional<std::int64_t> AccountStore::OpenCardForm(const Blob& formDigest, std::int64_t nowMs) {
+  auto lock = db_.Lock();
+  auto find = db_.Sql().Prepare(
+      "SELECT customer_id FROM card_forms WHERE form_hash = ? AND used = 0 AND expires_ms >= ?");
+  find.Bind(1, formDigest).Bind(2, nowMs);
+  if (!find.Step()) return std::nullopt;
+  return find.Int(0);
+}
+
+std::optional<std::int64_t> AccountStore::CompleteCardForm(const Blob& formDigest,
+                                                           std::int64_t nowMs,
+                                                           const CardRow& card) {
+  auto lock = db_.Lock();
+  auto& sql = db_.Sql();
+  Database::Transaction transaction(db_);
+  auto find = sql.Prepare(
+      "SELECT customer_id FROM card_forms WHERE form_hash = ? AND used = 0 AND expires_ms >= ?");
+  find.Bind(1, formDigest).Bind(2, nowMs);
+  if (!find.Step()) return std::nullopt;
+  const auto customerId = find.Int(0);
+  sql.Prepare("UPDATE card_forms SET used = 1 WHERE form_hash = ?").Bind(1, formDigest).Run();
+  sql.Prepare("INSERT INTO cards(binding_id, customer_id, mask, created_ms) VALUES(?, ?, ?, ?)")
+      .Bind(1, card.bindingId)
+      .Bind(2, customerId)
+      .Bind(3, card.mask)
+      .Bind(4, nowMs)
+      .Run();
+  transaction.Commit();
+  return customerId;
+}
+
+bool AccountStore::RemoveCard(std::int64_t customerId, const std::string& bindingId) {
+  auto lock = db_.Lock();
+  db_.Sql()
+      .Prepare("DELETE FROM cards WHERE customer_id = ? AND binding_id = ?")
+      .Bind(1, customerId)
+      .Bind(2, bindingId)
+      .Run();
+  return db_.Sql().Changes() > 0;
+}
+
+}  // namespace rorizar::devserver

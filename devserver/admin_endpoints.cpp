@@ -1,0 +1,118 @@
+#include <simdjson.h>
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "endpoints.hpp"
+#include "pictures.hpp"
+#include "server_log.hpp"
+#include "text_escaping.hpp"
+
+namespace rorizar::devserver {
+
+namespace {
+
+std::string FaultsJson(const FaultSettings& settings) {
+  return "{\"failRate\":" + NumberText(settings.failRate) +
+         ",\"latencyMs\":" + std::to_string(settings.latencyMs) +
+         ",\"dropRate\":" + NumberText(settings.dropRate) + "}";
+}
+
+simdjson::dom::object ParseObject(simdjson::dom::parser& parser,
+                                  const simdjson::padded_string& text) {
+  simdjson::dom::object object;
+  if (const auto error = parser.parse(text).get(object)) {
+    throw HttpError(400, std::string("a JSON object expected: ") + simdjson::error_message(error));
+  }
+  return object;
+}
+
+double Rate(simdjson::dom::element value, const char* name) {
+  double rate = 0;
+  if (value.get(rate) || !(rate >= 0 && rate <= 1)) {
+    throw HttpError(400, std::string(name) + " must be a number from 0 to 1");
+  }
+  return rate;
+}
+
+void ChangeFaults(Service& service, Call& call) {
+  simdjson::dom::parser parser;
+  const simdjson::padded_string text(call.request.body);
+  auto settings = service.faults.Settings();
+  // All fields are checked before any is applied: a refused change changes nothing.
+  for (const auto field : ParseObject(parser, text)) {
+    if (field.key == "failRate") {
+      settings.failRate = Rate(field.value, "failRate");
+    } else if (field.key == "dropRate") {
+      settings.dropRate = Rate(field.value, "dropRate");
+    } else if (field.key == "latencyMs") {
+      std::int64_t latency = 0;
+      if (field.value.get(latency) || latency < 0 || latency > 600000) {
+        throw HttpError(400, "latencyMs must be a whole number from 0 to 600000");
+      }
+      settings.latencyMs = static_cast<int>(latency);
+    } else {
+      throw HttpError(400, "unknown field " + std::string(field.key));
+    }
+  }
+  service.faults.Change(settings);
+  LogLine("faults now " + FaultsJson(settings));
+  ReplyJson(call.response, 200, FaultsJson(settings));
+}
+
+void MarkBroken(Service& service, Call& call) {
+  simdjson::dom::parser parser;
+  const simdjson::padded_string text(call.request.body);
+  const auto object = ParseObject(parser, text);
+  std::string_view id;
+  bool broken = false;
+  if (object["id"].get(id)) throw HttpError(400, "id must be a machine's id text");
+  if (object["broken"].get(broken)) throw HttpError(400, "broken must be true or false");
+  std::int64_t number = 0;
+  const auto [ptr, ec] = std::from_chars(id.data(), id.data() + id.size(), number);
+  if (id.empty() || ec != std::errc() || ptr != id.data() + id.size() ||
+      !service.catalogue.SetBroken(number, broken)) {
+    throw HttpError(404, "unknown machine");
+  }
+  LogLine("machine " + std::string(id) + (broken ? " is out of order" : " works again"));
+  ReplyJson(call.response, 200,
+            "{\"id\":" + JsonQuote(id) + ",\"broken\":" + (broken ? "true" : "false") + "}");
+}
+
+void ShowFeedback(Service& service, Call& call) {
+  std::int64_t id = 0;
+  const std::string text = call.request.matches[1];
+  std::from_chars(text.data(), text.data() + text.size(), id);
+  const auto row = service.feedback.Find(id);
+  if (!row) throw HttpError(404, "no such feedback");
+  std::string json = "{\"id\":" + std::to_string(row->id) +
+                     ",\"customerId\":" + std::to_string(row->customerId) +
+                     ",\"text\":" + JsonQuote(row->text);
+  if (row->picture) {
+    const auto& bytes = *row->picture;
+    const auto check =
+        CheckJpeg(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    json += ",\"pictureBytes\":" + std::to_string(bytes.size()) +
+            ",\"pictureWidth\":" + std::to_string(check.width) +
+            ",\"pictureHeight\":" + std::to_string(check.height);
+  }
+  ReplyJson(call.response, 200, json + "}");
+}
+
+}  // namespace
+
+void AddAdminEndpoints(Router& router) {
+  auto& service = router.Services();
+  router.Get("/admin/faults", Access::Anyone, [&service](Call& call) {
+    ReplyJson(call.response, 200, FaultsJson(service.faults.Settings()));
+  });
+  router.Post("/admin/faults", Access::Anyone, Body::Json,
+              [&service](Call& call) { ChangeFaults(service, call); });
+  router.Post("/admin/vodomats/broken", Access::Anyone, Body::Json,
+              [&service](Call& call) { MarkBroken(service, call); });
+  router.Get(R"(/admin/feedback/(\d{1,18}))", Access::Anyone,
+             [&service](Call& call) { ShowFeedback(service, call); });
+}
+
+}  // namespace rorizar::devserver

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "http_routes.hpp"
+
+namespace rorizar::devserver {
+
+// Each group registers its routes on the client's default paths.
+void AddSignInEndpoints(Router& router);
+void AddAccountEndpoints(Router& router);
+void AddCatalogueEndpoints(Router& router);
+void AddPurchaseEndpoints(Router& router);
+void AddCardEndpoints(Router& router);
+// Switches for tests and demos: faults, broken machines, stored feedback.
+void AddAdminEndpoints(Router& router);
+
+}  // namespace rorizar::devserver

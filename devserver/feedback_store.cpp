@@ -1,0 +1,31 @@
+#include "feedback_store.hpp"
+
+namespace rorizar::devserver {
+
+std::int64_t FeedbackStore::Save(std::int64_t customerId, const std::string& text,
+                                 const std::optional<Blob>& picture) {
+  auto lock = db_.Lock();
+  auto insert = db_.Sql().Prepare(
+      "INSERT INTO feedback(customer_id, text, picture, created_ms) VALUES(?, ?, ?, ?)");
+  insert.Bind(1, customerId).Bind(2, text).Bind(4, NowMs());
+  if (picture) {
+    insert.Bind(3, *picture);
+  } else {
+    insert.BindNull(3);
+  }
+  insert.Run();
+  return db_.Sql().LastInsertId();
+}
+
+std::optional<FeedbackRow> FeedbackStore::Find(std::int64_t id) {
+  auto lock = db_.Lock();
+  auto query =
+      db_.Sql().Prepare("SELECT id, customer_id, text, picture FROM feedback WHERE id = ?");
+  query.Bind(1, id);
+  if (!query.Step()) return std::nullopt;
+  FeedbackRow row{query.Int(0), query.Int(1), query.Text(2), std::nullopt};
+  if (!query.IsNull(3)) row.picture = query.BlobAt(3);
+  return row;
+}
+
+}  // namespace rorizar::devserver

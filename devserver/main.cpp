@@ -1,0 +1,142 @@
+#include <fcntl.h>
+#include <httplib.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include "database.hpp"
+#include "endpoints.hpp"
+#include "options.hpp"
+#include "secrets.hpp"
+#include "seed_data.hpp"
+#include "server_log.hpp"
+#include "service.hpp"
+
+using namespace rorizar::devserver;
+
+namespace {
+
+constexpr const char* kHost = "127.0.0.1";
+
+// The database holds customers' phones and sessions: it is created readable by its owner only,
+// in a folder of its own when it lives in the shared temporary folder. SQLite gives its journal
+// files the mode of the database file.
+bool PrepareDatabaseFile(const std::string& path) {
+  const auto folder = std::filesystem::path(path).parent_path();
+  if (!folder.empty() && !std::filesystem::exists(folder)) {
+    std::error_code error;
+    std::filesystem::create_directories(folder.parent_path(), error);
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+      std::cerr << "rorizar-devserver: cannot create " << folder << ": " << std::strerror(errno)
+                << "\n";
+      return false;
+    }
+  }
+  if (path == DefaultDatabasePath()) {
+    // Someone else's folder of that name in the shared temporary folder is not ours to use.
+    struct stat info {};
+    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid()) {
+      std::cerr << "rorizar-devserver: " << folder << " is not a folder of this user\n";
+      return false;
+    }
+  }
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    std::cerr << "rorizar-devserver: cannot open " << path << ": " << std::strerror(errno) << "\n";
+    return false;
+  }
+  close(fd);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (const auto* help = std::get_if<HelpRequested>(&parsed)) {
+    std::cout << help->text;
+    return 0;
+  }
+  if (const auto* error = std::get_if<OptionsError>(&parsed)) {
+    std::cerr << "rorizar-devserver: " << error->message << "\n";
+    return 2;
+  }
+  const auto& options = std::get<ServerOptions>(parsed);
+
+  if (!InitialiseSecrets()) {
+    std::cerr << "rorizar-devserver: no source of random numbers\n";
+    return 1;
+  }
+  // A client that goes away mid-reply must cost a failed write, not the process.
+  signal(SIGPIPE, SIG_IGN);
+  // Termination is taken by one thread with sigwait, so every other thread is spared it; the
+  // mask is set before any thread starts so that they all inherit it.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  if (options.reset) Database::RemoveFiles(options.dbPath);
+  if (!PrepareDatabaseFile(options.dbPath)) return 1;
+
+  std::unique_ptr<Database> db;
+  try {
+    db = std::make_unique<Database>(options.dbPath, [](Connection& sql) { SeedDatabase(sql); });
+  } catch (const std::exception& error) {
+    std::cerr << "rorizar-devserver: " << error.what() << "\n";
+    return 1;
+  }
+
+  Service service(options, *db);
+  httplib::Server server;
+  const int threads = options.threads;
+  server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  InstallServerHooks(server, service);
+  Router router(server, service);
+  AddSignInEndpoints(router);
+  AddAccountEndpoints(router);
+  AddCatalogueEndpoints(router);
+  AddPurchaseEndpoints(router);
+  AddCardEndpoints(router);
+  AddAdminEndpoints(router);
+
+  int port = options.port;
+  if (port == 0) {
+    port = server.bind_to_any_port(kHost);
+    if (port <= 0) port = -1;
+  } else if (!server.bind_to_port(kHost, port)) {
+    port = -1;
+  }
+  if (port < 0) {
+    std::cerr << "rorizar-devserver: cannot listen on " << kHost << ":" << options.port << "\n";
+    return 1;
+  }
+  service.baseAddress = "http://" + std::string(kHost) + ":" + std::to_string(port);
+
+  std::thread stopper([&server, stopSignals] {
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    LogLine(std::string("stopping on ") + (received == SIGINT ? "SIGINT" : "SIGTERM"));
+    server.stop();
+  });
+
+  std::printf("rorizar-devserver listening on %s:%d\n", kHost, port);
+  std::fflush(stdout);
+  LogLine("database " + options.dbPath + (options.fixedCode ? "; SMS codes are fixed" : ""));
+
+  const bool served = server.listen_after_bind();
+  if (!served) {
+    // The stopper still waits for a signal; send it one so it can be joined.
+    pthread_kill(stopper.native_handle(), SIGTERM);
+  }
+  stopper.join();
+  return served ? 0 : 1;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rorizar::devserver {
+
+enum class PictureFormat { Png, Jpeg };
+
+// What a promotion picture looks like: a diagonal blend between two colours (0xRRGGBB) with a
+// lighter band across it, so that a client showing a wrong picture or a flipped one is visible.
+struct PictureRecipe {
+  PictureFormat format = PictureFormat::Png;
+  int width = 0;
+  int height = 0;
+  std::uint32_t fromRgb = 0;
+  std::uint32_t toRgb = 0;
+};
+
+// Encoded bytes of the recipe's picture; throws std::runtime_error when the encoder fails.
+std::vector<unsigned char> RenderPicture(const PictureRecipe& recipe);
+
+const char* ContentTypeOf(PictureFormat format);
+
+struct JpegCheck {
+  bool ok = false;
+  int width = 0;
+  int height = 0;
+  std::string problem;
+};
+
+// Decodes the bytes whole: a header alone can be followed by garbage, and a truncated file only
+// shows itself when the pixels are read.
+JpegCheck CheckJpeg(std::string_view bytes);
+
+}  // namespace rorizar::devserver

@@ -1,0 +1,19 @@
+#include "service.hpp"
+
+#include "server_log.hpp"
+
+namespace rorizar::devserver {
+
+Service::Service(const ServerOptions& options, Database& db)
+    : options(options),
+      accounts(db),
+      catalogue(db),
+      orders(db),
+      idempotency(db),
+      feedback(db),
+      faults(options.faults, options.seed),
+      pictures(catalogue),
+      simulation(orders, options.orderStepMs, options.refuseVolume,
+                 [](const std::string& line) { LogLine(line); }) {}
+
+}  // namespace rorizar::devserver

@@ -1,0 +1,87 @@
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "endpoints.hpp"
+#include "secrets.hpp"
+#include "server_log.hpp"
+#include "wire.hpp"
+
+namespace rorizar::devserver {
+
+namespace {
+
+// The answer to every refused sign-in, whatever the reason: the client recognises it by this
+// text, and telling an unknown phone from a wrong code would let anyone probe who is a customer.
+constexpr const char* kWrongPhoneOrCode = "wrong phone or code";
+
+// The phone's digits; the usual separators of a typed number are allowed and dropped.
+std::optional<std::string> PhoneDigits(const std::string& typed) {
+  std::string digits;
+  for (const char c : typed) {
+    if (c >= '0' && c <= '9') {
+      digits += c;
+    } else if (c != ' ' && c != '+' && c != '-' && c != '(' && c != ')') {
+      return std::nullopt;
+    }
+  }
+  if (digits.size() < 5 || digits.size() > 15) return std::nullopt;
+  return digits;
+}
+
+std::string CodeText(int code) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04d", code);
+  return text;
+}
+
+void Register(Router& router, Call& call) {
+  auto& service = router.Services();
+  const auto user = ReadBody<User>(call.request.body, {"phone"});
+  const auto phone = PhoneDigits(user.phone.value_or(""));
+  if (!phone) throw HttpError(400, "phone must hold 5 to 15 digits");
+  const auto customer = service.accounts.FindOrCreateCustomer(*phone);
+  const int code = service.options.fixedCode.value_or(RandomCode());
+  service.accounts.IssueCode(customer, code, NowMs() + service.options.codeTtlSeconds * 1000LL);
+  // This line is the SMS: a developer reads the code here.
+  LogLine("SMS to +" + *phone + ": your Rorizar code is " + CodeText(code));
+  ReplyJson(call.response, 200, "{\"message\":\"code sent\"}");
+}
+
+void Login(Router& router, Call& call) {
+  auto& service = router.Services();
+  const auto user = ReadBody<User>(call.request.body, {"phone", "code"});
+  const auto phone = PhoneDigits(user.phone.value_or(""));
+  std::optional<std::int64_t> customer;
+  if (phone) {
+    customer =
+        service.accounts.ConsumeCode(*phone, user.code, NowMs(), service.options.maxCodeAttempts);
+  }
+  if (!customer) throw HttpError(400, kWrongPhoneOrCode);
+
+  const auto token = RandomSecret(32);
+  service.accounts.CreateSession(SecretDigest(token), *customer);
+  const auto row = service.accounts.Customer(*customer);
+  if (!row) throw HttpError(500, "customer vanished during sign-in");
+  call.replyHoldsSecret = true;
+  ReplyJson(call.response, 200, UserInfoJson(*row, service.catalogue.Contacts(), &token));
+  LogLine("customer " + std::to_string(*customer) + " signed in");
+}
+
+void Logout(Router& router, Call& call) {
+  router.Services().accounts.RevokeSession(SecretDigest(call.request.get_header_value("Token")));
+  ReplyJson(call.response, 200, "{}");
+  LogLine("customer " + std::to_string(call.customerId) + " signed out");
+}
+
+}  // namespace
+
+void AddSignInEndpoints(Router& router) {
+  router.Post("/api/v1/register", Access::Anyone, Body::Json,
+              [&router](Call& call) { Register(router, call); });
+  router.Post("/api/v1/login", Access::Anyone, Body::Json,
+              [&router](Call& call) { Login(router, call); });
+  router.Get("/api/v1/logout", Access::Customer, [&router](Call& call) { Logout(router, call); });
+}
+
+}  // namespace rorizar::devserver
