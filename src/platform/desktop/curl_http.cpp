@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -155,7 +156,6 @@ void CurlHttp::Send(HttpRequest request, std::function<void(HttpResponse)> onCom
   }
   t.decodePicture = request.decodePicture;
   t.limit = request.decodePicture ? options_.maxPictureBytes : options_.maxBodyBytes;
-  t.onComplete = std::move(onComplete);
 
   bool ok = true;
   auto set = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
@@ -237,6 +237,7 @@ void CurlHttp::Send(HttpRequest request, std::function<void(HttpResponse)> onCom
     return;
   }
   t.multi = multi_;
+  t.onComplete = std::move(onComplete);
   inFlight_.emplace(e, std::move(transfer));
 }
 
@@ -307,9 +308,20 @@ void CurlHttp::DeliverCompletions() {
   // start completes in a later frame at the earliest.
   std::vector<Finished> ready = std::exchange(finished_, {});
   const std::shared_ptr<bool> alive = alive_;
-  for (Finished& done : ready) {
+  for (std::size_t i = 0; i < ready.size(); ++i) {
     if (!*alive) return;
-    if (done.onComplete) done.onComplete(std::move(done.response));
+    if (!ready[i].onComplete) continue;
+    try {
+      ready[i].onComplete(std::move(ready[i].response));
+    } catch (...) {
+      // The completions not yet called go first in the next frame, so one failing caller does
+      // not leave the others waiting for a reply that already came.
+      if (*alive) {
+        finished_.insert(finished_.begin(), std::make_move_iterator(ready.begin() + i + 1),
+                         std::make_move_iterator(ready.end()));
+      }
+      throw;
+    }
   }
 }
 

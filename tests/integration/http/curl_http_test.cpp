@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -626,6 +627,20 @@ TEST_F(CurlHttpTest, CompletionsStartedByACompletionComeInALaterFrame) {
   http->DeliverCompletions();
   EXPECT_EQ(second.calls, 1);
   EXPECT_EQ(first.calls, 1);
+}
+
+TEST_F(CurlHttpTest, ACompletionThatThrowsLeavesTheOthersForTheNextFrame) {
+  // Both are refused at once, so both are ready in the same delivery.
+  Outcome second;
+  http->Send(Get("file:///etc/hostname"),
+             [](HttpResponse) { throw std::runtime_error("caller failed"); });
+  http->Send(Get("file:///etc/hostname"), Record(second));
+  EXPECT_THROW(http->DeliverCompletions(), std::runtime_error);
+  EXPECT_EQ(second.calls, 0);
+  EXPECT_TRUE(http->Busy());
+  http->DeliverCompletions();
+  EXPECT_EQ(second.calls, 1);
+  EXPECT_FALSE(http->Busy());
 }
 
 TEST_F(CurlHttpTest, SeveralTransfersRunAtOnce) {
