@@ -43,7 +43,9 @@ LayoutValue Convert(simdjson::dom::element e, const std::string& file, const std
     case simdjson::dom::element_type::ARRAY: {
       LayoutValue::Array items;
       std::size_t i = 0;
-      for (auto item : e.get_array().value()) {
+      // Held by name: a range over the temporary result would dangle.
+      const simdjson::dom::array array = e.get_array().value();
+      for (auto item : array) {
         items.push_back(Convert(item, file, pointer + "/" + std::to_string(i++), depth + 1));
       }
       out.value = std::move(items);
@@ -52,7 +54,8 @@ LayoutValue Convert(simdjson::dom::element e, const std::string& file, const std
     case simdjson::dom::element_type::OBJECT: {
       LayoutValue::Object members;
       std::set<std::string> seen;
-      for (auto field : e.get_object().value()) {
+      const simdjson::dom::object object = e.get_object().value();
+      for (auto field : object) {
         std::string key(field.key);
         if (!seen.insert(key).second) throw LayoutError(file, pointer + "/" + key, "duplicate key");
         members.push_back({key, Convert(field.value, file, pointer + "/" + key, depth + 1)});
