@@ -3,6 +3,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <filesystem>
@@ -73,10 +74,24 @@ TEST(EncryptedStoreCrash, AKilledWriterLeavesAWholeEarlierOrLaterMap) {
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
-  // Up to a few flushes' time: some kills come before the first flush, most inside one.
-  std::uniform_int_distribution<long> delayMicroseconds(0, 12000);
+  // Kills are spread over a few flushes' time, measured here so that a slow or loaded machine
+  // (or a sanitizer build) still sees kills before the first flush, inside flushes and between
+  // them.
+  long flushMicroseconds = 0;
+  for (int i = 0; i < 3; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    FakeLog log;
+    EncryptedStore store(folder.path(), log);
+    for (int k = 0; k < kKeys; ++k) store.SetString(KeyName(k), ValueFor(1, k));
+    ASSERT_TRUE(store.Flush());
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - start);
+    flushMicroseconds = std::max<long>(flushMicroseconds, took.count());
+  }
+  RecordProperty("flushMicroseconds", static_cast<int>(flushMicroseconds));
+  std::uniform_int_distribution<long> delayMicroseconds(0, 4 * flushMicroseconds + 2000);
 
-  long last = 0;
+  long last = 1;
   int advanced = 0;
   int interrupted = 0;
   for (int round = 0; round < 200; ++round) {
@@ -85,7 +100,7 @@ TEST(EncryptedStoreCrash, AKilledWriterLeavesAWholeEarlierOrLaterMap) {
     if (child == 0) WriteGenerationsForever(folder.path());
 
     const long delay = delayMicroseconds(rng);
-    timespec pause{0, delay * 1000};
+    timespec pause{delay / 1000000, (delay % 1000000) * 1000};
     ::nanosleep(&pause, nullptr);
     ::kill(child, SIGKILL);
     int status = 0;
