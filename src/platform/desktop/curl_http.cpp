@@ -71,6 +71,14 @@ std::string RequestProblem(const HttpRequest& request) {
   return {};
 }
 
+// On failure the list keeps what it held, so it is still freed whole.
+bool AppendHeader(curl_slist*& headers, const std::string& line) {
+  curl_slist* grown = curl_slist_append(headers, line.c_str());
+  if (grown == nullptr) return false;
+  headers = grown;
+  return true;
+}
+
 HttpResponse Failure(HttpResult result, std::string error) {
   HttpResponse response;
   response.result = result;
@@ -184,20 +192,12 @@ void CurlHttp::Send(HttpRequest request, std::function<void(HttpResponse)> onCom
   for (const auto& [name, value] : request.headers) {
     // curl drops a header written "Name:" and sends "Name;" as the header with no value.
     const std::string line = value.empty() ? name + ";" : name + ": " + value;
-    curl_slist* grown = curl_slist_append(t.headers, line.c_str());
-    if (grown == nullptr)
-      ok = false;
-    else
-      t.headers = grown;
+    ok = ok && AppendHeader(t.headers, line);
     callerSetExpect = callerSetExpect || SameHeaderName(name, "Expect");
   }
   if (!callerSetExpect) {
     // Without this curl holds large and multipart bodies back until the server says continue.
-    curl_slist* grown = curl_slist_append(t.headers, "Expect:");
-    if (grown == nullptr)
-      ok = false;
-    else
-      t.headers = grown;
+    ok = ok && AppendHeader(t.headers, "Expect:");
   }
   set(curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers));
 
