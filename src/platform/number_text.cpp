@@ -55,12 +55,20 @@ Decimal Shortest(T value) {
 // The decimal a rounding works from. Most numbers of the client are 32-bit floats widened to
 // double on the way here; rounding (double)2.675f = 2.67499995... would show "2.67" where the
 // customer's own figure reads 2.675. So a value that is exactly a float is taken by its float
-// text, and every other value by its shortest double text.
-Decimal RoundingSource(double value) {
+// text, but only when that text states every digit to be shown: the float text of 66674232 is
+// "66674230", whose last digits are not the value's but the float's lack of precision.
+// `lowestShown` gives the position (power of ten) of the last digit the caller will show.
+template <typename LowestShown>
+Decimal RoundingSource(double value, LowestShown lowestShown) {
   constexpr double kFloatMax = std::numeric_limits<float>::max();
   if (std::fabs(value) <= kFloatMax) {
     const float asFloat = static_cast<float>(value);
-    if (static_cast<double>(asFloat) == value) return Shortest(asFloat);
+    if (static_cast<double>(asFloat) == value) {
+      Decimal d = Shortest(asFloat);
+      const long lowestStated =
+          static_cast<long>(d.exponent) - static_cast<long>(d.digits.size()) + 1;
+      if (lowestStated <= lowestShown(d)) return d;
+    }
   }
   return Shortest(value);
 }
@@ -253,7 +261,9 @@ std::string DoubleText(double value) {
 std::string GeneralText(double value, int significantDigits) {
   if (!std::isfinite(value)) return SpecialText(value);
   if (significantDigits < 1) significantDigits = 1;
-  Decimal d = RoundingSource(value);
+  Decimal d = RoundingSource(value, [&](const Decimal& f) {
+    return static_cast<long>(f.exponent) - significantDigits + 1;
+  });
   KeepDigits(d, significantDigits);
   return Layout(d, kMinPlainExponent, significantDigits - 1);
 }
@@ -261,7 +271,7 @@ std::string GeneralText(double value, int significantDigits) {
 std::string FixedText(double value, int decimals) {
   if (!std::isfinite(value)) return SpecialText(value);
   if (decimals < 0) decimals = 0;
-  Decimal d = RoundingSource(value);
+  Decimal d = RoundingSource(value, [&](const Decimal&) { return -static_cast<long>(decimals); });
   KeepDigits(d, static_cast<long>(d.exponent) + decimals + 1);
   std::string out = (d.negative && !IsZero(d)) ? "-" : "";
   const long n = static_cast<long>(d.digits.size());

@@ -100,6 +100,8 @@ TEST(GeneralText, AtMostTheGivenSignificantDigits) {
       {-2.5, 1, "-3"},
       {0.0, 7, "0"},
       {1.0 / 3.0, 15, "0.333333333333333"},
+      {66674232.0, 9, "66674232"},  // a float whose float text drops a digit
+      {static_cast<double>(2.675f), 3, "2.68"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(GeneralText(c.value, c.digits), c.text)
@@ -126,6 +128,9 @@ TEST(FixedText, PatternWithTwoDecimals) {
       {2.675, 2, "2.68"},                        // by the decimal the figure was written as
       {static_cast<double>(2.675f), 2, "2.68"},  // a float widened on the way keeps its figure
       {static_cast<double>(3.35f) * 3, 2, "10.05"},
+      // Exactly floats, but their float texts ("66674230", "1.2345679E+08") drop real digits.
+      {66674232.0, 2, "66674232.00"},
+      {static_cast<double>(123456789.0f), 0, "123456792"},
       {0.125, 2, "0.13"},
       {1e-10, 2, "0.00"},
       {123456789.0, 2, "123456789.00"},
