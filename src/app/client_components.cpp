@@ -1,6 +1,13 @@
 #include "app/client_components.hpp"
 
 #include "app/demo_screen.hpp"
+#include "shell/app_manager.hpp"
+#include "shell/bottom_bar.hpp"
+#include "shell/display_info_from_store.hpp"
+#include "shell/make_screenshot_by_mouse_click.hpp"
+#include "shell/pop_up.hpp"
+#include "shell/reset_position_on_start.hpp"
+#include "shell/scroll_reseter.hpp"
 
 namespace rorizar {
 
@@ -10,6 +17,13 @@ const ComponentRegistry& ClientComponents() {
     RegisterElements(r);
     r.Register<DemoScreen>();
     r.Register<DemoRow>();
+    r.Register<AppManager>();
+    r.Register<PopUp>();
+    r.Register<BottomBar>();
+    r.Register<ScrollReseter>();
+    r.Register<ResetPositionOnStart>();
+    r.Register<DisplayInfoFromStore>();
+    r.Register<MakeScreenshotByMouseClick>();
     return r;
   }();
   return registry;

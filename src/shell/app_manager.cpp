@@ -1,0 +1,286 @@
+#include "shell/app_manager.hpp"
+
+#include <utility>
+
+#include "backend/json.hpp"
+#include "platform/number_text.hpp"
+#include "platform/platform.hpp"
+#include "platform/runtime/runtime.hpp"
+#include "platform/ui/canvas.hpp"
+#include "platform/ui/scene.hpp"
+#include "platform/ui/scene_instance.hpp"
+#include "shell/payment_entry.hpp"
+
+namespace rorizar {
+
+namespace {
+
+constexpr const char* kUserInfoKey = "userInfo";
+constexpr const char* kAllVodomatsKey = "allVodomats";
+constexpr const char* kSavedTimeKey = "savedTime";
+constexpr const char* kPushTopic = "/topics/active_users";
+
+void ShowLabel(const Weak<Label>& label, bool visible) {
+  if (Label* l = label.Get()) l->view().SetActive(visible);
+}
+
+void SetLabelText(const Weak<Label>& label, std::string text) {
+  if (Label* l = label.Get()) l->text = std::move(text);
+}
+
+}  // namespace
+
+AppManager* AppManager::Instance() {
+  return SceneInstance<AppManager>();
+}
+
+void AppManager::Awake() {
+  // Resolving the instance now settles a duplicate before it wakes: an extra manager would
+  // otherwise run the whole start-up a second time (and wipe the store in debugging mode).
+  if (Instance() != this) return;
+
+  Platform& p = platform();
+  const Settings& settings = scene().settings();
+  // Records made from here on (a fresh session, a reply read into a new record) carry the
+  // layout's defaults.
+  RecordDefaults::Set(settings.GetOr("defaultAccessToken", ""), settings.GetOr("defaultPhone", ""));
+  userInfo = UserInfo{};
+
+  if (screens.empty()) {
+    for (View* screen : scene().Screens()) screens.push_back(screen->GetWeak());
+  }
+
+  p.app.SetFullScreen(false);
+  p.app.SetTargetFrameRate(30);
+
+  if (debugging) {
+    p.store.DeleteAll();
+    if (!userInfo.user) userInfo.user = User{};
+    userInfo.user->phone = phoneNumber;
+    SwitchScreen(kCodeScreen);
+  } else {
+    CheckIfFirstLogin();
+  }
+  CheckPushDependencies();
+  ReadSavedTime();
+}
+
+void AppManager::CheckIfFirstLogin() {
+  KeyValueStore& store = platform().store;
+  Log& log = platform().log;
+  userInfo = UserInfo{};
+
+  auto signedOut = [this] {
+    SwitchScreen(kPhoneScreen);
+    SetBottomBarVisible(false);
+  };
+
+  const auto stored = store.GetString(kUserInfoKey);
+  if (!stored) {
+    signedOut();
+    return;
+  }
+  try {
+    FromJsonOverwrite(*stored, userInfo);
+  } catch (const JsonError& e) {
+    // A damaged session is no session: the customer signs in again rather than being stuck.
+    log.Error(std::string("The stored session cannot be read: ") + e.what());
+    userInfo = UserInfo{};
+    signedOut();
+    return;
+  }
+  if (!userInfo.access_token || userInfo.access_token->empty()) {
+    signedOut();
+    return;
+  }
+
+  if (const auto machines = store.GetString(kAllVodomatsKey)) {
+    try {
+      allVodomats = FromJson<Vodomats>(*machines);
+    } catch (const JsonError& e) {
+      // The list is fetched again by the screens that need it; the session still stands.
+      log.Error(std::string("The stored machine list cannot be read: ") + e.what());
+      allVodomats = Vodomats{};
+    }
+  }
+  SwitchScreen(kHomeScreen);
+  SetBottomBarVisible(true);
+}
+
+void AppManager::CheckPushDependencies() {
+  Push& push = platform().push;
+  Log& log = platform().log;
+  const Weak<AppManager> self = WeakAs(this);
+  // The answer may come on a worker thread: it only subscribes. The subscribed handlers run
+  // with the platform's completions on the UI thread and find the manager through a weak handle,
+  // since a late event must not reach a manager that is gone.
+  push.CheckAndFixDependencies([&push, &log, self](PushDependencyStatus status) {
+    if (status != PushDependencyStatus::Available) {
+      log.Error(std::string("Push messaging is unavailable, dependency status: ") +
+                ToString(status));
+      return;
+    }
+    push.OnTokenReceived([self](const std::string& token) {
+      if (AppManager* m = self.Get()) m->OnTokenReceived(token);
+    });
+    push.OnMessageReceived([self](const PushMessage& message) {
+      if (AppManager* m = self.Get()) m->OnMessageReceived(message);
+    });
+    push.Subscribe(kPushTopic);
+  });
+}
+
+void AppManager::ReadSavedTime() {
+  KeyValueStore& store = platform().store;
+  const auto text = store.GetString(kSavedTimeKey);
+  if (!text) return;
+  if (const auto parsed = ParseGeneralDateTime(*text)) {
+    savedTime = *parsed;
+  } else {
+    // Keeping the old date makes the machine list count as stale, so it is fetched afresh.
+    platform().log.Warning("The stored savedTime is not a date: " + *text);
+  }
+}
+
+void AppManager::Start() {
+  platform().location.Start(10, 10);
+}
+
+void AppManager::Update() {
+  if (Runtime::Current().input().GetKeyDown(Key::Back)) {
+    if (activeScreenIndex == kHomeScreen) {
+      platform().app.Quit();
+    } else {
+      SwitchScreen(prevScreenIndex);
+    }
+  }
+  UpdateCountdowns(DeltaTime());
+}
+
+void AppManager::UpdateCountdowns(float deltaTime) {
+  timeBeforeNextCodeSend -= deltaTime;
+  timeBeforePhoneSend -= deltaTime;
+
+  if (timeBeforeNextCodeSend > 0) {
+    ShowLabel(codeTimer, true);
+    // Only a Russian text exists for this label; the last letter is a Latin c.
+    SetLabelText(codeTimer, "Повторный ввод кода возможен \nчерез " +
+                                RoundedText(timeBeforeNextCodeSend) + " c.");
+  } else {
+    ShowLabel(codeTimer, false);
+    codeSendAllwed = true;
+  }
+
+  // Cleared in the last second of a lockout, so the customer has fresh attempts the moment
+  // sending opens again.
+  if (timeBeforeNextCodeSend > 0.5f && timeBeforeNextCodeSend < 1.0f && codeAttempts == 5) {
+    codeAttempts = 0;
+  }
+
+  if (timeBeforePhoneSend > 0) {
+    ShowLabel(phoneTimer, true);
+    ShowLabel(phoneTimer2, true);
+    const std::string language = platform().localisation.CurrentLanguage();
+    const std::string seconds = RoundedText(timeBeforePhoneSend);
+    std::string text;
+    if (language == "Russian") {
+      text = "Повторная отправка СМС возможна \nчерез " + seconds + " c.";
+    } else if (language == "English") {
+      text = "Re-sending SMS is possible through\nчерез " + seconds + " s.";
+    }
+    if (!text.empty()) {
+      SetLabelText(phoneTimer, text);
+      SetLabelText(phoneTimer2, text);
+    }
+  } else {
+    ShowLabel(phoneTimer, false);
+    ShowLabel(phoneTimer2, false);
+  }
+}
+
+View* AppManager::ScreenAt(std::int32_t index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= screens.size()) return nullptr;
+  return screens[static_cast<std::size_t>(index)].Get();
+}
+
+void AppManager::SetBottomBarVisible(bool visible) {
+  if (View* bar = bottomBar.Get()) bar->SetActive(visible);
+}
+
+void AppManager::SwitchScreen(std::int32_t nextScreenIndex) {
+  if (ScreenAt(nextScreenIndex) == nullptr) {
+    // Nothing changes: the customer stays on a screen that works rather than on none.
+    platform().log.Error("SwitchScreen: no screen at index " + std::to_string(nextScreenIndex) +
+                         " of " + std::to_string(screens.size()));
+    return;
+  }
+  if (nextScreenIndex == kCodeScreen) SetBottomBarVisible(false);
+  if (nextScreenIndex >= kHomeScreen) SetBottomBarVisible(true);
+
+  for (std::size_t i = 0; i < screens.size(); ++i) {
+    if (static_cast<std::int32_t>(i) == nextScreenIndex) continue;
+    View* screen = screens[i].Get();
+    if (screen == nullptr) continue;
+    if (auto* canvas = screen->GetComponent<Canvas>()) canvas->enabled = false;
+    screen->SetActive(false);
+  }
+
+  // Re-selecting the shown screen (other than 0) leaves it alone, so it does not load again.
+  if (activeScreenIndex == 0 || activeScreenIndex != nextScreenIndex) {
+    // Looked up again: a disable hook above may have destroyed it.
+    if (View* next = ScreenAt(nextScreenIndex)) {
+      next->SetActive(true);
+      if (auto* canvas = next->GetComponent<Canvas>()) canvas->enabled = true;
+    }
+    if (nextScreenIndex >= kHomeScreen) SetBottomBarVisible(true);
+  }
+
+  prevScreenIndex = activeScreenIndex;
+  activeScreenIndex = nextScreenIndex;
+}
+
+void AppManager::BackButton() {
+  SwitchScreen(prevScreenIndex);
+}
+
+void AppManager::PaymentScreen(const Rorizar& vodomat) {
+  // A copy: the machine may be an entry of a list that the screens being switched off rebuild.
+  const Rorizar chosen = vodomat;
+  SwitchScreen(kPaymentScreen);
+  View* screen = ScreenAt(kPaymentScreen);
+  std::vector<PaymentEntry*> entries;
+  if (screen != nullptr) screen->GetComponentsInChildren(entries, true);
+  if (entries.empty()) {
+    platform().log.Error("PaymentScreen: no payment controller on screen " +
+                         std::to_string(kPaymentScreen));
+    return;
+  }
+  entries.front()->InitializePayment(chosen);
+}
+
+void AppManager::LoadUser() {
+  const auto stored = platform().store.GetString(kUserInfoKey);
+  if (!stored) {
+    platform().log.Warning("LoadUser: no stored session");
+    return;
+  }
+  try {
+    userInfo = FromJson<UserInfo>(*stored);
+  } catch (const JsonError& e) {
+    platform().log.Error(std::string("LoadUser: the stored session cannot be read: ") + e.what());
+  }
+}
+
+void AppManager::OnTokenReceived(const std::string&) {
+  // The token identifies the device to the push service: it stays out of the log.
+  platform().log.Info("Received Registration Token: ");
+}
+
+void AppManager::OnMessageReceived(const PushMessage&) {}
+
+void AppManager::OnDestroy() {
+  // An orderly shutdown keeps whatever the screens changed since the last flush.
+  if (!platform().store.Flush()) platform().log.Error("The store could not be written at exit");
+}
+
+}  // namespace rorizar

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <boost/describe.hpp>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "backend/records.hpp"
+#include "platform/date_time.hpp"
+#include "platform/push.hpp"
+#include "platform/ui/component.hpp"
+#include "platform/ui/label.hpp"
+#include "platform/ui/view.hpp"
+
+namespace rorizar {
+
+// The one controller that lives for the whole run: it picks the first screen, owns the screen
+// registry and the records several screens share, switches screens by index, handles the back
+// key, runs the SMS-resend and code-lockout countdowns, starts the location service and registers
+// for push messages.
+class AppManager : public Component {
+  RORIZAR_COMPONENT(AppManager)
+ public:
+  static constexpr std::int32_t kPhoneScreen = 0;
+  static constexpr std::int32_t kCodeScreen = 1;
+  static constexpr std::int32_t kHomeScreen = 2;
+  static constexpr std::int32_t kPaymentScreen = 10;
+
+  bool debugging = true;
+  std::int32_t codeLength = 4;
+  // The registry: a screen's position here is its screen index. Left empty by the layout, it is
+  // taken from the scene's screens in their order.
+  std::vector<Weak<View>> screens;
+  std::int32_t activeScreenIndex = 0;
+  std::int32_t prevScreenIndex = 0;
+  UserInfo userInfo;
+  Orders orders;
+  Stocks stocks;
+  Vodomats currentVodomats;
+  Regions regions;
+  Vodomats allVodomats;
+  DateTime savedTime{1992, 4, 29};
+  std::string phoneNumber = RecordDefaults::Phone();
+  Weak<View> bottomBar;
+  bool noInternet = false;
+  Weak<Label> codeTimer;
+  Weak<Label> phoneTimer;
+  Weak<Label> phoneTimer2;
+  float timeBeforeNextCodeSend = 0;
+  float timeBeforePhoneSend = 0;
+  float timeDelay = 60;
+  bool codeSendAllwed = true;
+  std::int32_t codeAttempts = 0;
+
+  // The manager of the current scene; extra ones are logged and destroyed, the first is kept.
+  static AppManager* Instance();
+
+  void SwitchScreen(std::int32_t nextScreenIndex);
+  void BackButton();
+  void PaymentScreen(const Rorizar& vodomat);
+  void LoadUser();
+
+  void OnTokenReceived(const std::string& token);
+  // Messages are left to the platform to show; the client itself changes nothing when one
+  // arrives.
+  virtual void OnMessageReceived(const PushMessage& e);
+
+  BOOST_DESCRIBE_CLASS(AppManager, (),
+                       (debugging, codeLength, screens, activeScreenIndex, prevScreenIndex,
+                        userInfo, orders, stocks, currentVodomats, regions, allVodomats, savedTime,
+                        phoneNumber, bottomBar, noInternet, codeTimer, phoneTimer, phoneTimer2,
+                        timeBeforeNextCodeSend, timeBeforePhoneSend, timeDelay, codeSendAllwed,
+                        codeAttempts, SwitchScreen, BackButton, LoadUser),
+                       (), ())
+
+ protected:
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+ private:
+  void CheckIfFirstLogin();
+  void CheckPushDependencies();
+  void ReadSavedTime();
+  void SetBottomBarVisible(bool visible);
+  View* ScreenAt(std::int32_t index) const;
+  void UpdateCountdowns(float deltaTime);
+};
+
+}  // namespace rorizar

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <boost/describe.hpp>
+#include <optional>
+#include <string>
+
+#include "platform/runtime/task.hpp"
+#include "platform/ui/canvas.hpp"
+#include "platform/ui/component.hpp"
+#include "platform/ui/fade_group.hpp"
+#include "platform/ui/label.hpp"
+
+namespace rorizar {
+
+// The client's one transient message box: a panel with a text that fades in over every screen,
+// stays for a while and fades out. The component sits on the panel itself.
+class PopUp final : public Component {
+  RORIZAR_COMPONENT(PopUp)
+ public:
+  Weak<Label> message;
+  float defaultTimeToShow = 2;
+  // Both are the panel's own, found at creation.
+  Weak<FadeGroup> cg;
+  Weak<Canvas> canvas;
+
+  // The first pop-up created in the current scene.
+  static PopUp* Instance();
+
+  void ShowMessage(const std::string& textMessage);
+  void ShowMessage(const std::string& textMessage, float timeToShow);
+  // Stops every timed display and fades the panel out; a tap on the panel runs it.
+  void HidePopUp();
+
+  BOOST_DESCRIBE_CLASS(PopUp, (), (message, defaultTimeToShow, cg, canvas), (), ())
+
+ protected:
+  void Awake() override;
+
+ private:
+  bool SingletonImplementation();
+  void SetMessage(const std::string& textMessage);
+  Task<void> ShowPopUp(float timeToWait);
+
+  std::optional<FadeGroup::FadeId> hideFade_;
+};
+
+}  // namespace rorizar
