@@ -1,0 +1,40 @@
+#include "signin/code_window_animation.hpp"
+
+#include "shell/app_manager.hpp"
+
+namespace rorizar {
+
+void CodeWindowAnimation::Awake() {
+  if (anim.Get() == nullptr) {
+    if (auto* own = view().GetComponent<Animator>()) anim = own->WeakAs(own);
+  }
+}
+
+void CodeWindowAnimation::OnEnable() {
+  AppManager* manager = AppManager::Instance();
+  Label* label = tel.Get();
+  if (manager == nullptr || label == nullptr) return;
+  const auto& user = manager->userInfo.user;
+  label->text = "+" + (user && user->phone ? *user->phone : std::string());
+}
+
+void CodeWindowAnimation::Update() {
+  AppManager* manager = AppManager::Instance();
+  if (manager == nullptr) return;
+  if (TextInput* field = codeInput.Get()) {
+    field->interactable = manager->codeSendAllwed;
+    // Emptied every frame of a lockout, so nothing typed before it began survives it.
+    if (!manager->codeSendAllwed) field->SetText("");
+  }
+  if (Button* again = smsAgain.Get()) again->interactable = manager->timeBeforePhoneSend <= 0;
+}
+
+void CodeWindowAnimation::SetCodeUp() {
+  if (Animator* a = anim.Get()) a->SetBool("CodeUp", true);
+}
+
+void CodeWindowAnimation::SetCodeDown() {
+  if (Animator* a = anim.Get()) a->SetBool("CodeUp", false);
+}
+
+}  // namespace rorizar
