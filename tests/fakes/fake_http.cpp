@@ -1,5 +1,6 @@
 #include "tests/fakes/fake_http.hpp"
 
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -155,9 +156,18 @@ void FakeHttp::DeliverCompletions() {
   // answered in a later frame, as a real transfer would be.
   std::deque<InFlight> batch;
   batch.swap(ready_);
-  for (auto& flight : batch) {
+  for (std::size_t i = 0; i < batch.size(); ++i) {
     ++delivered_;
-    if (flight.onComplete) flight.onComplete(std::move(flight.response));
+    if (!batch[i].onComplete) continue;
+    try {
+      batch[i].onComplete(std::move(batch[i].response));
+    } catch (...) {
+      // As the real client: the completions not yet called go first in the next step.
+      ready_.insert(ready_.begin(),
+                    std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(i) + 1),
+                    std::make_move_iterator(batch.end()));
+      throw;
+    }
   }
 }
 

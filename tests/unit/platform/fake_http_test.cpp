@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,19 @@ TEST_F(FakeHttpTest, ScriptOrderQueueThenHandlerThenFailure) {
   ASSERT_TRUE(got.has_value());
   EXPECT_EQ(got->result, HttpResult::ConnectionError);
   EXPECT_NE(got->error.find("http://s/nothing"), std::string::npos);
+}
+
+TEST_F(FakeHttpTest, AThrowingCompletionDoesNotLoseTheOthers) {
+  http.Respond("http://s/bad", FakeHttp::Ok("not json"));
+  http.Respond("http://s/good", FakeHttp::Ok("fine"));
+  http.Send(Get("http://s/bad"), [](HttpResponse) { throw std::runtime_error("does not decode"); });
+  SendTo("http://s/good");
+  EXPECT_THROW(http.DeliverCompletions(), std::runtime_error);
+  EXPECT_TRUE(answers.empty());
+  EXPECT_TRUE(http.Busy());
+  http.DeliverCompletions();
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].second.body, "fine");
 }
 
 TEST_F(FakeHttpTest, RecordsRequestsWithHeadersAndBody) {
