@@ -1,8 +1,11 @@
 #include "shell/app_manager.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "backend/json.hpp"
+#include "backend/request_outcome.hpp"
+#include "backend/web_handler.hpp"
 #include "platform/number_text.hpp"
 #include "platform/platform.hpp"
 #include "platform/runtime/runtime.hpp"
@@ -10,6 +13,7 @@
 #include "platform/ui/scene.hpp"
 #include "platform/ui/scene_instance.hpp"
 #include "shell/payment_entry.hpp"
+#include "shell/pop_up.hpp"
 
 namespace rorizar {
 
@@ -268,6 +272,60 @@ void AppManager::LoadUser() {
     userInfo = FromJson<UserInfo>(*stored);
   } catch (const JsonError& e) {
     platform().log.Error(std::string("LoadUser: the stored session cannot be read: ") + e.what());
+  }
+}
+
+namespace {
+
+constexpr std::int32_t kAgreementScreen = 11;
+
+// The answer to a sent code: a wrong code is counted, anything else is the new session.
+void ApplyLoginReply(AppManager& manager, const std::string& reply, TextInput* field) {
+  if (reply.find(kWrongCodeText) != std::string::npos) {
+    if (field != nullptr) field->SetText("");
+    if (PopUp* popUp = PopUp::Instance()) popUp->ShowMessage("Неверный код");
+    ++manager.codeAttempts;
+    return;
+  }
+  // A reply that does not decode fails the request's task, which logs it; nothing changes.
+  manager.userInfo = FromJson<UserInfo>(reply);
+  KeyValueStore& store = manager.platform().store;
+  store.SetString(kUserInfoKey, ToJson(manager.userInfo));
+  // Written through at once: a customer who signed in stays signed in if the app is killed now.
+  if (!store.Flush()) manager.platform().log.Error("The new session could not be written");
+  manager.SwitchScreen(kAgreementScreen);
+  if (field != nullptr) field->SetText("");
+}
+
+}  // namespace
+
+void AppManager::CheckCode(TextInput& field) {
+  const std::string& text = field.text();
+  if (Utf8Length(text) == static_cast<std::size_t>(codeLength) && codeSendAllwed) {
+    // The field takes digits only, yet its text can be set from elsewhere; a code that is not a
+    // whole 32-bit number would reach the service as some other code, so it is not sent.
+    std::optional<std::int32_t> code;
+    if (!text.empty() &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      code = ParseInt32(text);
+    }
+    WebHandler* web = WebHandler::Instance();
+    if (!code) {
+      platform().log.Warning("CheckCode: the code is not a whole number; nothing is sent");
+    } else if (web == nullptr) {
+      platform().log.Error("CheckCode: no backend client to send the code");
+    } else {
+      if (!userInfo.user) userInfo.user = User{};
+      userInfo.user->code = *code;
+      web->LoginWraper(
+          [self = WeakAs(this), input = field.WeakAs(&field)](const std::string& reply) {
+            if (AppManager* manager = self.Get()) ApplyLoginReply(*manager, reply, input.Get());
+          });
+    }
+  }
+  if (codeAttempts == 5) {
+    codeSendAllwed = false;
+    timeBeforeNextCodeSend = timeDelay;
   }
 }
 

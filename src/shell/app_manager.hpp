@@ -10,6 +10,7 @@
 #include "platform/push.hpp"
 #include "platform/ui/component.hpp"
 #include "platform/ui/label.hpp"
+#include "platform/ui/text_input.hpp"
 #include "platform/ui/view.hpp"
 
 namespace rorizar {
@@ -59,6 +60,9 @@ class AppManager : public Component {
   void BackButton();
   void PaymentScreen(const Rorizar& vodomat);
   void LoadUser();
+  // Every change of the code field: a complete code is sent, and the fifth counted wrong code
+  // starts the lockout.
+  void CheckCode(TextInput& field);
 
   void OnTokenReceived(const std::string& token);
   // Messages are left to the platform to show; the client itself changes nothing when one
@@ -70,7 +74,7 @@ class AppManager : public Component {
                         userInfo, orders, stocks, currentVodomats, regions, allVodomats, savedTime,
                         phoneNumber, bottomBar, noInternet, codeTimer, phoneTimer, phoneTimer2,
                         timeBeforeNextCodeSend, timeBeforePhoneSend, timeDelay, codeSendAllwed,
-                        codeAttempts, SwitchScreen, BackButton, LoadUser),
+                        codeAttempts, SwitchScreen, BackButton, LoadUser, CheckCode),
                        (), ())
 
  protected:
