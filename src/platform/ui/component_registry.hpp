@@ -161,10 +161,17 @@ void DescribeRef(const std::vector<T>& refs, const std::string& name,
 
 // Checks, when binding, that the event and the layout give the handler what it takes, and
 // converts a fixed argument ({"handler": "AppManager.SwitchScreen", "args": [7]}) once.
+// What a bound handler keeps of its argument between events. The text field is the event's own
+// source and nothing is kept for it: a component cannot be copied into the handler.
+struct FromEventSource {};
 template <class A>
-std::optional<std::decay_t<A>> FixedArgument(const std::string& name, Component& source,
-                                             const std::vector<LayoutValue>& fixed,
-                                             BindContext& ctx) {
+using StoredArgument =
+    std::conditional_t<std::is_same_v<A, TextInput&>, FromEventSource, std::decay_t<A>>;
+
+template <class A>
+std::optional<StoredArgument<A>> FixedArgument(const std::string& name, Component& source,
+                                               const std::vector<LayoutValue>& fixed,
+                                               BindContext& ctx) {
   using D = std::decay_t<A>;
   const bool fromInput = dynamic_cast<TextInput*>(&source) != nullptr;
   const bool fromToggle = source.TypeName() == "Toggle";
@@ -190,7 +197,7 @@ std::optional<std::decay_t<A>> FixedArgument(const std::string& name, Component&
 }
 
 template <class A>
-decltype(auto) EventArgument(const std::optional<std::decay_t<A>>& fixed, const EventArgs& e) {
+decltype(auto) EventArgument(const std::optional<StoredArgument<A>>& fixed, const EventArgs& e) {
   using D = std::decay_t<A>;
   if constexpr (std::is_same_v<A, TextInput&>) {
     return static_cast<TextInput&>(*dynamic_cast<TextInput*>(e.source));
