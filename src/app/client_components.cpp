@@ -1,6 +1,10 @@
 #include "app/client_components.hpp"
 
 #include "app/demo_screen.hpp"
+#include "backend/web_handler.hpp"
+#include "machines/address_offline_row.hpp"
+#include "machines/addresses_offline_screen.hpp"
+#include "machines/no_internet_screen.hpp"
 #include "shell/app_manager.hpp"
 #include "shell/bottom_bar.hpp"
 #include "shell/display_info_from_store.hpp"
@@ -8,6 +12,13 @@
 #include "shell/pop_up.hpp"
 #include "shell/reset_position_on_start.hpp"
 #include "shell/scroll_reseter.hpp"
+#include "signin/agreement_screen.hpp"
+#include "signin/city_row.hpp"
+#include "signin/code_window_animation.hpp"
+#include "signin/login_screen.hpp"
+#include "signin/modify_phone_text.hpp"
+#include "signin/pick_city_screen.hpp"
+#include "signin/settings_screen.hpp"
 
 namespace rorizar {
 
@@ -24,6 +35,17 @@ const ComponentRegistry& ClientComponents() {
     r.Register<ResetPositionOnStart>();
     r.Register<DisplayInfoFromStore>();
     r.Register<MakeScreenshotByMouseClick>();
+    r.Register<LoginScreen>();
+    r.Register<ModifyPhoneText>();
+    r.Register<CodeWindowAnimation>();
+    r.Register<AgreementScreen>();
+    r.Register<PickCityScreen>();
+    r.Register<CityRow>();
+    r.Register<SettingsScreen>();
+    r.Register<WebHandler>();
+    r.Register<NoInternetScreen>();
+    r.Register<AddressesOfflineScreen>();
+    r.Register<AddressOfflineRow>();
     return r;
   }();
   return registry;
