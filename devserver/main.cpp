@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <httplib.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,6 +100,13 @@ int main(int argc, char** argv) {
   httplib::Server server;
   const int threads = options.threads;
   server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  // The library's default also sets SO_REUSEPORT, which lets a second server bind the same port
+  // and take a share of the first one's requests; address reuse alone still allows a quick
+  // restart.
+  server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   InstallServerHooks(server, service);
   Router router(server, service);
   AddSignInEndpoints(router);
