@@ -7,8 +7,10 @@ namespace rorizar {
 
 namespace {
 // Frame times are sums of frame steps; without a little slack a one-second wait at 30 fps could
-// miss the frame whose time is 1 s by a rounding error and resume one frame late.
-constexpr double kTimeSlack = 1e-9;
+// miss the frame whose time is 1 s by a rounding error and resume one frame late. Durations often
+// come as 32-bit floats (0.1f is 0.1 + 1.5e-9), so the slack is wider than a float's rounding of
+// any wait up to half an hour, and still far below one frame.
+constexpr double kTimeSlack = 1e-4;
 }  // namespace
 
 WaitNode::~WaitNode() {

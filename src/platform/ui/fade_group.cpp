@@ -6,6 +6,10 @@
 
 namespace rorizar {
 
+namespace {
+constexpr double kTimeSlack = 1e-4;  // as for timed waits: wider than a float's rounding
+}  // namespace
+
 FadeGroup::FadeId FadeGroup::FadeTo(float target, float seconds, std::function<void()> onComplete) {
   Runtime& rt = Runtime::Current();
   const double start = rt.Time();
@@ -16,9 +20,12 @@ FadeGroup::FadeId FadeGroup::FadeTo(float target, float seconds, std::function<v
       [self, start, from, target, seconds, done = std::move(onComplete)](double now) mutable {
         FadeGroup* group = self.Get();
         if (group == nullptr) return true;  // its view is gone: nothing left to fade
-        const double t = seconds > 0 ? (now - start) / seconds : 1.0;
-        if (t < 1.0 - 1e-9) {
-          group->alpha = from + (target - from) * static_cast<float>(std::max(0.0, t));
+        // Durations are 32-bit floats and 0.1f is a little over 0.1: the slack must be wider
+        // than a float's rounding, or a 0.1 s fade at 30 fps would end one frame late.
+        const double elapsed = now - start;
+        if (elapsed + kTimeSlack < seconds) {
+          const double t = std::max(0.0, elapsed / seconds);
+          group->alpha = from + (target - from) * static_cast<float>(t);
           return false;
         }
         group->alpha = target;

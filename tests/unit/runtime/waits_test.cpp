@@ -29,9 +29,11 @@ TEST_F(WaitTest, SecondsResumesAtTheFirstFrameAtOrPastItsTime) {
     double seconds;
     std::uint64_t framesLater;
   };
-  // At 30 fps; 0.04 s is more than one frame, so it takes two.
-  const Case cases[] = {{1.0, 30},     {0.5, 15}, {2.0, 60}, {5.0, 150},
-                        {1.0 / 30, 1}, {0.04, 2}, {0.0, 1},  {0.25, 8}};
+  // At 30 fps; 0.04 s is more than one frame, so it takes two. Durations also arrive as 32-bit
+  // floats, some a little over their decimal value: 0.1f, 1.1f and 7.3f once resumed a frame late.
+  const Case cases[] = {{1.0, 30},   {0.5, 15},   {2.0, 60},     {5.0, 150}, {1.0 / 30, 1},
+                        {0.04, 2},   {0.0, 1},    {0.25, 8},     {0.1f, 3},  {1.1f, 33},
+                        {7.3f, 219}, {0.35f, 11}, {120.0f, 3600}};
   // Sums of 1/30 drift differently depending on how far the clock has run, so the same wait is
   // tried from several starting points.
   const int warmUps[] = {0, 7, 299, 10000};
@@ -60,7 +62,7 @@ TEST_F(WaitTest, SecondsResumesAtTheFirstFrameAtOrPastItsTime) {
           RunFrame();
           created = Frame();
         }
-        RunUntil([&] { return at != kNotYet; }, 400);
+        RunUntil([&] { return at != kNotYet; }, 4000);
         EXPECT_EQ(at - created, c.framesLater);
       }
     }
