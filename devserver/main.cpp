@@ -107,6 +107,9 @@ int main(int argc, char** argv) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
+  // Replies go out as a header write and a body write; without this, Nagle's algorithm holds the
+  // body back until the client's delayed acknowledgement, some 40 ms per small reply.
+  server.set_tcp_nodelay(true);
   InstallServerHooks(server, service);
   Router router(server, service);
   AddSignInEndpoints(router);
