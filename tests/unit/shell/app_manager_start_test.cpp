@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include "backend/json.hpp"
+#include "platform/date_time.hpp"
+#include "platform/ui/canvas.hpp"
+#include "tests/unit/shell/shell_fixture.hpp"
+
+namespace rorizar::shell_test {
+namespace {
+
+TEST(AppManagerStart, FirstStartShowsPhoneEntryWithoutTheBar) {
+  auto client = FirstStart();
+  AppManager& manager = Manager(*client);
+
+  EXPECT_FALSE(manager.debugging) << "a released layout must not wipe the store at every start";
+  EXPECT_EQ(ShownScreens(*client), std::vector<std::string>{"LoginScreen"});
+  EXPECT_FALSE(client->Visible("BottomBar"));
+  EXPECT_EQ(manager.activeScreenIndex, 0);
+  EXPECT_EQ(manager.screens.size(), client->scene->Screens().size());
+  EXPECT_EQ(client->fakes.store.DeleteAllCount(), 0u);
+  EXPECT_EQ(client->fakes.app.FullScreen(), false);
+  EXPECT_EQ(client->fakes.app.TargetFrameRate(), 30);
+  // Every screen but the shown one has its canvas off.
+  for (View* screen : client->scene->Screens()) {
+    EXPECT_EQ(screen->GetComponent<Canvas>()->enabled, screen->name() == "LoginScreen")
+        << screen->name();
+  }
+}
+
+TEST(AppManagerStart, TheClassDefaultsMatchAFreshManager) {
+  AppManager fresh;
+  EXPECT_TRUE(fresh.debugging);
+  EXPECT_EQ(fresh.codeLength, 4);
+  EXPECT_EQ(fresh.timeDelay, 60.0f);
+  EXPECT_TRUE(fresh.codeSendAllwed);
+  EXPECT_EQ(fresh.codeAttempts, 0);
+  EXPECT_EQ(fresh.savedTime, (DateTime{1992, 4, 29}));
+  EXPECT_TRUE(fresh.allVodomats.vodomats.empty());
+  EXPECT_TRUE(fresh.stocks.articles.empty());
+  EXPECT_TRUE(fresh.stocks.banners.empty());
+}
+
+struct StoredStart {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> store;
+  std::vector<std::pair<std::string, std::string>> settings;
+  std::int32_t screen;
+  bool barShown;
+  std::optional<std::string> token;  // the session's token afterwards
+  std::size_t machines;
+  bool errorLogged;
+};
+
+class AppManagerStoredSession : public ::testing::TestWithParam<StoredStart> {};
+
+TEST_P(AppManagerStoredSession, DecidesTheFirstScreen) {
+  const StoredStart& c = GetParam();
+  const ResetRecordDefaults reset;
+  auto client = Unstarted(c.settings);
+  for (const auto& [key, value] : c.store) client->fakes.store.SetString(key, value);
+  client->scene->Start();
+  client->Frames(1);
+  AppManager& manager = Manager(*client);
+
+  EXPECT_EQ(manager.activeScreenIndex, c.screen);
+  EXPECT_EQ(ShownScreens(*client).size(), 1u);
+  EXPECT_TRUE(client->scene->Screens()[static_cast<std::size_t>(c.screen)]->ActiveInHierarchy());
+  EXPECT_EQ(client->Visible("BottomBar"), c.barShown);
+  EXPECT_EQ(manager.userInfo.access_token, c.token);
+  EXPECT_EQ(manager.allVodomats.vodomats.size(), c.machines);
+  std::size_t errors = 0;
+  for (const auto& [level, line] : client->fakes.log.Lines()) {
+    if (level == LogLevel::Error && line.find("Push messaging") == std::string::npos) ++errors;
+  }
+  EXPECT_EQ(errors > 0, c.errorLogged);
+  for (const auto& [level, line] : client->fakes.log.Lines()) {
+    EXPECT_EQ(line.find("session-token"), std::string::npos) << line;
+  }
+}
+
+const std::string kMachines =
+    R"({"vodomats":[{"address":"Ленина, 1","externalNumber":12,"id":"7"},{"address":"Мира, 5"}]})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AppManagerStoredSession,
+    ::testing::Values(
+        StoredStart{"NothingStored", {}, {}, 0, false, "", 0, false},
+        StoredStart{"EmptyToken",
+                    {{"userInfo", StoredSession("")}, {"allVodomats", kMachines}},
+                    {},
+                    0,
+                    false,
+                    "",
+                    0,
+                    false},
+        StoredStart{"NoTokenKey",
+                    {{"userInfo", R"({"user":{"phone":"7900"}})"}},
+                    {},
+                    0,
+                    false,
+                    "",
+                    0,
+                    false},
+        StoredStart{"NullToken",
+                    {{"userInfo", R"({"access_token":null})"}},
+                    {},
+                    0,
+                    false,
+                    std::nullopt,
+                    0,
+                    false},
+        StoredStart{"Token",
+                    {{"userInfo", StoredSession("session-token-1")}, {"allVodomats", kMachines}},
+                    {},
+                    2,
+                    true,
+                    "session-token-1",
+                    2,
+                    false},
+        StoredStart{"TokenWithoutMachines",
+                    {{"userInfo", StoredSession("session-token-1")}},
+                    {},
+                    2,
+                    true,
+                    "session-token-1",
+                    0,
+                    false},
+        // The stored text lacks the token: the layout's default token stands and is a session.
+        StoredStart{"DefaultTokenFromTheLayout",
+                    {{"userInfo", R"({"user":{"phone":"7900"}})"}},
+                    {{"defaultAccessToken", "session-token-preset"}},
+                    2,
+                    true,
+                    "session-token-preset",
+                    0,
+                    false},
+        StoredStart{"DamagedSession",
+                    {{"userInfo", R"({"access_token":"session-token-1",)"}},
+                    {},
+                    0,
+                    false,
+                    "",
+                    0,
+                    true},
+        StoredStart{"TokenOfTheWrongType",
+                    {{"userInfo", R"({"access_token":42})"}},
+                    {},
+                    0,
+                    false,
+                    "",
+                    0,
+                    true},
+        StoredStart{"DamagedMachineList",
+                    {{"userInfo", StoredSession("session-token-1")}, {"allVodomats", "[1,2"}},
+                    {},
+                    2,
+                    true,
+                    "session-token-1",
+                    0,
+                    true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AppManagerStart, AStoredSessionIsReadOverTheDefaults) {
+  const ResetRecordDefaults reset;
+  auto client = Unstarted({{"defaultPhone", "79990000000"}});
+  client->fakes.store.SetString("userInfo", StoredSession("session-token-1"));
+  client->fakes.store.SetString("allVodomats", kMachines);
+  client->scene->Start();
+  AppManager& manager = Manager(*client);
+
+  ASSERT_TRUE(manager.userInfo.user.has_value());
+  EXPECT_EQ(manager.userInfo.user->phone, "79001112233");
+  EXPECT_EQ(manager.userInfo.user->fullname, "Anna");
+  // Keys the stored text lacks keep the fresh record's values.
+  EXPECT_EQ(manager.userInfo.user->region, (Region{5, "Пермь"}));
+  EXPECT_TRUE(manager.userInfo.user->firstTime);
+  ASSERT_EQ(manager.allVodomats.vodomats.size(), 2u);
+  EXPECT_EQ(manager.allVodomats.vodomats[0].address, "Ленина, 1");
+  EXPECT_EQ(manager.allVodomats.vodomats[0].externalNumber, 12);
+  EXPECT_EQ(manager.allVodomats.vodomats[1].address, "Мира, 5");
+}
+
+TEST(AppManagerStart, DebuggingWipesTheStoreAndOpensCodeEntryForTheDefaultPhone) {
+  const ResetRecordDefaults reset;
+  auto client = Unstarted({{"defaultPhone", "79001234567"}});
+  AppManager& manager = Manager(*client);
+  manager.debugging = true;
+  client->fakes.store.SetString("userInfo", StoredSession("session-token-1"));
+  client->fakes.store.SetString("allVodomats", kMachines);
+  client->fakes.store.SetString("savedTime", "17.05.2026 13:45:10");
+  client->fakes.store.SetString("phoneToShow", "+ 7 (900) 111-22-33");
+  client->scene->Start();
+  client->Frames(1);
+
+  EXPECT_TRUE(client->fakes.store.Values().empty());
+  EXPECT_EQ(client->fakes.store.DeleteAllCount(), 1u);
+  EXPECT_EQ(ShownScreens(*client), std::vector<std::string>{"CodeScreen"});
+  EXPECT_EQ(manager.activeScreenIndex, 1);
+  EXPECT_FALSE(client->Visible("BottomBar"));
+  ASSERT_TRUE(manager.userInfo.user.has_value());
+  EXPECT_EQ(manager.userInfo.user->phone, "79001234567");
+  EXPECT_EQ(manager.phoneNumber, "79001234567");
+  // The wiped store held the session: nothing of it survives into memory either.
+  EXPECT_EQ(manager.userInfo.access_token, "");
+  EXPECT_TRUE(manager.allVodomats.vodomats.empty());
+  EXPECT_EQ(manager.savedTime, (DateTime{1992, 4, 29}));
+}
+
+TEST(AppManagerStart, TheLayoutDefaultsReachFreshRecords) {
+  const ResetRecordDefaults reset;
+  auto client = Unstarted({{"defaultPhone", "79005550000"}, {"defaultAccessToken", "preset"}});
+  client->scene->Start();
+  EXPECT_EQ(UserInfo{}.access_token, "preset");
+  EXPECT_EQ(User{}.phone, "79005550000");
+  EXPECT_EQ(Manager(*client).userInfo.access_token, "preset");
+}
+
+TEST(AppManagerStart, ReadsTheSavedTime) {
+  struct Case {
+    std::optional<std::string> stored;
+    DateTime expected;
+    bool warned;
+  };
+  const DateTime saved{2026, 5, 17, 13, 45, 10};
+  for (const Case& c : {Case{std::nullopt, DateTime{1992, 4, 29}, false},
+                        Case{GeneralDateTimeText(saved), saved, false},
+                        Case{"yesterday", DateTime{1992, 4, 29}, true},
+                        Case{"31.02.2026 10:00:00", DateTime{1992, 4, 29}, true}}) {
+    auto client = Unstarted();
+    if (c.stored) client->fakes.store.SetString("savedTime", *c.stored);
+    client->scene->Start();
+    EXPECT_EQ(Manager(*client).savedTime, c.expected) << c.stored.value_or("(none)");
+    EXPECT_EQ(client->fakes.log.Count(LogLevel::Warning) > 0, c.warned)
+        << c.stored.value_or("(none)");
+  }
+}
+
+TEST(AppManagerStart, StartsTheLocationServiceAtTheFirstFrameOnly) {
+  auto client = Unstarted();
+  client->scene->Start();
+  EXPECT_TRUE(client->fakes.location.Starts().empty()) << "started before the first frame";
+  client->Frames(1);
+  ASSERT_EQ(client->fakes.location.Starts().size(), 1u);
+  EXPECT_EQ(client->fakes.location.Starts()[0].desiredAccuracyMetres, 10.0f);
+  EXPECT_EQ(client->fakes.location.Starts()[0].updateDistanceMetres, 10.0f);
+  client->Frames(30);
+  EXPECT_EQ(client->fakes.location.Starts().size(), 1u);
+}
+
+TEST(AppManagerStart, FlushesTheStoreWhenTheClientShutsDown) {
+  auto client = FirstStart();
+  client->fakes.store.SetString("phoneToShow", "+ 7 (900) 111-22-33");
+  EXPECT_EQ(client->fakes.store.Durable("phoneToShow"), std::nullopt);
+  client->scene.reset();
+  EXPECT_EQ(client->fakes.store.Durable("phoneToShow"), "+ 7 (900) 111-22-33");
+}
+
+TEST(AppManagerStart, AFailedFlushAtShutdownIsLogged) {
+  auto client = FirstStart();
+  client->fakes.store.FailFlushes(true);
+  client->scene.reset();
+  EXPECT_TRUE(client->fakes.log.Contains("The store could not be written at exit"));
+}
+
+// A second manager in the scene: the first found is kept, the extra one is logged and destroyed
+// before it can run a start-up of its own.
+TEST(AppManagerInstance, ASecondManagerIsLoggedAndDestroyed) {
+  auto client = Unstarted();
+  client->fakes.store.SetString("userInfo", StoredSession("session-token-1"));
+  auto extra = std::make_unique<View>("SecondManager");
+  auto& second = extra->AddComponent<AppManager>();
+  second.debugging = true;  // would wipe the store if it ran its start-up
+  client->scene->AddRoot(std::move(extra), Scene::RootKind::Overlay);
+  client->scene->Start();
+  client->Frames(1);
+
+  EXPECT_TRUE(client->fakes.log.Contains("Too much objects AppManager"));
+  EXPECT_EQ(client->scene->FindAll<AppManager>().size(), 1u);
+  EXPECT_EQ(AppManager::Instance(), client->Get<AppManager>("AppManager"));
+  EXPECT_EQ(client->fakes.store.DeleteAllCount(), 0u);
+  EXPECT_EQ(AppManager::Instance()->activeScreenIndex, 2);
+  client->Frames(2);
+  EXPECT_EQ(client->fakes.location.Starts().size(), 1u);
+}
+
+TEST(AppManagerInstance, IsCachedAndForgottenWithItsScene) {
+  {
+    auto client = FirstStart();
+    AppManager* first = AppManager::Instance();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, &Manager(*client));
+    EXPECT_EQ(AppManager::Instance(), first);
+  }
+  EXPECT_EQ(AppManager::Instance(), nullptr);
+}
+
+}  // namespace
+}  // namespace rorizar::shell_test

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include "platform/ui/canvas.hpp"
+#include "shell/payment_entry.hpp"
+#include "tests/unit/shell/shell_fixture.hpp"
+
+namespace rorizar::shell_test {
+namespace {
+
+// Counts how often its screen passes through activation.
+class ActivationCounter final : public Component {
+  RORIZAR_COMPONENT(ActivationCounter)
+ public:
+  int enables = 0;
+
+ protected:
+  void OnEnable() override { ++enables; }
+};
+
+struct BarCase {
+  bool barBefore;
+  std::int32_t screen;
+  bool barAfter;
+};
+
+class SwitchScreenBar : public ::testing::TestWithParam<BarCase> {};
+
+TEST_P(SwitchScreenBar, FollowsTheScreenIndex) {
+  const BarCase& c = GetParam();
+  auto client = FirstStart();
+  AppManager& manager = Manager(*client);
+  manager.SwitchScreen(5);  // away from screen 0, so that every index below is a real change
+  client->Find("BottomBar")->SetActive(c.barBefore);
+
+  manager.SwitchScreen(c.screen);
+  EXPECT_EQ(client->Visible("BottomBar"), c.barAfter);
+  const std::vector<View*>& screens = client->scene->Screens();
+  const std::string chosen = screens[static_cast<std::size_t>(c.screen)]->name();
+  EXPECT_EQ(ShownScreens(*client), std::vector<std::string>{chosen});
+  for (View* screen : screens) {
+    EXPECT_EQ(screen->GetComponent<Canvas>()->enabled, screen->name() == chosen) << screen->name();
+  }
+  EXPECT_EQ(manager.activeScreenIndex, c.screen);
+  EXPECT_EQ(manager.prevScreenIndex, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SwitchScreenBar,
+                         // Index 0 with the bar shown is left out: the phone entry screen hides
+                         // the bar itself when it is shown.
+                         ::testing::Values(BarCase{false, 0, false}, BarCase{true, 1, false},
+                                           BarCase{false, 1, false}, BarCase{false, 2, true},
+                                           BarCase{false, 3, true}, BarCase{false, 4, true},
+                                           BarCase{false, 6, true}, BarCase{false, 10, true},
+                                           BarCase{false, 11, true}),
+                         [](const auto& info) {
+                           return std::string(info.param.barBefore ? "Shown" : "Hidden") + "To" +
+                                  std::to_string(info.param.screen);
+                         });
+
+TEST(SwitchScreen, TheShownScreenIsLeftInPlace) {
+  auto client = SignedIn();
+  AppManager& manager = Manager(*client);
+  auto& counter = client->Find("HomeScreen")->AddComponent<ActivationCounter>();
+  ASSERT_EQ(counter.enables, 1);
+
+  manager.SwitchScreen(2);
+  EXPECT_EQ(counter.enables, 1) << "the home screen went through activation again";
+  EXPECT_TRUE(client->Visible("HomeScreen"));
+  EXPECT_EQ(manager.activeScreenIndex, 2);
+  EXPECT_EQ(manager.prevScreenIndex, 2);
+
+  manager.SwitchScreen(3);
+  manager.SwitchScreen(2);
+  EXPECT_EQ(counter.enables, 2);
+}
+
+TEST(SwitchScreen, AnIndexOutsideTheRegistryChangesNothing) {
+  auto client = SignedIn();
+  AppManager& manager = Manager(*client);
+  manager.SwitchScreen(3);
+  for (std::int32_t index : {-1, 12, 1000}) {
+    manager.SwitchScreen(index);
+    EXPECT_EQ(manager.activeScreenIndex, 3) << index;
+    EXPECT_EQ(manager.prevScreenIndex, 2) << index;
+    EXPECT_EQ(ShownScreens(*client), std::vector<std::string>{"AddressesScreen"}) << index;
+    EXPECT_TRUE(client->Visible("BottomBar"));
+  }
+  EXPECT_TRUE(client->fakes.log.Contains("SwitchScreen: no screen at index 12"));
+}
+
+TEST(BackKey, QuitsOnTheHomeScreen) {
+  auto client = SignedIn();
+  client->Back();
+  EXPECT_EQ(client->fakes.app.QuitCount(), 1);
+  EXPECT_EQ(ShownScreens(*client), std::vector<std::string>{"HomeScreen"});
+}
+
+TEST(BackKey, ReturnsToThePreviousScreenOneStepDeep) {
+  auto client = SignedIn();
+  AppManager& manager = Manager(*client);
+  manager.SwitchScreen(6);
+  manager.SwitchScreen(7);
+
+  client->Back();
+  EXPECT_EQ(ShownScreens(*client), std::vector<std::string>{"ProfileScreen"});
+  client->Back();
+  EXPECT_EQ(ShownScreens(*client), std::vector<std::string>{"SettingsScreen"});
+  EXPECT_EQ(client->fakes.app.QuitCount(), 0);
+}
+
+TEST(BackKey, IsTestedOnceAFrameWhateverTheScreen) {
+  auto client = FirstStart();
+  AppManager& manager = Manager(*client);
+  manager.SwitchScreen(1);
+  client->Frames(5);
+  EXPECT_EQ(ShownScreens(*client), std::vector<std::string>{"CodeScreen"});
+  client->Back();
+  EXPECT_EQ(ShownScreens(*client), std::vector<std::string>{"LoginScreen"});
+  EXPECT_EQ(client->fakes.app.QuitCount(), 0);
+  client->Frames(5);
+  EXPECT_EQ(ShownScreens(*client), std::vector<std::string>{"LoginScreen"});
+}
+
+TEST(BackButton, SwitchesToThePreviousScreenFromTheLayoutsBackButtons) {
+  auto client = SignedIn();
+  AppManager& manager = Manager(*client);
+  manager.SwitchScreen(6);
+  client->Tap("ProfileScreen/Settings");
+  EXPECT_EQ(ShownScreens(*client), std::vector<std::string>{"SettingsScreen"});
+  client->Tap("SettingsScreen/Back");
+  EXPECT_EQ(ShownScreens(*client), std::vector<std::string>{"ProfileScreen"});
+  manager.BackButton();
+  EXPECT_EQ(ShownScreens(*client), std::vector<std::string>{"SettingsScreen"});
+}
+
+// Stands in for the payment screen's controller.
+class PaymentProbe final : public Component, public PaymentEntry {
+  RORIZAR_COMPONENT(PaymentProbe)
+ public:
+  void InitializePayment(const Rorizar& vodomat) override {
+    calls.push_back(vodomat);
+    wasShown = view().ActiveInHierarchy();
+  }
+  std::vector<Rorizar> calls;
+  bool wasShown = false;
+};
+
+// Only the probe may answer on the payment screen, whatever controller the layout has there.
+PaymentProbe* ReplacePaymentController(ClientHarness& client) {
+  View* screen = client.scene->Screens()[AppManager::kPaymentScreen];
+  std::vector<PaymentEntry*> existing;
+  screen->GetComponentsInChildren(existing, true);
+  for (PaymentEntry* entry : existing) Destroy(*dynamic_cast<Component*>(entry));
+  return &screen->AddComponent<PaymentProbe>();
+}
+
+TEST(PaymentScreen, SwitchesToThePaymentScreenThenPreparesThePurchase) {
+  auto client = SignedIn();
+  AppManager& manager = Manager(*client);
+  PaymentProbe* probe = ReplacePaymentController(*client);
+  manager.SwitchScreen(3);
+  Rorizar machine;
+  machine.id = "17";
+  machine.externalNumber = 404;
+  machine.address = "Ленина, 1";
+  manager.currentVodomats.vodomats = {machine};
+
+  manager.PaymentScreen(manager.currentVodomats.vodomats[0]);
+  EXPECT_EQ(manager.activeScreenIndex, 10);
+  EXPECT_EQ(manager.prevScreenIndex, 3);
+  EXPECT_EQ(ShownScreens(*client), std::vector<std::string>{"PaymentScreen"});
+  ASSERT_EQ(probe->calls.size(), 1u);
+  EXPECT_EQ(probe->calls[0], machine);
+  EXPECT_TRUE(probe->wasShown) << "the purchase was prepared before its screen was shown";
+}
+
+TEST(PaymentScreen, WithoutAPaymentControllerItIsLogged) {
+  auto client = SignedIn();
+  AppManager& manager = Manager(*client);
+  Destroy(*ReplacePaymentController(*client));
+  manager.PaymentScreen(Rorizar{});
+  EXPECT_EQ(manager.activeScreenIndex, 10);
+  EXPECT_TRUE(client->fakes.log.Contains("PaymentScreen: no payment controller on screen 10"));
+}
+
+TEST(LoadUser, ReplacesTheSessionWithTheStoredOne) {
+  auto client = SignedIn();
+  AppManager& manager = Manager(*client);
+  manager.userInfo.user->fullname = "changed in memory";
+  client->fakes.store.SetString("userInfo", R"({"access_token":"session-token-2"})");
+  manager.LoadUser();
+  EXPECT_EQ(manager.userInfo.access_token, "session-token-2");
+  // Read into a new record: nothing of the old one is kept.
+  EXPECT_EQ(manager.userInfo.user, User{});
+
+  client->fakes.store.SetString("userInfo", "{broken");
+  manager.LoadUser();
+  EXPECT_EQ(manager.userInfo.access_token, "session-token-2") << "a damaged text replaced it";
+  EXPECT_TRUE(client->fakes.log.Contains("LoadUser: the stored session cannot be read"));
+}
+
+}  // namespace
+}  // namespace rorizar::shell_test
