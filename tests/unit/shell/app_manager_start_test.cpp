@@ -27,6 +27,26 @@ TEST(AppManagerStart, FirstStartShowsPhoneEntryWithoutTheBar) {
   }
 }
 
+// Notes, when its screen is first shown, whether the pop-up had woken by then.
+class WakeProbe final : public Component {
+  RORIZAR_COMPONENT(WakeProbe)
+ public:
+  std::optional<bool> popUpAwake;
+
+ protected:
+  void OnEnable() override {
+    if (!popUpAwake) popUpAwake = PopUp::Instance() != nullptr;
+  }
+};
+
+TEST(AppManagerStart, TheFirstScreenIsShownInAWakeScene) {
+  auto client = Unstarted();
+  auto& probe = client->Find("LoginScreen")->AddComponent<WakeProbe>();
+  client->scene->Start();
+  ASSERT_TRUE(probe.popUpAwake.has_value()) << "the first screen was never shown";
+  EXPECT_TRUE(*probe.popUpAwake) << "start-up showed the first screen before the overlays woke";
+}
+
 TEST(AppManagerStart, TheClassDefaultsMatchAFreshManager) {
   AppManager fresh;
   EXPECT_TRUE(fresh.debugging);
