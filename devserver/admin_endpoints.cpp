@@ -5,7 +5,6 @@
 #include <string>
 
 #include "endpoints.hpp"
-#include "pictures.hpp"
 #include "server_log.hpp"
 #include "text_escaping.hpp"
 
@@ -80,26 +79,6 @@ void MarkBroken(Service& service, Call& call) {
             "{\"id\":" + JsonQuote(id) + ",\"broken\":" + (broken ? "true" : "false") + "}");
 }
 
-void ShowFeedback(Service& service, Call& call) {
-  std::int64_t id = 0;
-  const std::string text = call.request.matches[1];
-  std::from_chars(text.data(), text.data() + text.size(), id);
-  const auto row = service.feedback.Find(id);
-  if (!row) throw HttpError(404, "no such feedback");
-  std::string json = "{\"id\":" + std::to_string(row->id) +
-                     ",\"customerId\":" + std::to_string(row->customerId) +
-                     ",\"text\":" + JsonQuote(row->text);
-  if (row->picture) {
-    const auto& bytes = *row->picture;
-    const auto check =
-        CheckJpeg(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    json += ",\"pictureBytes\":" + std::to_string(bytes.size()) +
-            ",\"pictureWidth\":" + std::to_string(check.width) +
-            ",\"pictureHeight\":" + std::to_string(check.height);
-  }
-  ReplyJson(call.response, 200, json + "}");
-}
-
 }  // namespace
 
 void AddAdminEndpoints(Router& router) {
@@ -111,8 +90,6 @@ void AddAdminEndpoints(Router& router) {
               [&service](Call& call) { ChangeFaults(service, call); });
   router.Post("/admin/vodomats/broken", Access::Anyone, Body::Json,
               [&service](Call& call) { MarkBroken(service, call); });
-  router.Get(R"(/admin/feedback/(\d{1,18}))", Access::Anyone,
-             [&service](Call& call) { ShowFeedback(service, call); });
 }
 
 }  // namespace rorizar::devserver

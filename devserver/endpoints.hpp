@@ -10,7 +10,7 @@ void AddAccountEndpoints(Router& router);
 void AddCatalogueEndpoints(Router& router);
 void AddPurchaseEndpoints(Router& router);
 void AddCardEndpoints(Router& router);
-// Switches for tests and demos: faults, broken machines, stored feedback.
+// Switches for tests and demos: faults and broken machines.
 void AddAdminEndpoints(Router& router);
 
 }  // namespace rorizar::devserver

@@ -17,15 +17,4 @@ std::int64_t FeedbackStore::Save(std::int64_t customerId, const std::string& tex
   return db_.Sql().LastInsertId();
 }
 
-std::optional<FeedbackRow> FeedbackStore::Find(std::int64_t id) {
-  auto lock = db_.Lock();
-  auto query =
-      db_.Sql().Prepare("SELECT id, customer_id, text, picture FROM feedback WHERE id = ?");
-  query.Bind(1, id);
-  if (!query.Step()) return std::nullopt;
-  FeedbackRow row{query.Int(0), query.Int(1), query.Text(2), std::nullopt};
-  if (!query.IsNull(3)) row.picture = query.BlobAt(3);
-  return row;
-}
-
 }  // namespace rorizar::devserver

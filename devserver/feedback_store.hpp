@@ -8,13 +8,6 @@
 
 namespace rorizar::devserver {
 
-struct FeedbackRow {
-  std::int64_t id = 0;
-  std::int64_t customerId = 0;
-  std::string text;
-  std::optional<Blob> picture;
-};
-
 // What customers wrote to the operator, with the photo they attached.
 class FeedbackStore {
  public:
@@ -22,7 +15,6 @@ class FeedbackStore {
 
   std::int64_t Save(std::int64_t customerId, const std::string& text,
                     const std::optional<Blob>& picture);
-  std::optional<FeedbackRow> Find(std::int64_t id);
 
  private:
   Database& db_;
