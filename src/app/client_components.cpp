@@ -1,6 +1,10 @@
 #include "app/client_components.hpp"
 
 #include "app/demo_screen.hpp"
+#include "backend/web_handler.hpp"
+#include "machines/address_offline_row.hpp"
+#include "machines/addresses_offline_screen.hpp"
+#include "machines/no_internet_screen.hpp"
 #include "shell/app_manager.hpp"
 #include "shell/bottom_bar.hpp"
 #include "shell/display_info_from_store.hpp"
@@ -38,6 +42,10 @@ const ComponentRegistry& ClientComponents() {
     r.Register<PickCityScreen>();
     r.Register<CityRow>();
     r.Register<SettingsScreen>();
+    r.Register<WebHandler>();
+    r.Register<NoInternetScreen>();
+    r.Register<AddressesOfflineScreen>();
+    r.Register<AddressOfflineRow>();
     return r;
   }();
   return registry;

@@ -1,0 +1,60 @@
+#include "backend/request_pipeline.hpp"
+
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+#include "backend/request_outcome.hpp"
+#include "platform/runtime/completion.hpp"
+#include "platform/runtime/waits.hpp"
+#include "platform/secret_mask.hpp"
+
+namespace rorizar {
+namespace {
+
+void EnsureAlive(const std::shared_ptr<const bool>& alive) {
+  if (!*alive) throw std::runtime_error("a request was abandoned: the backend client is gone");
+}
+
+}  // namespace
+
+Task<HttpResponse> RequestPipeline::Send(RequestCall data, Loading loading) {
+  // `this` is only touched while the flag says the pipeline lives; the flag itself is shared,
+  // so checking it after a suspension is always safe.
+  const std::shared_ptr<const bool> alive = lifetime_.Flag();
+  for (;;) {
+    HttpRequest request = data();
+    if (loading == Loading::Show) host_.ShowLoading(true);
+    Completion<HttpResponse> done;
+    http_.Send(std::move(request), done.MakeResolver());
+    HttpResponse response = co_await done;
+    EnsureAlive(alive);
+
+    // Shared and not counted: whichever attempt ends first hides the overlay for everyone.
+    host_.ShowLoading(false);
+    const AttemptOutcome outcome = ClassifyAttempt(response);
+    if (outcome == AttemptOutcome::Success) co_return response;
+
+    log_.Warning(MaskSecrets(response.error));
+    log_.Warning(MaskSecrets(response.body));
+    if (outcome == AttemptOutcome::WrongCode) co_return response;
+    if (outcome == AttemptOutcome::SessionExpired) {
+      host_.ExpireSession();
+      co_return response;
+    }
+
+    // The flag goes up before the view is shown, so the view's own activation already sees it.
+    host_.SetNoInternet(true);
+    host_.ShowNoInternet(true);
+    for (;;) {
+      co_await NextFrame();
+      EnsureAlive(alive);
+      // Re-applied every frame: whatever else hid the view, it stays up while the flag is set.
+      const bool down = host_.NoInternet();
+      host_.ShowNoInternet(down);
+      if (!down) break;
+    }
+  }
+}
+
+}  // namespace rorizar

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <functional>
+
+#include "platform/http.hpp"
+#include "platform/log.hpp"
+#include "platform/runtime/task.hpp"
+#include "platform/ui/weak.hpp"
+
+namespace rorizar {
+
+// Builds one attempt of a request: called again for every resend, so each attempt carries the
+// headers and the body of its own moment.
+using RequestCall = std::function<HttpRequest()>;
+
+// Whether an attempt shows the loading overlay while it runs.
+enum class Loading { None, Show };
+
+// What the pipeline needs from the client around it: the two shared views, the shared
+// no-network flag and the sign-out on a rejected session.
+class PipelineHost {
+ public:
+  virtual void ShowLoading(bool shown) = 0;
+  virtual void ShowNoInternet(bool shown) = 0;
+  virtual bool NoInternet() const = 0;
+  virtual void SetNoInternet(bool set) = 0;
+  // The service refused the session (403): sign the customer out.
+  virtual void ExpireSession() = 0;
+
+ protected:
+  ~PipelineHost() = default;
+};
+
+// The one send operation every request goes through. It sends an attempt, and then:
+// - success, or an error reply about a wrong sign-in code: hands the reply back;
+// - 403: signs the customer out through the host and hands the reply back;
+// - anything else (another error status, no connection, a reply that cannot be taken): shows the
+//   no-network view, raises the shared flag and waits, frame by frame, until Reconnect clears
+//   it, then sends a freshly built attempt. There is no limit on resends.
+// Several requests may wait at once; they share the views and the flag, and one Reconnect
+// releases them all.
+class RequestPipeline {
+ public:
+  RequestPipeline(Http& http, Log& log, PipelineHost& host) : http_(http), log_(log), host_(host) {}
+  RequestPipeline(const RequestPipeline&) = delete;
+  RequestPipeline& operator=(const RequestPipeline&) = delete;
+
+  // Ends with the reply of the last attempt. Fails when the pipeline is destroyed while the
+  // request is in flight or waiting, rather than touching what is gone.
+  Task<HttpResponse> Send(RequestCall data, Loading loading);
+
+ private:
+  Http& http_;
+  Log& log_;
+  PipelineHost& host_;
+  Lifetime lifetime_;
+};
+
+}  // namespace rorizar

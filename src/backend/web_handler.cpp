@@ -1,0 +1,149 @@
+#include "backend/web_handler.hpp"
+
+#include <typeindex>
+#include <utility>
+
+#include "backend/idempotency_key.hpp"
+#include "backend/json.hpp"
+#include "backend/request_builders.hpp"
+#include "platform/platform.hpp"
+#include "platform/secret_mask.hpp"
+#include "platform/ui/scene.hpp"
+#include "platform/ui/scene_instance.hpp"
+#include "shell/app_manager.hpp"
+#include "shell/pop_up.hpp"
+
+namespace rorizar {
+namespace {
+
+constexpr const char* kSessionExpiredMessage =
+    "Произошла ошибка авторизации. Пожалуйста войдите в приложение повторно.";
+
+}  // namespace
+
+WebHandler* WebHandler::Instance() {
+  return SceneInstance<WebHandler>();
+}
+
+void WebHandler::Awake() {
+  // The first backend client of the scene is the one for everyone; a later one removes itself
+  // before it can take part in anything.
+  Weak<Component>& slot = scene().InstanceSlot(std::type_index(typeid(WebHandler)));
+  if (Component* first = slot.Get(); first != nullptr && first != this) {
+    platform().log.Error("Too much objects " + std::string(TypeName()));
+    Destroy(*this);
+    return;
+  }
+  slot = GetWeak();
+  ShowLoading(false);
+}
+
+RequestPipeline& WebHandler::Pipeline() {
+  if (!pipeline_) {
+    pipeline_ = std::make_unique<RequestPipeline>(platform().http, platform().log,
+                                                  static_cast<PipelineHost&>(*this));
+  }
+  return *pipeline_;
+}
+
+Task<HttpResponse> WebHandler::IRequestSend(RequestCall data, Loading showLoading) {
+  return Pipeline().Send(std::move(data), showLoading);
+}
+
+std::string WebHandler::TokenValue() const {
+  const AppManager* manager = AppManager::Instance();
+  return TokenHeaderValue(manager != nullptr ? &manager->userInfo : nullptr);
+}
+
+std::string WebHandler::UserJson() const {
+  const AppManager* manager = AppManager::Instance();
+  if (manager != nullptr && manager->userInfo.user) return ToJson(*manager->userInfo.user);
+  return ToJson(User{});
+}
+
+// The request builders below compose everything they need before the first suspension and touch
+// only locals afterwards; the request calls they hand over capture `this`, but the pipeline
+// calls them only while it (a member of this handler) lives. Nothing temporary is built inside
+// a co_await expression: g++ 12 destroys such temporaries twice.
+
+Task<void> WebHandler::PostJsonAsync(std::string url, std::optional<std::string> dataString,
+                                     ReplyCallback DoIfSuccess, TokenHeader addTokenHeader) {
+  std::string address = ComposeAddress(servAddress, url);
+  // One key for the logical request, kept by every resend of it.
+  std::string key = NewIdempotencyKey();
+  RequestCall call = [this, address = std::move(address), body = std::move(dataString),
+                      key = std::move(key), addTokenHeader] {
+    std::optional<std::string> token;
+    if (addTokenHeader == TokenHeader::Send) token = TokenValue();
+    return BuildJsonPost(address, body, token, key);
+  };
+  Task<HttpResponse> sending = IRequestSend(std::move(call), Loading::Show);
+  const HttpResponse response = co_await sending;
+  if (DoIfSuccess) DoIfSuccess(response.body);
+}
+
+Task<void> WebHandler::GetRequestAsync(std::string url, ReplyCallback DoIfSuccess,
+                                       std::optional<std::string> getParameters) {
+  const std::string params = getParameters.value_or(std::string());
+  std::string address = ComposeAddress(servAddress, url, params);
+  Log& log = platform().log;
+  RequestCall call = [this, address] { return BuildGet(address, TokenValue()); };
+  Task<HttpResponse> sending = IRequestSend(std::move(call), Loading::None);
+  const HttpResponse response = co_await sending;
+  log.Info(MaskSecrets("Endpoint: " + address + ", \nParams: " + params +
+                       ",\nResponse: " + response.body));
+  if (DoIfSuccess) DoIfSuccess(response.body);
+}
+
+Task<void> WebHandler::PostMultipartAsync(std::string url, std::string textString,
+                                          std::optional<std::string> image,
+                                          ReplyCallback DoIfSuccess) {
+  std::string address = ComposeAddress(servAddress, url);
+  std::string key = NewIdempotencyKey();
+  RequestCall call = [this, address = std::move(address), text = std::move(textString),
+                      image = std::move(image), key = std::move(key)] {
+    return BuildMultipartPost(address, text, image, TokenValue(), key);
+  };
+  Task<HttpResponse> sending = IRequestSend(std::move(call), Loading::Show);
+  const HttpResponse response = co_await sending;
+  if (DoIfSuccess) DoIfSuccess(response.body);
+}
+
+void WebHandler::ShowLoading(bool shown) {
+  if (View* view = loadingScreen.Get()) view->SetActive(shown);
+}
+
+void WebHandler::ShowNoInternet(bool shown) {
+  if (View* view = noInternet.Get()) view->SetActive(shown);
+}
+
+bool WebHandler::NoInternet() const {
+  const AppManager* manager = AppManager::Instance();
+  return manager != nullptr ? manager->noInternet : noInternetWithoutManager_;
+}
+
+void WebHandler::SetNoInternet(bool set) {
+  if (AppManager* manager = AppManager::Instance()) {
+    manager->noInternet = set;
+  } else {
+    noInternetWithoutManager_ = set;
+  }
+}
+
+void WebHandler::ExpireSession() {
+  ShowLoading(false);
+  ShowNoInternet(false);
+  AppManager* manager = AppManager::Instance();
+  if (manager != nullptr) {
+    if (View* bar = manager->bottomBar.Get()) bar->SetActive(false);
+    manager->userInfo = UserInfo{};
+  }
+  if (PopUp* popUp = PopUp::Instance()) popUp->ShowMessage(kSessionExpiredMessage);
+  KeyValueStore& store = platform().store;
+  store.DeleteAll();
+  // The old token must not stay on disk until some later write happens to flush the store.
+  store.Flush();
+  if (manager != nullptr) manager->SwitchScreen(AppManager::kPhoneScreen);
+}
+
+}  // namespace rorizar

@@ -1,0 +1,38 @@
+#include "machines/no_internet_screen.hpp"
+
+#include "backend/web_handler.hpp"
+#include "platform/runtime/waits.hpp"
+#include "shell/app_manager.hpp"
+
+namespace rorizar {
+
+void NoInternetScreen::OnEnable() {
+  StartRoutine(Activate());
+}
+
+Task<void> NoInternetScreen::Activate() {
+  // A routine of this view: it ends when the view hides, so `this` outlives every resumption.
+  // The wait also lasts at least one frame, so the flag of the failure that showed the view is
+  // already set when it is read below. The wait is named: g++ 12 destroys temporaries built
+  // inside a co_await expression twice.
+  ConditionWait ready =
+      Until([] { return AppManager::Instance() != nullptr && WebHandler::Instance() != nullptr; });
+  co_await ready;
+  Button* button = showVodomats.Get();
+  if (button == nullptr) co_return;
+  button->view().SetActive(false);
+  const AppManager* manager = AppManager::Instance();
+  if (manager != nullptr && manager->noInternet && !manager->allVodomats.vodomats.empty()) {
+    button->view().SetActive(true);
+  }
+}
+
+void NoInternetScreen::ShowVodomatsButton() {
+  if (View* list = vodomatsOfflineScreen.Get()) list->SetActive(true);
+}
+
+void NoInternetScreen::ReconnectButton() {
+  if (AppManager* manager = AppManager::Instance()) manager->noInternet = false;
+}
+
+}  // namespace rorizar

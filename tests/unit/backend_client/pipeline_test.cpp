@@ -1,0 +1,350 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "backend/json.hpp"
+#include "shell/pop_up.hpp"
+#include "tests/unit/backend_client/backend_fixture.hpp"
+
+namespace rorizar::backend_test {
+namespace {
+
+constexpr const char* kExpiredMessage =
+    "Произошла ошибка авторизации. Пожалуйста войдите в приложение повторно.";
+
+class Pipeline : public BackendTest {};
+
+// The failures that keep a request waiting for Reconnect, whatever their kind.
+TEST_F(Pipeline, AnyOtherFailureShowsTheNoNetworkViewAndResendsARebuiltRequestOnReconnect) {
+  struct Case {
+    const char* name;
+    HttpResponse failure;
+  };
+  HttpResponse undecodable = FakeHttp::Ok("half a reply");
+  undecodable.result = HttpResult::DataProcessingError;
+  undecodable.error = "transfer closed with bytes remaining";
+  const Case cases[] = {
+      {"500 while online", FakeHttp::Status(500, "internal trouble")},
+      {"404", FakeHttp::Status(404, "")},
+      {"no connection", FakeHttp::Unreachable()},
+      {"a reply that cannot be taken", undecodable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Http().ClearSent();
+    SignIn("old-token");
+    Http().Respond(At("/api/v1/buy"), c.failure);
+    Http().Respond(At("/api/v1/buy"), FakeHttp::Ok(R"({"order":{"id":9}})"));
+    Replies replies;
+    Task<void> buy = Web().BuyWaterWraper(Water{2, 17, false, std::nullopt}, replies.Callback());
+    client.Frames(1);
+
+    EXPECT_TRUE(Manager().noInternet);
+    EXPECT_TRUE(NoInternetShown());
+    EXPECT_FALSE(LoadingShown());
+    EXPECT_TRUE(replies.bodies.empty());
+    // Left alone, it waits: nothing is resent however long the customer stays away.
+    client.RunFor(30);
+    EXPECT_EQ(SentTo("/api/v1/buy").size(), 1u);
+    EXPECT_TRUE(NoInternetShown());
+    EXPECT_FALSE(buy.Done());
+
+    // The session renewed meanwhile: the resend is built afresh and carries the new token, but
+    // keeps the key of the request it repeats.
+    SignIn("new-token");
+    ASSERT_TRUE(client.Tap("NoInternet/Reconnect"));
+    EXPECT_FALSE(NoInternetShown());
+    EXPECT_FALSE(Manager().noInternet);
+    const auto sent = SentTo("/api/v1/buy");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(FakeHttp::HeaderExact(sent[0], "Token"), "old-token");
+    EXPECT_EQ(FakeHttp::HeaderExact(sent[1], "Token"), "new-token");
+    EXPECT_EQ(sent[1].body, sent[0].body);
+    EXPECT_EQ(FakeHttp::HeaderExact(sent[1], "Idempotency-Key"),
+              FakeHttp::HeaderExact(sent[0], "Idempotency-Key"));
+    EXPECT_TRUE(LoadingShown()) << "a resent POST shows the overlay again";
+
+    client.Frames(1);
+    EXPECT_TRUE(buy.Done());
+    EXPECT_EQ(replies.bodies, std::vector<std::string>{R"({"order":{"id":9}})"});
+    EXPECT_FALSE(LoadingShown());
+    // The failed attempt wrote its error text, then its body.
+    EXPECT_TRUE(client.fakes.log.Contains(c.failure.error));
+  }
+}
+
+TEST_F(Pipeline, ReconnectWhileStillDownBringsTheViewBackAndTheRequestWaitsAgain) {
+  Http().Respond(At("/api/v1/regions"), FakeHttp::Unreachable());
+  Http().Respond(At("/api/v1/regions"), FakeHttp::Unreachable());
+  Http().Respond(At("/api/v1/regions"), FakeHttp::Ok(R"({"regions":[]})"));
+  Replies replies;
+  Task<void> regions = Web().GetRegionsWrapper(replies.Callback());
+  client.Frames(1);
+  ASSERT_TRUE(NoInternetShown());
+
+  ASSERT_TRUE(client.Tap("NoInternet/Reconnect"));
+  EXPECT_FALSE(NoInternetShown()) << "hidden while the resend is in flight";
+  client.Frames(1);
+  EXPECT_TRUE(Manager().noInternet);
+  EXPECT_TRUE(NoInternetShown());
+  EXPECT_EQ(SentTo("/api/v1/regions").size(), 2u);
+  client.RunFor(5);
+  EXPECT_EQ(SentTo("/api/v1/regions").size(), 2u);
+
+  ASSERT_TRUE(client.Tap("NoInternet/Reconnect"));
+  client.Frames(1);
+  EXPECT_TRUE(regions.Done());
+  EXPECT_FALSE(Manager().noInternet);
+  EXPECT_FALSE(NoInternetShown());
+  EXPECT_EQ(replies.bodies, std::vector<std::string>{R"({"regions":[]})"});
+  EXPECT_EQ(SentTo("/api/v1/regions").size(), 3u);
+}
+
+TEST_F(Pipeline, WhileTheFlagIsSetTheViewStaysUpWhateverHidesIt) {
+  Http().Respond(At("/api/v1/stocks"), FakeHttp::Unreachable());
+  Task<void> stocks = Web().GetStocksWrapper(nullptr);
+  client.Frames(1);
+  ASSERT_TRUE(NoInternetShown());
+  client.Find("NoInternet")->SetActive(false);
+  client.Frames(1);
+  EXPECT_TRUE(NoInternetShown());
+  // Clearing the flag by any means ends the wait; the view follows the flag.
+  Http().Respond(At("/api/v1/stocks"), FakeHttp::Ok("{}"));
+  Manager().noInternet = false;
+  client.Frames(1);
+  EXPECT_FALSE(NoInternetShown());
+  client.Frames(1);
+  EXPECT_TRUE(stocks.Done());
+}
+
+TEST_F(Pipeline, OneReconnectReleasesEveryWaitingRequest) {
+  Http().SetHandler([](const HttpRequest&) { return FakeHttp::Unreachable(); });
+  Replies a, b, c;
+  Task<void> user = Web().GetUserDataWraper(a.Callback());
+  Task<void> history = Web().GetHistoryWraper(b.Callback());
+  Task<void> card = Web().BindCardAsync(c.Callback());
+  client.Frames(1);
+  ASSERT_TRUE(NoInternetShown());
+  EXPECT_EQ(Http().SentCount(), 3u);
+
+  Http().SetHandler([](const HttpRequest& r) { return FakeHttp::Ok(r.url); });
+  ASSERT_TRUE(client.Tap("NoInternet/Reconnect"));
+  EXPECT_EQ(Http().SentCount(), 6u) << "all three are resent in the frame of the tap";
+  client.Frames(1);
+  EXPECT_TRUE(user.Done() && history.Done() && card.Done());
+  EXPECT_EQ(a.bodies, std::vector<std::string>{At("/api/v1/user")});
+  EXPECT_EQ(b.bodies, std::vector<std::string>{At("/api/v1/orders")});
+  EXPECT_EQ(c.bodies, std::vector<std::string>{At("/api/v1/user/cards/bind")});
+}
+
+TEST_F(Pipeline, TheFirstAttemptToFinishHidesTheSharedOverlay) {
+  Http().Respond(At("/api/v1/buy"), FakeHttp::Ok("{}"), FakeHttp::Delivery::Held);
+  Http().Respond(At("/api/v1/user/cards/bind"), FakeHttp::Ok("{}"), FakeHttp::Delivery::Held);
+  Task<void> buy = Web().BuyWaterWraper(Water{}, nullptr);
+  Task<void> bind = Web().BindCardAsync(nullptr);
+  client.RunFor(2);
+  EXPECT_TRUE(LoadingShown());
+  ASSERT_TRUE(Http().ReleaseFirst(At("/api/v1/buy")));
+  client.Frames(1);
+  EXPECT_TRUE(buy.Done());
+  EXPECT_FALSE(bind.Done());
+  EXPECT_FALSE(LoadingShown()) << "not counted: the first to end hides it for both";
+  Http().ReleaseAll();
+  client.Frames(1);
+  EXPECT_TRUE(bind.Done());
+}
+
+TEST_F(Pipeline, AWrongCodeReachesTheCallbackWithoutResendOrNoNetworkView) {
+  struct Case {
+    const char* name;
+    long status;
+  };
+  for (const Case& c : {Case{"400", 400}, Case{"403 counts as a wrong code", 403}}) {
+    SCOPED_TRACE(c.name);
+    Http().ClearSent();
+    SignIn("kept");
+    const std::string body = R"({"message":"wrong phone or code"})";
+    Http().Respond(At("/api/v1/login"), FakeHttp::Status(c.status, body));
+    Replies replies;
+    Web().LoginWraper(replies.Callback());
+    client.Frames(1);
+    EXPECT_EQ(replies.bodies, std::vector<std::string>{body});
+    client.RunFor(3);
+    EXPECT_EQ(SentTo("/api/v1/login").size(), 1u);
+    EXPECT_FALSE(NoInternetShown());
+    EXPECT_FALSE(Manager().noInternet);
+    EXPECT_FALSE(LoadingShown());
+    EXPECT_EQ(Manager().userInfo.access_token, "kept") << "no sign-out";
+    EXPECT_TRUE(client.fakes.log.Contains(body));
+  }
+}
+
+TEST_F(Pipeline, The403SignsTheCustomerOutAndStillHandsTheBodyOver) {
+  SignIn("expired");
+  Manager().userInfo.user->fullname = "Анна";
+  Manager().SwitchScreen(3);
+  ASSERT_TRUE(client.Visible("BottomBar"));
+  client.fakes.store.SetString("userInfo", R"({"access_token":"expired"})");
+  client.fakes.store.SetString("phoneToShow", "+ 7 900");
+  client.fakes.store.Flush();
+  Http().Respond(At("/api/v1/user"), FakeHttp::Status(403, "token expired"));
+
+  Replies replies;
+  Task<void> user = Web().GetUserDataWraper(replies.Callback());
+  EXPECT_FALSE(LoadingShown()) << "a GET never shows the overlay";
+  client.Frames(1);
+
+  EXPECT_TRUE(user.Done());
+  EXPECT_EQ(replies.bodies, std::vector<std::string>{"token expired"});
+  EXPECT_EQ(Manager().userInfo, UserInfo{});
+  EXPECT_EQ(Manager().activeScreenIndex, 0);
+  EXPECT_TRUE(client.Visible("LoginScreen"));
+  EXPECT_FALSE(client.Visible("BottomBar"));
+  EXPECT_TRUE(client.fakes.store.Values().empty());
+  EXPECT_TRUE(client.fakes.store.DurableValues().empty()) << "the old token left on disk";
+  EXPECT_TRUE(client.Visible("PopUp"));
+  EXPECT_EQ(client.Text("PopUp/Message"), kExpiredMessage);
+  EXPECT_FALSE(NoInternetShown());
+  EXPECT_FALSE(LoadingShown());
+  client.RunFor(3);
+  EXPECT_EQ(SentTo("/api/v1/user").size(), 1u) << "no resend";
+}
+
+TEST_F(Pipeline, A403HidesTheNoNetworkViewAndTheOverlay) {
+  // One request waits for the network while another is rejected.
+  Http().Respond(At("/api/v1/orders"), FakeHttp::Unreachable());
+  Http().Respond(At("/api/v1/buy"), FakeHttp::Status(403, "{}"), FakeHttp::Delivery::Held);
+  Task<void> history = Web().GetHistoryWraper(nullptr);
+  Task<void> buy = Web().BuyWaterWraper(Water{}, nullptr);
+  client.Frames(1);
+  ASSERT_TRUE(NoInternetShown());
+  // Something else raised the overlay meanwhile.
+  client.Find("Backend/Loading")->SetActive(true);
+  ASSERT_TRUE(Http().ReleaseFirst(At("/api/v1/buy")));
+  client.Frames(1);
+  EXPECT_TRUE(buy.Done());
+  EXPECT_FALSE(LoadingShown());
+  EXPECT_EQ(Manager().activeScreenIndex, 0);
+  // The waiting request still waits on the flag: the view is back in the next frame.
+  client.Frames(1);
+  EXPECT_TRUE(NoInternetShown());
+  EXPECT_FALSE(history.Done());
+}
+
+// Decoding a reply is the callback's work; when it fails, the awaiting flow stops there.
+Task<void> FetchUserThenRead(WebHandler& web, AppManager& manager,
+                             std::optional<std::string>& seen) {
+  ReplyCallback apply = [&manager](const std::string& body) {
+    FromJsonOverwrite(body, manager.userInfo);
+  };
+  Task<void> fetch = web.GetUserDataWraper(std::move(apply));
+  co_await fetch;
+  seen = manager.userInfo.user->fullname.value_or("(none)");
+}
+
+TEST_F(Pipeline, AnAwaitedOperationEndsAfterItsCallbackApplied) {
+  SignIn("t1");
+  Http().Respond(At("/api/v1/user"), FakeHttp::Ok(R"({"user":{"fullname":"Ольга"}})"));
+  std::optional<std::string> seen;
+  Task<void> flow = FetchUserThenRead(Web(), Manager(), seen);
+  ASSERT_TRUE(Finish(flow));
+  EXPECT_FALSE(flow.Failed());
+  EXPECT_EQ(seen, "Ольга");
+  EXPECT_EQ(Manager().userInfo.access_token, "t1") << "read over: the token stays";
+}
+
+TEST_F(Pipeline, AReplyThatDoesNotDecodeFailsTheAwaitingFlowAtThatStep) {
+  SignIn("t1");
+  Http().Respond(At("/api/v1/user"), FakeHttp::Ok("<html>gateway</html>"));
+  std::optional<std::string> seen;
+  Task<void> flow = FetchUserThenRead(Web(), Manager(), seen);
+  ASSERT_TRUE(Finish(flow));
+  EXPECT_TRUE(flow.Failed());
+  EXPECT_FALSE(seen);
+  EXPECT_THROW(flow.Result(), JsonError);
+  EXPECT_EQ(Manager().userInfo.access_token, "t1");
+  EXPECT_FALSE(NoInternetShown());
+}
+
+TEST_F(Pipeline, AFireAndForgetCallbackFailureGoesToTheLog) {
+  Http().Respond(At("/api/v1/order/5"), FakeHttp::Ok("not json"));
+  Web().GetOrderDataWrapper([](const std::string& body) { FromJson<BuyResp>(body); }, "/5");
+  client.Frames(1);
+  EXPECT_TRUE(client.fakes.log.Contains("Unhandled failure in a task"));
+}
+
+TEST_F(Pipeline, ASecondBackendClientRemovesItselfAndTheFirstStays) {
+  WebHandler& first = Web();
+  View& holder = client.scene->Find("Backend")->AddChild("Extra");
+  holder.AddComponent<WebHandler>();
+  client.Frames(1);
+  EXPECT_EQ(WebHandler::Instance(), &first);
+  EXPECT_EQ(holder.GetComponent<WebHandler>(), nullptr);
+  EXPECT_EQ(client.scene->FindAll<WebHandler>().size(), 1u);
+}
+
+TEST(WebHandlerCreation, HidesTheLoadingOverlay) {
+  ClientHarness::Options options;
+  options.start = false;
+  ClientHarness fresh(options);
+  fresh.Find("Backend/Loading")->SetActive(true);
+  fresh.scene->Start();
+  EXPECT_FALSE(fresh.Visible("Backend/Loading"));
+}
+
+// Every line written during a whole sign-in, with the token in replies, bodies and headers, and
+// failures of every kind along the way, is searched for the token.
+TEST_F(Pipeline, NoLogLineOfAWholeSignInShowsTheAccessToken) {
+  const std::string token = "SeCrEt-7f3a9c";
+  const std::string session =
+      R"({"access_token":")" + token + R"(","user":{"phone":"79001234567","fullname":"Ян"}})";
+  Http().Respond(At("/api/v1/register"), FakeHttp::Ok("{}"));
+  Http().Respond(At("/api/v1/login"), FakeHttp::Status(502, session));
+  Http().Respond(At("/api/v1/login"), FakeHttp::Ok(session));
+  Http().Respond(At("/api/v1/user"), FakeHttp::Ok(session));
+  Http().Respond(At("/api/v1/user/update"), FakeHttp::Status(500, "{\"echo\":" + session + "}"));
+  Http().Respond(At("/api/v1/user/update"), FakeHttp::Ok(session));
+  Http().Respond(At("/api/v1/regions"), FakeHttp::Status(403, session));
+
+  Manager().userInfo.user->phone = "79001234567";
+  Web().RegisterWraper();
+  client.Frames(1);
+  Web().LoginWraper([this](const std::string& body) {
+    Manager().userInfo = FromJson<UserInfo>(body);
+    client.fakes.store.SetString("userInfo", ToJson(Manager().userInfo));
+  });
+  client.Frames(1);
+  ASSERT_TRUE(client.Tap("NoInternet/Reconnect"));
+  client.Frames(1);
+  ASSERT_EQ(Manager().userInfo.access_token, token);
+
+  Task<void> user = Web().GetUserDataWraper(
+      [this](const std::string& body) { FromJsonOverwrite(body, Manager().userInfo); });
+  ASSERT_TRUE(Finish(user));
+  Task<void> update = Web().UpdateUserWrapper(nullptr, ToJson(*Manager().userInfo.user));
+  client.Frames(1);
+  ASSERT_TRUE(client.Tap("NoInternet/Reconnect"));
+  ASSERT_TRUE(Finish(update));
+  Task<void> regions = Web().GetRegionsWrapper(nullptr);
+  ASSERT_TRUE(Finish(regions));
+  ASSERT_EQ(Manager().activeScreenIndex, 0) << "the sign-in ended with an expired session";
+
+  const auto lines = client.fakes.log.Lines();
+  ASSERT_FALSE(lines.empty());
+  bool sawMaskedReply = false;
+  for (const auto& [level, line] : lines) {
+    EXPECT_EQ(line.find(token), std::string::npos) << line;
+    sawMaskedReply = sawMaskedReply || (line.find("Response: ") != std::string::npos &&
+                                        line.find("access_token") != std::string::npos);
+  }
+  EXPECT_TRUE(sawMaskedReply) << "the reply lines are written, with the token masked";
+  // The callbacks received the bodies unchanged: the token did arrive.
+  EXPECT_EQ(SentTo("/api/v1/user/update").size(), 2u);
+  EXPECT_EQ(FakeHttp::HeaderExact(SentTo("/api/v1/user/update")[1], "Token"), token);
+}
+
+}  // namespace
+}  // namespace rorizar::backend_test
