@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "backend/json.hpp"
 #include "devserver_fixture.hpp"
 
@@ -115,6 +117,25 @@ TEST_F(IdempotencyTest, ReplayedSignInKeepsItsTokenOffTheDisk) {
   const auto token = FromJson<UserInfo>(first.body).access_token.value_or("");
   ASSERT_FALSE(token.empty());
   EXPECT_FALSE(Contains(DatabaseBytes(), token));
+}
+
+TEST_F(IdempotencyTest, SimultaneousRepeatsBuyOnce) {
+  std::vector<Reply> replies(8);
+  std::vector<std::thread> senders;
+  for (auto& reply : replies) {
+    senders.emplace_back([&] { reply = Buy(token_, "at-once", Body(5)); });
+  }
+  for (auto& sender : senders) sender.join();
+  std::string accepted;
+  for (const auto& reply : replies) {
+    // A repeat that arrives while the first still runs is told so; later ones get its reply.
+    EXPECT_TRUE(reply.status == 200 || reply.status == 409) << reply.status << " " << reply.body;
+    if (reply.status != 200) continue;
+    if (accepted.empty()) accepted = reply.body;
+    EXPECT_EQ(reply.body, accepted);
+  }
+  EXPECT_FALSE(accepted.empty());
+  EXPECT_EQ(OrderCount(token_), 1u);
 }
 
 TEST_F(IdempotencyTest, MalformedKeyIsRefused) {
