@@ -1,0 +1,195 @@
+// The cost of an idle frame: a loaded scene of 1,000 views with a few components each and 100
+// suspended waits, nothing due. This is what the UI thread pays 30 times a second while the
+// customer looks at a screen, so it must stay well under the 33 ms a frame has.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.hpp"
+#include "platform/runtime/clock.hpp"
+#include "platform/runtime/runtime.hpp"
+#include "platform/runtime/waits.hpp"
+#include "platform/ui/animator.hpp"
+#include "platform/ui/button.hpp"
+#include "platform/ui/canvas.hpp"
+#include "platform/ui/fade_group.hpp"
+#include "platform/ui/image.hpp"
+#include "platform/ui/label.hpp"
+#include "platform/ui/scene.hpp"
+#include "tests/fakes/fake_gallery.hpp"
+#include "tests/fakes/fake_localisation.hpp"
+#include "tests/fakes/fake_location.hpp"
+#include "tests/fakes/fake_log.hpp"
+#include "tests/fakes/fake_push.hpp"
+#include "tests/fakes/fixed_wall_clock.hpp"
+#include "tests/fakes/memory_store.hpp"
+
+namespace rorizar {
+namespace {
+
+// Services the frame never reaches; the header-only fakes cover the rest.
+class IdleAppServices final : public AppServices {
+ public:
+  void Quit() override {}
+  bool QuitRequested() const override { return false; }
+  void OpenURL(const std::string&) override {}
+  void SetFullScreen(bool) override {}
+  void SetTargetFrameRate(int) override {}
+  int ScreenWidth() const override { return 1080; }
+  int ScreenHeight() const override { return 1920; }
+  std::string ReadOnlyFolder() const override { return {}; }
+  std::string WritableFolder() const override { return {}; }
+  std::optional<std::string> ReadFile(const std::string&) const override { return std::nullopt; }
+  bool WriteFile(const std::string&, const std::string&) override { return false; }
+  bool CaptureScreenshot(const std::string&) override { return false; }
+};
+
+class IdleHttp final : public Http {
+ public:
+  void Send(HttpRequest, std::function<void(HttpResponse)>) override {}
+  void DeliverCompletions() override {}
+  bool Busy() const override { return false; }
+};
+
+class IdlePictures final : public Pictures {
+ public:
+  std::shared_ptr<Picture> Decode(std::string_view, std::string& error) override {
+    error = "no codecs in the frame benchmark";
+    return nullptr;
+  }
+  std::optional<std::string> EncodeJpeg(const Picture&, int) override { return std::nullopt; }
+  std::optional<std::string> EncodePng(const Picture&) override { return std::nullopt; }
+};
+
+class IdleWebView final : public WebView {
+ public:
+  std::unique_ptr<WebViewWindow> Create() override { return nullptr; }
+};
+
+struct IdleServices {
+  fakes::FakeLog log;
+  IdleHttp http;
+  fakes::MemoryStore store;
+  IdlePictures pictures;
+  fakes::FakeLocation location;
+  fakes::FakePermissions permissions;
+  IdleWebView webView;
+  fakes::FakeGallery gallery;
+  fakes::FakePush push;
+  fakes::FakeLocalisation localisation;
+  IdleAppServices app;
+  fakes::FixedWallClock wallClock;
+  Platform platform{log,     http,    store, pictures,     location, permissions,
+                    webView, gallery, push,  localisation, app,      wallClock};
+};
+
+// A controller with per-frame work, like the manager's countdowns: most views have none.
+class Countdown final : public Component {
+  RORIZAR_COMPONENT(Countdown)
+ public:
+  float left = 1e9f;
+
+ protected:
+  void Update() override { left -= DeltaTime(); }
+};
+
+// Grows a screen breadth first with `branching` children per view until it holds `views`
+// views, so a branching of 2 gives a deep screen and 4 a wide, shallow one.
+int BuildScreen(Scene& scene, const std::string& name, int views, int branching) {
+  View& root = scene.AddRoot(std::make_unique<View>(name), Scene::RootKind::Screen);
+  root.AddComponent<Canvas>();
+  root.AddComponent<FadeGroup>();
+  std::vector<View*> frontier{&root};
+  int made = 1;
+  int depth = 1;
+  while (made < views) {
+    std::vector<View*> next;
+    for (View* parent : frontier) {
+      for (int i = 0; i < branching && made < views; ++i, ++made) {
+        View& v = parent->AddChild(name + "_" + std::to_string(made));
+        // Every view draws something; many take taps or fade, fewer have per-frame work.
+        if (made % 2 == 0) {
+          v.AddComponent<Label>().text = "Адрес " + std::to_string(made);
+        } else {
+          v.AddComponent<Image>();
+        }
+        if (made % 4 == 0) v.AddComponent<Image>();
+        if (made % 2 == 1) v.AddComponent<Button>();
+        if (made % 3 == 0) v.AddComponent<FadeGroup>();
+        if (made % 7 == 0) v.AddComponent<Animator>();
+        if (made % 5 == 0) v.AddComponent<Countdown>();
+        next.push_back(&v);
+      }
+    }
+    frontier = std::move(next);
+    ++depth;
+  }
+  return depth;
+}
+
+Task<void> WaitFarAway() {
+  co_await Seconds(1e6);
+}
+Task<void> WaitForever() {
+  co_await Until([] { return false; });
+}
+
+void BM_IdleFrame(benchmark::State& state) {
+  const bool onlyOneScreenActive = state.range(0) != 0;
+  IdleServices services;
+  VirtualClock clock;
+  Runtime runtime(clock, services.log);
+  Scene scene(services.platform);
+  runtime.On(FrameStep::Update, [&] { scene.UpdateComponents(); });
+  runtime.On(FrameStep::Destroy, [&] { scene.FreeDestroyed(); });
+
+  // Four screens of 250 views: depths 8, 6, 5 and 6.
+  const int branching[] = {2, 3, 4, 3};
+  int maxDepth = 0;
+  for (int s = 0; s < 4; ++s) {
+    maxDepth =
+        std::max(maxDepth, BuildScreen(scene, "Screen" + std::to_string(s), 250, branching[s]));
+  }
+  scene.Start();
+  if (onlyOneScreenActive) {
+    for (std::size_t s = 1; s < scene.Screens().size(); ++s) scene.Screens()[s]->SetActive(false);
+  }
+  for (int i = 0; i < 50; ++i) {
+    runtime.Spawn(WaitFarAway());
+    runtime.Spawn(WaitForever());
+  }
+  // A few frames first, so every Start has run and the frame is in its steady state.
+  for (int i = 0; i < 3; ++i) {
+    clock.Advance(1.0 / 30);
+    runtime.RunFrame();
+  }
+  std::size_t components = 0;
+  for (View* root : scene.Roots()) {
+    std::vector<Component*> all;
+    root->GetComponentsInChildren(all, true);
+    components += all.size();
+  }
+  if (runtime.scheduler().Pending() != 100) state.SkipWithError("the waits did not suspend");
+
+  for (auto _ : state) {
+    clock.Advance(1.0 / 30);
+    runtime.RunFrame();
+  }
+  state.counters["views"] = 1000;
+  state.counters["components"] = static_cast<double>(components);
+  state.counters["waits"] = static_cast<double>(runtime.scheduler().Pending());
+  state.counters["depth"] = maxDepth;
+}
+BENCHMARK(BM_IdleFrame)->ArgName("oneScreenActive")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace rorizar
+
+BENCHMARK_MAIN();
