@@ -20,7 +20,8 @@ bool ParseDoubleArg(const std::string& text, double& out) {
 std::string Usage() {
   return "usage: rorizar [--layout DIR] [--data-dir DIR] [--set NAME=VALUE]... [--lang ru|en]\n"
          "               [--location LAT,LON|none] [--headless] [--fast] [--seconds N]\n"
-         "               [--script FILE] [--screenshots DIR]\n";
+         "               [--script FILE] [--screenshots DIR] [--scale N]\n"
+         "       rorizar --write-assets DIR\n";
 }
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
@@ -85,6 +86,15 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         error = "--seconds takes a number of seconds";
         return std::nullopt;
       }
+    } else if (a == "--scale") {
+      double scale = 0;
+      if (!value(v) || !ParseDoubleArg(v, scale) || scale < 0.25 || scale > 8) {
+        error = "--scale takes a number from 0.25 to 8";
+        return std::nullopt;
+      }
+      cl.scale = static_cast<float>(scale);
+    } else if (a == "--write-assets") {
+      if (!value(cl.writeAssets)) return std::nullopt;
     } else if (a == "--help" || a == "-h") {
       error = "";
       return std::nullopt;

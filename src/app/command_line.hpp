@@ -18,6 +18,8 @@ struct CommandLine {
   double seconds = 0;  // --seconds: stop after this much (virtual or real) time; 0: run on
   std::string script;
   std::string screenshots;
+  float scale = 0;  // --scale: device pixels per layout unit; 0: 2 headless, fit the display else
+  std::string writeAssets;  // --write-assets DIR: draw the map's pictures into DIR and stop
 };
 
 // Parses the arguments; on a mistake returns nothing and sets `error` to one line for the user.

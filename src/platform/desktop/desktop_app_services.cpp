@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -59,8 +60,28 @@ bool DesktopAppServices::WriteFile(const std::string& path, const std::string& b
 }
 
 bool DesktopAppServices::CaptureScreenshot(const std::string& path) {
-  log_.Warning("Screen capture is not available in this run: " + path);
-  return false;
+  if (!capturer_) {
+    log_.Warning("Screen capture is not available in this run: " + path);
+    return false;
+  }
+  namespace fs = std::filesystem;
+  const fs::path given(path);
+  for (const auto& part : given) {
+    if (part == "..") {
+      log_.Warning("Not saving a screenshot outside its folder: " + path);
+      return false;
+    }
+  }
+  const fs::path target = given.is_absolute() ? given : fs::path(captureFolder_) / given;
+  std::error_code ec;
+  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+  std::string error;
+  if (!capturer_(target.string(), error)) {
+    log_.Warning("The screenshot " + target.string() + " was not saved: " + error);
+    return false;
+  }
+  log_.Info("Screenshot saved: " + target.string());
+  return true;
 }
 
 std::string DefaultDataFolder() {

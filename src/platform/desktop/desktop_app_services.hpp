@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/app_services.hpp"
@@ -27,11 +28,23 @@ class DesktopAppServices : public AppServices {
   int TargetFrameRate() const { return targetFrameRate_; }
   int ScreenWidth() const override { return width_; }
   int ScreenHeight() const override { return height_; }
+  void SetScreenSize(int width, int height) {
+    width_ = width;
+    height_ = height;
+  }
   std::string ReadOnlyFolder() const override { return folders_.readOnly; }
   std::string WritableFolder() const override { return folders_.writable; }
   std::optional<std::string> ReadFile(const std::string& path) const override;
   bool WriteFile(const std::string& path, const std::string& bytes) override;
+  // Saves the screen as PNG through the capturer the app installed (the window, or the renderer
+  // of a headless run). A relative path lands in the capture folder; one that climbs out of it
+  // ("..") is refused.
   bool CaptureScreenshot(const std::string& path) override;
+  using Capturer = std::function<bool(const std::string& path, std::string& error)>;
+  void SetCapturer(Capturer capturer, std::string folder) {
+    capturer_ = std::move(capturer);
+    captureFolder_ = std::move(folder);
+  }
 
  private:
   DesktopFolders folders_;
@@ -41,6 +54,8 @@ class DesktopAppServices : public AppServices {
   bool quit_ = false;
   bool fullScreen_ = false;
   int targetFrameRate_ = 30;
+  Capturer capturer_;
+  std::string captureFolder_;
 };
 
 // The XDG data folder of the client ($XDG_DATA_HOME/rorizar or ~/.local/share/rorizar).

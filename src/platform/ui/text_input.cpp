@@ -8,6 +8,52 @@ std::size_t Utf8Length(const std::string& text) {
   return n;
 }
 
+namespace {
+
+// The byte offset of character `index` of `text`, or its size when there are fewer characters.
+std::size_t ByteOfCharacter(const std::string& text, std::size_t index) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      if (seen == index) return i;
+      ++seen;
+    }
+  }
+  return text.size();
+}
+
+}  // namespace
+
+bool TextInput::Accepts(const std::string& character) const {
+  if (!interactable || !ActiveAndEnabled() || character.empty()) return false;
+  if (content == InputContent::Digits || content == InputContent::Phone) {
+    for (char c : character) {
+      if (c < '0' || c > '9') return false;
+    }
+  }
+  return characterLimit <= 0 || Utf8Length(text_) < static_cast<std::size_t>(characterLimit);
+}
+
+bool TextInput::InsertCharacter(std::size_t at, const std::string& character) {
+  if (!Accepts(character)) return false;
+  std::string value = text_;
+  value.insert(ByteOfCharacter(value, at), character);
+  SetText(std::move(value));
+  return true;
+}
+
+bool TextInput::DeleteCharacter(std::size_t at) {
+  if (!interactable || !ActiveAndEnabled()) return false;
+  const std::size_t begin = ByteOfCharacter(text_, at);
+  if (begin >= text_.size()) return false;
+  std::size_t end = begin + 1;
+  while (end < text_.size() && (static_cast<unsigned char>(text_[end]) & 0xC0) == 0x80) ++end;
+  std::string value = text_;
+  value.erase(begin, end - begin);
+  SetText(std::move(value));
+  return true;
+}
+
 bool TextInput::TypeCharacter(const std::string& character) {
   if (!interactable || !ActiveAndEnabled() || character.empty()) return false;
   if (content == InputContent::Digits || content == InputContent::Phone) {

@@ -28,6 +28,10 @@ class TextInput final : public Component {
   // One typed character (UTF-8). Returns false when the field refuses it.
   bool TypeCharacter(const std::string& character);
   bool Backspace();
+  // Editing at a caret, as a keyboard does: `at` counts characters from the start (past the end:
+  // at the end). The same rules as TypeCharacter apply; each edit is one change event.
+  bool InsertCharacter(std::size_t at, const std::string& character);
+  bool DeleteCharacter(std::size_t at);
   void EndEdit() { onEndEdit.Emit(text_); }
 
   bool interactable = true;
@@ -41,6 +45,8 @@ class TextInput final : public Component {
   Signal<const std::string&> onEndEdit;
 
  private:
+  bool Accepts(const std::string& character) const;
+
   std::string text_;
 };
 

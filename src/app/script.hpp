@@ -1,0 +1,53 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rorizar {
+
+// One line of an automation script.
+struct ScriptStep {
+  enum class Op {
+    Tap,
+    TapText,
+    Type,
+    Clear,
+    Back,
+    Key,
+    Wait,
+    Until,
+    Expect,
+    ExpectScreen,
+    Shot,
+    Dump
+  };
+  enum class Check { Visible, Hidden, Enabled, Disabled, Text };
+
+  Op op = Op::Wait;
+  int line = 0;
+  std::string path;  // the view (Tap, Type, Clear, Until, Expect)
+  std::string text;  // typed text, text to find or compare, key name, shot name, dump file
+  Check check = Check::Visible;
+  double seconds = 0;  // Wait; Until's time limit
+  int screen = 0;      // ExpectScreen
+};
+
+struct Script {
+  std::string name;  // the file, for messages
+  std::vector<ScriptStep> steps;
+};
+
+// Reads a script: one command per line, blank lines and lines starting with "#" ignored.
+//   tap PATH | tap "TEXT" | type PATH TEXT | clear PATH | back | key NAME | wait SECONDS
+//   until PATH visible|hidden|text=TEXT [within SECONDS] (10 s unless given)
+//   expect PATH visible|hidden|enabled|disabled|text=TEXT | expect-screen N | shot NAME | dump FILE
+// TEXT is the rest of the line, or a quoted string in which \n, \t, \" and \\ are escapes.
+// Nothing on a malformed line: `error` names the line and the mistake.
+std::optional<Script> ParseScript(const std::string& name, const std::string& text,
+                                  std::string& error);
+
+// The key names `key` accepts.
+bool IsScriptKey(const std::string& name);
+
+}  // namespace rorizar

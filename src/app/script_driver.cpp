@@ -1,0 +1,323 @@
+#include "app/script_driver.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/tree_dump.hpp"
+#include "app/view_paths.hpp"
+#include "platform/desktop/visual_tree.hpp"
+#include "platform/ui/button.hpp"
+#include "platform/ui/canvas.hpp"
+#include "platform/ui/text_input.hpp"
+#include "platform/ui/toggle.hpp"
+
+namespace rorizar {
+
+namespace {
+
+using Check = ScriptStep::Check;
+
+std::string Quote(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '"' || c == '\\') {
+      out.push_back('\\');
+      out.push_back(c);
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string Seconds(double s) {
+  std::ostringstream o;
+  o << s << " s";
+  return o.str();
+}
+
+std::optional<bool> Enabled(const View& view) {
+  if (const Button* b = view.GetComponent<Button>()) return b->interactable;
+  if (const TextInput* t = view.GetComponent<TextInput>()) return t->interactable;
+  if (const Toggle* t = view.GetComponent<Toggle>()) return t->interactable;
+  return std::nullopt;
+}
+
+std::string CheckText(const ScriptStep& step) {
+  switch (step.check) {
+    case Check::Visible:
+      return "visible";
+    case Check::Hidden:
+      return "hidden";
+    case Check::Enabled:
+      return "enabled";
+    case Check::Disabled:
+      return "disabled";
+    case Check::Text:
+      return "text=" + Quote(step.text);
+  }
+  return {};
+}
+
+class Driver {
+ public:
+  Driver(const Script& script, ScriptHost& host, std::ostream& report)
+      : script_(script), host_(host), report_(report) {}
+
+  ScriptOutcome Run() {
+    for (const ScriptStep& step : script_.steps) {
+      step_ = &step;
+      if (host_.runtime().FrameCount() == 0 && !host_.Frame()) return Quit();
+      const Result r = Do(step);
+      if (r == Result::Failed) return outcome_;
+      if (r == Result::Quit) return Quit();
+    }
+    return ScriptOutcome{};
+  }
+
+ private:
+  enum class Result { Ok, Failed, Quit };
+
+  ScriptOutcome Quit() {
+    ScriptOutcome o;
+    o.kind = ScriptOutcome::Kind::Quit;
+    o.line = step_ != nullptr ? step_->line : 0;
+    return o;
+  }
+
+  Result Fail(const std::string& expected, const std::string& found) {
+    outcome_.kind = ScriptOutcome::Kind::Failed;
+    outcome_.line = step_->line;
+    outcome_.message = script_.name + ":" + std::to_string(step_->line) + ": expected " + expected +
+                       ", found " + found;
+    return Result::Failed;
+  }
+
+  Result Frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      if (!host_.Frame()) return Result::Quit;
+    }
+    return Result::Ok;
+  }
+
+  View* Lookup(const std::string& path, std::string& error) {
+    ViewLookup found = FindViewByPath(host_.scene(), host_.registry(), path);
+    error = found.error;
+    return found.view;
+  }
+
+  // The state a check compares, as the failure line reports it.
+  std::string Describe(const View& view, Check check) {
+    switch (check) {
+      case Check::Visible:
+      case Check::Hidden:
+        return ShownOnScreen(view) ? "visible" : "hidden";
+      case Check::Enabled:
+      case Check::Disabled: {
+        auto e = Enabled(view);
+        return !e ? "no enabled state" : *e ? "enabled" : "disabled";
+      }
+      case Check::Text: {
+        const std::string* t = ShownText(view);
+        return t == nullptr ? "no text" : "text=" + Quote(*t);
+      }
+    }
+    return {};
+  }
+
+  bool Holds(const View& view, const ScriptStep& step) {
+    switch (step.check) {
+      case Check::Visible:
+        return ShownOnScreen(view);
+      case Check::Hidden:
+        return !ShownOnScreen(view);
+      case Check::Enabled:
+        return Enabled(view).value_or(false);
+      case Check::Disabled:
+        return !Enabled(view).value_or(true);
+      case Check::Text: {
+        const std::string* t = ShownText(view);
+        return t != nullptr && *t == step.text;
+      }
+    }
+    return false;
+  }
+
+  // Checks that a person could tap the element: shown, and the topmost thing at its centre is
+  // the element itself or something inside it.
+  Result Tappable(View& view, const std::string& name) {
+    if (!ShownOnScreen(view)) return Fail(name + " to be tappable", "it hidden");
+    const Rect r = VisibleRect(view);
+    const Vec2 centre{r.x + r.width / 2, r.y + r.height / 2};
+    const HitResult hit = HitTest(host_.scene(), centre);
+    if (hit.handler != &view) {
+      if (!TakesTaps(view)) return Fail(name + " to take taps", "no button, toggle or field");
+      return Fail(name + " to be tappable", hit.hit == nullptr
+                                                ? "nothing under its centre"
+                                                : "it covered by " + hit.hit->Path());
+    }
+    return Result::Ok;
+  }
+
+  Result Do(const ScriptStep& step) {
+    using Op = ScriptStep::Op;
+    std::string error;
+    switch (step.op) {
+      case Op::Tap: {
+        View* v = Lookup(step.path, error);
+        if (v == nullptr) return Fail("a view at " + step.path, "none (" + error + ")");
+        if (Result r = Tappable(*v, step.path); r != Result::Ok) return r;
+        host_.input().TapView(v->GetWeak());
+        return Frames(1);
+      }
+      case Op::TapText: {
+        View* v = FindShownText(host_.scene(), step.text);
+        if (v == nullptr) return Fail("a shown element with text " + Quote(step.text), "none");
+        const Rect r = VisibleRect(*v);
+        const HitResult hit = HitTest(host_.scene(), Vec2{r.x + r.width / 2, r.y + r.height / 2});
+        if (hit.handler == nullptr) {
+          return Fail("the text " + Quote(step.text) + " to be tappable",
+                      "no button, toggle or field under it");
+        }
+        if (Result res = Tappable(*hit.handler, hit.handler->Path()); res != Result::Ok) {
+          return res;
+        }
+        host_.input().TapView(hit.handler->GetWeak());
+        return Frames(1);
+      }
+      case Op::Type:
+      case Op::Clear: {
+        View* v = Lookup(step.path, error);
+        if (v == nullptr) return Fail("a text field at " + step.path, "none (" + error + ")");
+        TextInput* field = v->GetComponent<TextInput>();
+        if (field == nullptr) return Fail("a text field at " + step.path, "no text field");
+        if (!ShownOnScreen(*v)) return Fail(step.path + " to be visible", "it hidden");
+        if (!field->interactable) return Fail(step.path + " to be enabled", "it disabled");
+        Weak<View> target = v->GetWeak();
+        host_.input().Focus(target);
+        if (Result r = Frames(1); r != Result::Ok) return r;
+        if (step.op == Op::Clear) {
+          // Emptying the field is one change, as selecting all and deleting is.
+          host_.runtime().input().Post([target] {
+            View* view = target.Get();
+            if (TextInput* f = view != nullptr ? view->GetComponent<TextInput>() : nullptr) {
+              f->SetText("");
+            }
+          });
+          return Frames(1);
+        }
+        std::size_t i = 0;
+        while (i < step.text.size()) {
+          std::size_t len = 1;
+          while (i + len < step.text.size() &&
+                 (static_cast<unsigned char>(step.text[i + len]) & 0xC0) == 0x80) {
+            ++len;
+          }
+          host_.input().Text(step.text.substr(i, len));
+          i += len;
+          if (Result r = Frames(1); r != Result::Ok) return r;
+        }
+        return Result::Ok;
+      }
+      case Op::Back:
+        host_.input().PressKey(Key::Back);
+        return Frames(1);
+      case Op::Key: {
+        const Key key = step.text == "back"         ? Key::Back
+                        : step.text == "screenshot" ? Key::Screenshot
+                        : step.text == "enter"      ? Key::Enter
+                                                    : Key::Tab;
+        host_.input().PressKey(key);
+        return Frames(1);
+      }
+      case Op::Wait: {
+        const double until = host_.runtime().Time() + step.seconds - 1e-9;
+        while (host_.runtime().Time() < until) {
+          if (!host_.Frame()) return Result::Quit;
+        }
+        return Result::Ok;
+      }
+      case Op::Until: {
+        const double deadline = host_.runtime().Time() + step.seconds;
+        for (;;) {
+          View* v = Lookup(step.path, error);
+          if (v != nullptr && Holds(*v, step)) return Result::Ok;
+          if (host_.runtime().Time() >= deadline) {
+            return Fail(step.path + " " + CheckText(step) + " within " + Seconds(step.seconds),
+                        v == nullptr ? "no view (" + error + ")" : Describe(*v, step.check));
+          }
+          if (!host_.Frame()) return Result::Quit;
+        }
+      }
+      case Op::Expect: {
+        View* v = Lookup(step.path, error);
+        if (v == nullptr) return Fail("a view at " + step.path, "none (" + error + ")");
+        if (step.check == Check::Enabled || step.check == Check::Disabled) {
+          if (!Enabled(*v))
+            return Fail(step.path + " " + CheckText(step), "no button, toggle or field");
+        }
+        if (!Holds(*v, step))
+          return Fail(step.path + " " + CheckText(step), Describe(*v, step.check));
+        return Result::Ok;
+      }
+      case Op::ExpectScreen: {
+        const auto& screens = host_.scene().Screens();
+        std::string shown;
+        bool wanted = false;
+        int count = 0;
+        for (std::size_t i = 0; i < screens.size(); ++i) {
+          if (!ShownOnScreen(*screens[i])) continue;
+          ++count;
+          if (static_cast<int>(i) == step.screen) wanted = true;
+          shown += (shown.empty() ? "" : ", ") + std::string("screen ") + std::to_string(i) + " (" +
+                   screens[i]->name() + ")";
+        }
+        const std::string expected =
+            "screen " + std::to_string(step.screen) +
+            (step.screen < static_cast<int>(screens.size())
+                 ? " (" + screens[static_cast<std::size_t>(step.screen)]->name() + ")"
+                 : " (the registry has " + std::to_string(screens.size()) + " screens)");
+        if (!wanted || count != 1) return Fail(expected, shown.empty() ? "no screen shown" : shown);
+        return Result::Ok;
+      }
+      case Op::Shot: {
+        std::string name = step.text;
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".png") != 0) name += ".png";
+        const std::string folder = host_.ScreenshotFolder();
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        const std::string path = (std::filesystem::path(folder) / name).string();
+        std::string source;
+        if (!host_.Shot(path, source, error)) return Fail("to save " + path, error);
+        report_ << "shot " << path << " (" << source << ")\n" << std::flush;
+        return Result::Ok;
+      }
+      case Op::Dump: {
+        std::ofstream out(step.text, std::ios::binary | std::ios::trunc);
+        out << DumpViewTree(host_.scene(), host_.registry());
+        out.close();
+        if (!out) return Fail("to write the tree to " + step.text, "the file cannot be written");
+        report_ << "dump " << step.text << "\n" << std::flush;
+        return Result::Ok;
+      }
+    }
+    return Result::Ok;
+  }
+
+  const Script& script_;
+  ScriptHost& host_;
+  std::ostream& report_;
+  const ScriptStep* step_ = nullptr;
+  ScriptOutcome outcome_;
+};
+
+}  // namespace
+
+ScriptOutcome RunScript(const Script& script, ScriptHost& host, std::ostream& report) {
+  return Driver(script, host, report).Run();
+}
+
+}  // namespace rorizar

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <string>
+
+#include "platform/desktop/display_list.hpp"
+#include "platform/runtime/input.hpp"
+#include "platform/ui/geometry.hpp"
+#include "platform/ui/scene.hpp"
+#include "platform/ui/text_input.hpp"
+#include "platform/ui/weak.hpp"
+
+namespace rorizar {
+
+// Keys that edit the focused text field.
+enum class EditKey { Backspace, Delete, Left, Right, Home, End, Enter };
+
+// Turns pointer, keyboard and text events into what the view tree understands: taps on the
+// topmost element under the pointer, drags and wheel turns that scroll lists, typed characters
+// into the focused field at its caret, and device keys. Every event is queued and acts in the
+// input step of the next frame, against the tree as that frame sees it.
+//
+// Points are in root coordinates (layout units, y upward).
+class InputRouter {
+ public:
+  InputRouter(Scene& scene, Input& input) : scene_(scene), input_(input) {}
+
+  void PointerDown(Vec2 point);
+  void PointerMove(Vec2 point);
+  void PointerUp(Vec2 point);
+  // Scrolls the list under the point; positive `steps` move towards the list's end.
+  void Wheel(Vec2 point, float steps);
+
+  // Typed text (UTF-8): each character is one change event of the focused field.
+  void Text(const std::string& text);
+  void Edit(EditKey key);
+  // A device key (back, the screenshot key...).
+  void PressKey(Key key);
+
+  // Automation: a tap delivered to this element, as if the pointer went down and up on it.
+  void TapView(Weak<View> view);
+  // Focus a field with the caret at its end; ends the edit of the field focused before.
+  void Focus(Weak<View> field);
+  void Blur();
+
+  // Read between frames: what the renderer shows of the input state.
+  UiState State() const;
+  bool HasFocus() const { return Focused() != nullptr; }
+  TextInput* Focused() const;
+  std::size_t Caret() const;
+
+  // Pointer travel, in layout units, after which a press becomes a drag and taps nothing.
+  static constexpr float kDragThreshold = 8;
+  static constexpr float kWheelStep = 48;
+
+ private:
+  void Down(Vec2 point);
+  void Move(Vec2 point);
+  void Up(Vec2 point);
+  void Activate(View& view);
+  void FocusNow(TextInput* field);
+  void BlurNow();
+  void TypeNow(const std::string& character);
+  void EditNow(EditKey key);
+
+  Scene& scene_;
+  Input& input_;
+  Weak<TextInput> focused_;
+  std::size_t caret_ = 0;
+  bool down_ = false;
+  bool dragging_ = false;
+  Vec2 downAt_;
+  Vec2 lastAt_;
+  Weak<View> pressed_;   // the element that takes the tap, while the pointer holds it
+  Weak<View> scroller_;  // the list a drag would scroll
+};
+
+}  // namespace rorizar

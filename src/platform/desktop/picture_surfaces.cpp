@@ -1,0 +1,77 @@
+#include "platform/desktop/picture_surfaces.hpp"
+
+namespace rorizar {
+
+namespace {
+
+constexpr std::uint64_t kKeepFrames = 90;
+
+std::uint32_t Pack(Color c) {
+  return (std::uint32_t{c.a} << 24) | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) |
+         std::uint32_t{c.b};
+}
+
+}  // namespace
+
+PictureSurfaces::~PictureSurfaces() {
+  for (auto& [key, entry] : surfaces_) cairo_surface_destroy(entry.surface);
+}
+
+cairo_surface_t* PictureSurfaces::Convert(const Picture& picture, Color tint) {
+  const int w = picture.Width();
+  const int h = picture.Height();
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return surface;
+  cairo_surface_flush(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const std::uint32_t tr = tint.r, tg = tint.g, tb = tint.b, ta = tint.a;
+  const auto& pixels = picture.Pixels();
+  for (int y = 0; y < h; ++y) {
+    // Pictures keep their bottom row first; cairo wants the top row first.
+    const std::uint32_t* src = pixels.data() + static_cast<std::size_t>(h - 1 - y) * w;
+    auto* dst = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t p = src[x];
+      const std::uint32_t a = ((p >> 24) & 0xFF) * ta / 255;
+      const std::uint32_t r = ((p >> 16) & 0xFF) * tr / 255 * a / 255;
+      const std::uint32_t g = ((p >> 8) & 0xFF) * tg / 255 * a / 255;
+      const std::uint32_t b = (p & 0xFF) * tb / 255 * a / 255;
+      dst[x] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+  return surface;
+}
+
+cairo_surface_t* PictureSurfaces::Get(const std::shared_ptr<const Picture>& picture, Color tint) {
+  const Key key{picture.get(), Pack(tint)};
+  auto it = surfaces_.find(key);
+  if (it != surfaces_.end()) {
+    if (it->second.picture.lock() == picture) {
+      it->second.lastUsed = frame_;
+      return it->second.surface;
+    }
+    // The address now belongs to another picture.
+    cairo_surface_destroy(it->second.surface);
+    surfaces_.erase(it);
+  }
+  Entry entry{picture, Convert(*picture, tint), frame_};
+  cairo_surface_t* surface = entry.surface;
+  surfaces_.emplace(key, std::move(entry));
+  return surface;
+}
+
+void PictureSurfaces::EndFrame() {
+  ++frame_;
+  for (auto it = surfaces_.begin(); it != surfaces_.end();) {
+    if (it->second.picture.expired() || frame_ - it->second.lastUsed > kKeepFrames) {
+      cairo_surface_destroy(it->second.surface);
+      it = surfaces_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace rorizar

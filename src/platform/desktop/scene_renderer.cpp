@@ -1,0 +1,304 @@
+#include "platform/desktop/scene_renderer.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/desktop/vector_icons.hpp"
+#include "platform/desktop/visual_tree.hpp"
+
+namespace rorizar {
+
+namespace {
+
+constexpr Color kBrandGreen = Color::Rgba(41, 209, 36);
+constexpr Color kFieldBorder = Color::Rgba(206, 214, 224);
+constexpr Color kFieldDisabled = Color::Rgba(236, 239, 243);
+constexpr Color kPlaceholder = Color::Rgba(146, 156, 172);
+
+void SetColor(cairo_t* cr, Color c, float alpha = 1) {
+  cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0 * alpha);
+}
+
+void RoundedRect(cairo_t* cr, const Rect& r, double radius) {
+  radius = std::min({radius, r.width / 2.0, r.height / 2.0});
+  if (radius <= 0.25) {
+    cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    return;
+  }
+  const double x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x1 - radius, y0 + radius, radius, -M_PI / 2, 0);
+  cairo_arc(cr, x1 - radius, y1 - radius, radius, 0, M_PI / 2);
+  cairo_arc(cr, x0 + radius, y1 - radius, radius, M_PI / 2, M_PI);
+  cairo_arc(cr, x0 + radius, y0 + radius, radius, M_PI, 3 * M_PI / 2);
+  cairo_close_path(cr);
+}
+
+PangoAlignment AlignOf(std::uint16_t flags) {
+  if (flags & DrawOp::kAlignCenter) return PANGO_ALIGN_CENTER;
+  if (flags & DrawOp::kAlignRight) return PANGO_ALIGN_RIGHT;
+  return PANGO_ALIGN_LEFT;
+}
+
+}  // namespace
+
+SceneRenderer::SceneRenderer(float scale) {
+  SetScale(scale);
+}
+
+SceneRenderer::~SceneRenderer() {
+  if (cr_ != nullptr) cairo_destroy(cr_);
+  if (surface_ != nullptr) cairo_surface_destroy(surface_);
+}
+
+void SceneRenderer::SetScale(float scale) {
+  if (!(scale > 0.05f)) scale = 0.05f;
+  const int w = static_cast<int>(std::lround(kLayoutWidth * scale));
+  const int h = static_cast<int>(std::lround(kLayoutHeight * scale));
+  if (surface_ != nullptr && w == width_ && h == height_ && scale == scale_) return;
+  if (cr_ != nullptr) cairo_destroy(cr_);
+  if (surface_ != nullptr) cairo_surface_destroy(surface_);
+  scale_ = scale;
+  width_ = w;
+  height_ = h;
+  surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cr_ = cairo_create(surface_);
+  valid_ = false;
+}
+
+bool SceneRenderer::Render(const Scene& scene, const UiState& ui) {
+  BuildDisplayList(scene, ui, scale_, next_);
+  if (valid_ && next_ == current_) {
+    ++skipped_;
+    return false;
+  }
+  current_.swap(next_);
+  Draw();
+  valid_ = true;
+  ++drawn_;
+  return true;
+}
+
+void SceneRenderer::Draw() {
+  cairo_t* cr = cr_;
+  cairo_reset_clip(cr);
+  cairo_identity_matrix(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  SetColor(cr, kBackground);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  groupAlpha_.clear();
+  int saves = 0;
+  for (const DrawOp& op : current_) {
+    switch (op.kind) {
+      case DrawOp::Kind::Clip:
+        cairo_save(cr);
+        ++saves;
+        cairo_rectangle(cr, op.rect.x, op.rect.y, op.rect.width, op.rect.height);
+        cairo_clip(cr);
+        break;
+      case DrawOp::Kind::Unclip:
+        if (saves > 0) {
+          cairo_restore(cr);
+          --saves;
+        }
+        break;
+      case DrawOp::Kind::Group:
+        cairo_push_group(cr);
+        groupAlpha_.push_back(op.alpha);
+        break;
+      case DrawOp::Kind::Ungroup:
+        if (!groupAlpha_.empty()) {
+          cairo_pop_group_to_source(cr);
+          cairo_paint_with_alpha(cr, groupAlpha_.back());
+          groupAlpha_.pop_back();
+        }
+        break;
+      default:
+        DrawStep(op);
+        break;
+    }
+  }
+  while (!groupAlpha_.empty()) {
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, groupAlpha_.back());
+    groupAlpha_.pop_back();
+  }
+  while (saves-- > 0) cairo_restore(cr);
+  cairo_surface_flush(surface_);
+  texts_.EndFrame();
+  pictures_.EndFrame();
+}
+
+void SceneRenderer::DrawStep(const DrawOp& op) {
+  cairo_t* cr = cr_;
+  switch (op.kind) {
+    case DrawOp::Kind::Fill:
+      RoundedRect(cr, op.rect, op.radius);
+      SetColor(cr, op.color);
+      cairo_fill(cr);
+      break;
+    case DrawOp::Kind::Picture:
+      DrawPicture(op);
+      break;
+    case DrawOp::Kind::Icon:
+      DrawIcon(cr, op.text, op.rect, op.color);
+      break;
+    case DrawOp::Kind::Text:
+      DrawText(op);
+      break;
+    case DrawOp::Kind::Field:
+      DrawField(op);
+      break;
+    case DrawOp::Kind::Toggle:
+      DrawToggle(op);
+      break;
+    case DrawOp::Kind::Pressed:
+      RoundedRect(cr, op.rect, op.radius);
+      cairo_set_source_rgba(cr, 0, 0, 0, 0.14);
+      cairo_fill(cr);
+      break;
+    default:
+      break;
+  }
+}
+
+void SceneRenderer::DrawPicture(const DrawOp& op) {
+  cairo_surface_t* surface = pictures_.Get(op.picture, op.color);
+  if (surface == nullptr || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return;
+  const int pw = op.picture->Width();
+  const int ph = op.picture->Height();
+  if (pw <= 0 || ph <= 0 || !(op.rect.width > 0) || !(op.rect.height > 0)) return;
+  cairo_t* cr = cr_;
+  cairo_save(cr);
+  RoundedRect(cr, op.rect, op.radius);
+  cairo_clip(cr);
+  cairo_translate(cr, op.rect.x, op.rect.y);
+  cairo_scale(cr, op.rect.width / pw, op.rect.height / ph);
+  cairo_set_source_surface(cr, surface, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+
+void SceneRenderer::DrawText(const DrawOp& op) {
+  TextStyle style;
+  style.sizePx = op.fontSize;
+  style.bold = (op.flags & DrawOp::kBold) != 0;
+  style.wrap = (op.flags & DrawOp::kWrap) != 0;
+  style.widthPx = std::max(1, static_cast<int>(std::lround(op.rect.width)));
+  style.align = AlignOf(op.flags);
+  PangoLayout* layout = texts_.Get(op.text, style);
+  int w = 0;
+  int h = 0;
+  pango_layout_get_pixel_size(layout, &w, &h);
+  // Text sits in the middle of its rectangle, the way buttons and rows want their captions.
+  const double y = op.rect.y + (op.rect.height - h) / 2.0;
+  SetColor(cr_, op.color);
+  cairo_move_to(cr_, op.rect.x, y);
+  pango_cairo_show_layout(cr_, layout);
+}
+
+void SceneRenderer::DrawField(const DrawOp& op) {
+  cairo_t* cr = cr_;
+  const bool disabled = (op.flags & DrawOp::kDisabled) != 0;
+  const bool focused = (op.flags & DrawOp::kFocused) != 0;
+  if (op.flags & DrawOp::kBox) {
+    RoundedRect(cr, op.rect, op.radius);
+    SetColor(cr, disabled ? kFieldDisabled : Color::Rgba(255, 255, 255));
+    cairo_fill_preserve(cr);
+    SetColor(cr, focused ? kBrandGreen : kFieldBorder);
+    cairo_set_line_width(cr, (focused ? 2.0 : 1.2) * scale_);
+    cairo_stroke(cr);
+  } else if (focused) {
+    RoundedRect(cr, op.rect, op.radius);
+    SetColor(cr, kBrandGreen);
+    cairo_set_line_width(cr, 2.0 * scale_);
+    cairo_stroke(cr);
+  }
+  const double pad = 14.0 * scale_;
+  const Rect inner{static_cast<float>(op.rect.x + pad), op.rect.y,
+                   static_cast<float>(std::max(0.0, op.rect.width - 2 * pad)), op.rect.height};
+  TextStyle style;
+  style.sizePx = op.fontSize;
+  style.wrap = false;
+  style.widthPx = 0;
+  PangoLayout* layout = op.text.empty() ? nullptr : texts_.Get(op.text, style);
+  const double lineHeight = op.fontSize * 1.25;
+  double textH = lineHeight;
+  if (layout != nullptr) {
+    int w = 0;
+    int h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    textH = h;
+  }
+  // A long text scrolls so that the caret stays in sight.
+  double caretX = 0;
+  if (op.caret >= 0 && layout != nullptr && !(op.flags & DrawOp::kPlaceholder)) {
+    PangoRectangle pos;
+    pango_layout_index_to_pos(layout, op.caret, &pos);
+    caretX = pos.x / static_cast<double>(PANGO_SCALE);
+  }
+  double shift = 0;
+  if (caretX > inner.width) shift = caretX - inner.width + 2 * scale_;
+  const double y = op.rect.y + (op.rect.height - textH) / 2.0;
+  cairo_save(cr);
+  cairo_rectangle(cr, inner.x - 2 * scale_, op.rect.y, inner.width + 4 * scale_, op.rect.height);
+  cairo_clip(cr);
+  if (layout != nullptr) {
+    const bool placeholder = (op.flags & DrawOp::kPlaceholder) != 0;
+    SetColor(cr, placeholder ? kPlaceholder : op.color, disabled ? 0.55f : 1.0f);
+    cairo_move_to(cr, inner.x - shift, y);
+    pango_cairo_show_layout(cr, layout);
+  }
+  if (op.caret >= 0) {
+    const double x = inner.x - shift + caretX;
+    cairo_rectangle(cr, std::round(x), y + 0.1 * textH, std::max(1.0, 1.6 * scale_), 0.8 * textH);
+    SetColor(cr, kBrandGreen);
+    cairo_fill(cr);
+  }
+  cairo_restore(cr);
+}
+
+void SceneRenderer::DrawToggle(const DrawOp& op) {
+  cairo_t* cr = cr_;
+  const double side = std::min<double>(op.rect.height, 26.0 * scale_);
+  const Rect box{op.rect.x, static_cast<float>(op.rect.y + (op.rect.height - side) / 2.0),
+                 static_cast<float>(side), static_cast<float>(side)};
+  const float alpha = (op.flags & DrawOp::kDisabled) ? 0.45f : 1.0f;
+  RoundedRect(cr, box, side * 0.26);
+  if (op.flags & DrawOp::kOn) {
+    SetColor(cr, kBrandGreen, alpha);
+    cairo_fill(cr);
+    DrawIcon(cr, "check",
+             Rect{static_cast<float>(box.x + side * 0.14), static_cast<float>(box.y + side * 0.14),
+                  static_cast<float>(side * 0.72), static_cast<float>(side * 0.72)},
+             Color::Rgba(255, 255, 255, static_cast<std::uint8_t>(255 * alpha)));
+  } else {
+    SetColor(cr, Color::Rgba(255, 255, 255), alpha);
+    cairo_fill_preserve(cr);
+    SetColor(cr, Color::Rgba(176, 186, 200), alpha);
+    cairo_set_line_width(cr, 1.6 * scale_);
+    cairo_stroke(cr);
+  }
+}
+
+std::uint32_t SceneRenderer::PixelAt(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+  cairo_surface_flush(surface_);
+  const unsigned char* data = cairo_image_surface_get_data(surface_);
+  const int stride = cairo_image_surface_get_stride(surface_);
+  return reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride)[x];
+}
+
+bool SceneRenderer::WritePng(const std::string& path, std::string& error) const {
+  const cairo_status_t status = cairo_surface_write_to_png(surface_, path.c_str());
+  if (status != CAIRO_STATUS_SUCCESS) {
+    error = cairo_status_to_string(status);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace rorizar

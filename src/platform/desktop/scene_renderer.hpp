@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/desktop/display_list.hpp"
+#include "platform/desktop/picture_surfaces.hpp"
+#include "platform/desktop/text_layouts.hpp"
+#include "platform/ui/scene.hpp"
+
+namespace rorizar {
+
+// Draws the scene into a Cairo image surface, with or without a display: the window shows the
+// surface, headless runs and screenshots write it out. A frame that would look exactly like the
+// last one is not drawn again.
+class SceneRenderer {
+ public:
+  // `scale`: device pixels per layout unit (2 draws the 390 × 844 screen at 780 × 1688).
+  explicit SceneRenderer(float scale = 1);
+  ~SceneRenderer();
+  SceneRenderer(const SceneRenderer&) = delete;
+  SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+  // Resizes the surface; the next Render draws in full.
+  void SetScale(float scale);
+  float Scale() const { return scale_; }
+  int PixelWidth() const { return width_; }
+  int PixelHeight() const { return height_; }
+
+  // Draws the scene when it looks different from the last drawing; true when it drew.
+  bool Render(const Scene& scene, const UiState& ui = {});
+  // The next Render draws even if nothing changed.
+  void Invalidate() { valid_ = false; }
+
+  cairo_surface_t* Surface() const { return surface_; }
+  // 0xAARRGGBB of a device pixel (x right, y down), alpha premultiplied; 0 outside.
+  std::uint32_t PixelAt(int x, int y) const;
+  // Writes the surface as PNG; false with `error` set when it cannot.
+  bool WritePng(const std::string& path, std::string& error) const;
+
+  std::uint64_t FramesDrawn() const { return drawn_; }
+  std::uint64_t FramesSkipped() const { return skipped_; }
+  std::size_t UnknownGlyphs() const { return texts_.UnknownGlyphs(); }
+  const std::vector<DrawOp>& LastDisplayList() const { return current_; }
+
+  // The colour behind everything, where no screen draws.
+  static constexpr Color kBackground = Color::Rgba(244, 247, 250);
+
+ private:
+  void Draw();
+  void DrawStep(const DrawOp& op);
+  void DrawText(const DrawOp& op);
+  void DrawField(const DrawOp& op);
+  void DrawToggle(const DrawOp& op);
+  void DrawPicture(const DrawOp& op);
+
+  float scale_ = 1;
+  int width_ = 0;
+  int height_ = 0;
+  cairo_surface_t* surface_ = nullptr;
+  cairo_t* cr_ = nullptr;
+  bool valid_ = false;
+  std::vector<DrawOp> current_;
+  std::vector<DrawOp> next_;
+  std::vector<float> groupAlpha_;
+  TextLayouts texts_;
+  PictureSurfaces pictures_;
+  std::uint64_t drawn_ = 0;
+  std::uint64_t skipped_ = 0;
+};
+
+}  // namespace rorizar

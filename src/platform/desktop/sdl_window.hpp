@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/desktop/input_router.hpp"
+#include "platform/desktop/scene_renderer.hpp"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace rorizar {
+
+// The phone-shaped desktop window: 390 × 844 layout units scaled to fit the display, showing
+// the renderer's surface, and the source of pointer, keyboard and text events. It draws through
+// the window's own surface, which needs no graphics acceleration (it runs under Xvfb).
+class SdlWindow {
+ public:
+  // Opens the window; `scale` 0 fits the display. Nothing (with `error` set) when no display
+  // can be opened.
+  static std::unique_ptr<SdlWindow> Open(const std::string& title, float scale, std::string& error);
+  ~SdlWindow();
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  // Device pixels per layout unit the renderer should draw at; changes when the window is
+  // resized.
+  float Scale() const { return scale_; }
+
+  // Hands every pending event to the router; returns false once the window was asked to close.
+  bool PumpEvents(InputRouter& router);
+  // Shows the renderer's surface; draws only when the surface changed or the window needs it.
+  void Present(const SceneRenderer& renderer, bool changed);
+  // Saves what the window shows of the phone screen, read back from the window, as PNG.
+  bool Capture(const std::string& path, std::string& error);
+
+ private:
+  SdlWindow() = default;
+  void Layout();
+  Vec2 ToLayout(int x, int y) const;
+  void Handle(const SDL_Event& event, InputRouter& router);
+
+  SDL_Window* window_ = nullptr;
+  float scale_ = 1;
+  int offsetX_ = 0;  // where the phone screen sits in the window surface, in pixels
+  int offsetY_ = 0;
+  int pixelW_ = 0;
+  int pixelH_ = 0;
+  float pointerRatio_ = 1;  // surface pixels per window coordinate (1 except on HiDPI screens)
+  bool needsFull_ = true;
+  bool closed_ = false;
+  bool quitRequested_ = false;
+};
+
+}  // namespace rorizar
