@@ -63,6 +63,12 @@ inline int ShownScreen(ClientHarness& client) {
 inline std::unique_ptr<ClientHarness> FirstStart(ClientHarness::Options options = {}) {
   options.start = true;
   auto client = std::make_unique<ClientHarness>(std::move(options));
+  // The SMS request's reply is dropped by the client: any success will do. Everything else a
+  // test scripts itself, and an unscripted request fails loudly as unreachable.
+  client->fakes.http.SetHandler([](const HttpRequest& request) {
+    if (request.url == kRegisterUrl) return FakeHttp::Ok("{}");
+    return FakeHttp::Unreachable("nothing scripted for " + request.url);
+  });
   client->Frames(1);
   return client;
 }
@@ -70,7 +76,6 @@ inline std::unique_ptr<ClientHarness> FirstStart(ClientHarness::Options options 
 // A customer who asked for the code for `phone` and now sees the code entry screen.
 inline std::unique_ptr<ClientHarness> OnCodeScreen(const std::string& phone = "79041234567") {
   auto client = FirstStart();
-  client->fakes.http.Respond(kRegisterUrl, FakeHttp::Ok("{}"));
   client->Type("LoginScreen/Phone/Input", phone);
   client->Tap("LoginScreen/GetSms");
   client->Frames(1);

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/ui/animator.hpp"
+#include "platform/ui/button.hpp"
+#include "shell/pop_up.hpp"
+#include "tests/unit/signin/signin_fixture.hpp"
+
+namespace rorizar::signin_test {
+namespace {
+
+constexpr const char* kCodeField = "CodeScreen/CodePanel/Input";
+
+TEST(CodeEntry, TheThirdDigitSendsNothingAndTheFourthSendsAtOnce) {
+  ResetRecordDefaults reset;
+  auto client = OnCodeScreen("79041234567");
+  client->fakes.http.HoldAll(true);
+  client->Type(kCodeField, "123");
+  EXPECT_TRUE(client->fakes.http.SentTo(kLoginUrl).empty());
+
+  client->Type(kCodeField, "4");
+  const auto sent = client->fakes.http.SentTo(kLoginUrl);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].method, "POST");
+  User expected;
+  expected.phone = "79041234567";
+  expected.code = 1234;
+  EXPECT_EQ(sent[0].body, ToJson(expected));
+  EXPECT_FALSE(FakeHttp::Header(sent[0], "token").has_value());
+}
+
+TEST(CodeEntry, AWrongCodeEmptiesTheFieldShowsTheMessageAndCounts) {
+  ResetRecordDefaults reset;
+  auto client = OnCodeScreen();
+  client->fakes.http.Respond(kLoginUrl, FakeHttp::Status(400, kWrongCodeReply));
+  client->Type(kCodeField, "1111");
+  client->Frames(2);
+  EXPECT_EQ(client->Text(kCodeField), "");
+  EXPECT_EQ(client->Text("PopUp/Message"), "Неверный код");
+  EXPECT_TRUE(client->Visible("PopUp"));
+  EXPECT_EQ(Manager(*client).codeAttempts, 1);
+  EXPECT_EQ(ShownScreen(*client), 1);
+  EXPECT_FALSE(client->fakes.store.HasKey("userInfo"));
+  // Not a network failure: it is neither resent nor does it raise the no-network flag.
+  client->Frames(5);
+  EXPECT_EQ(client->fakes.http.SentTo(kLoginUrl).size(), 1u);
+  EXPECT_FALSE(Manager(*client).noInternet);
+}
+
+TEST(CodeEntry, FiveWrongCodesThenTheNextKeystrokeLocksSendingUntilTheLockoutEnds) {
+  ResetRecordDefaults reset;
+  auto client = OnCodeScreen();
+  AppManager& manager = Manager(*client);
+  for (int i = 0; i < 5; ++i) {
+    client->fakes.http.Respond(kLoginUrl, FakeHttp::Status(400, kWrongCodeReply));
+    client->Type(kCodeField, "000" + std::to_string(i));
+    client->Frames(2);
+    ASSERT_EQ(client->Text(kCodeField), "") << i;
+  }
+  EXPECT_EQ(manager.codeAttempts, 5);
+  // Five codes were answered; sending is still open until the next keystroke.
+  EXPECT_TRUE(manager.codeSendAllwed);
+
+  client->Type(kCodeField, "9");
+  EXPECT_FALSE(manager.codeSendAllwed);
+  EXPECT_GT(manager.timeBeforeNextCodeSend, 59.0f);
+  client->Frames(1);
+  EXPECT_EQ(client->Text(kCodeField), "");
+  EXPECT_FALSE(Field(*client, kCodeField).interactable);
+  EXPECT_TRUE(client->Visible("CodeScreen/CodeTimer"));
+  EXPECT_EQ(client->Text("CodeScreen/CodeTimer"), "Повторный ввод кода возможен \nчерез 60 c.");
+
+  // Typing is refused, and a text set some other way does not survive the next frame.
+  client->Type(kCodeField, "1234");
+  EXPECT_EQ(client->Text(kCodeField), "");
+  Field(*client, kCodeField).SetTextWithoutNotify("1234");
+  client->Frames(1);
+  EXPECT_EQ(client->Text(kCodeField), "");
+
+  client->RunFor(30);
+  EXPECT_EQ(client->Text("CodeScreen/CodeTimer"), "Повторный ввод кода возможен \nчерез 30 c.");
+  EXPECT_FALSE(manager.codeSendAllwed);
+
+  ASSERT_TRUE(client->RunUntil([&] { return manager.codeAttempts == 0; }, 31));
+  EXPECT_FALSE(manager.codeSendAllwed) << "the attempts are cleared before sending reopens";
+  ASSERT_TRUE(client->RunUntil([&] { return manager.codeSendAllwed; }, 2));
+  EXPECT_FALSE(client->Visible("CodeScreen/CodeTimer"));
+  EXPECT_EQ(client->fakes.http.SentTo(kLoginUrl).size(), 5u) << "nothing was sent while locked";
+
+  client->Frames(1);
+  EXPECT_TRUE(Field(*client, kCodeField).interactable);
+  client->fakes.http.HoldAll(true);
+  client->Type(kCodeField, "4321");
+  EXPECT_EQ(client->fakes.http.SentTo(kLoginUrl).size(), 6u);
+}
+
+TEST(CodeEntry, ACorrectCodeStoresTheSessionAtOnceAndOpensTheAgreement) {
+  ResetRecordDefaults reset;
+  auto client = OnCodeScreen();
+  client->fakes.http.Respond(kLoginUrl, FakeHttp::Ok(SessionReply("fresh-token")));
+  client->Type(kCodeField, "2468");
+  client->Frames(2);
+
+  AppManager& manager = Manager(*client);
+  EXPECT_EQ(manager.userInfo, FromJson<UserInfo>(SessionReply("fresh-token")));
+  EXPECT_EQ(ShownScreen(*client), 11);
+  EXPECT_EQ(client->Text(kCodeField), "");
+  // Durable, not merely set: a customer whose app is killed now is still signed in.
+  EXPECT_EQ(client->fakes.store.Durable("userInfo"), ToJson(manager.userInfo));
+  client->fakes.store.Restart();
+  EXPECT_EQ(FromJson<UserInfo>(*client->fakes.store.GetString("userInfo")).access_token,
+            "fresh-token");
+}
+
+TEST(CodeEntry, ALoginReplyWithoutTokenLeavesTheDefaultsOfANewSession) {
+  ResetRecordDefaults reset;
+  auto client = OnCodeScreen();
+  Manager(*client).userInfo.access_token = "stale";
+  client->fakes.http.Respond(kLoginUrl, FakeHttp::Ok(R"({"user":{"phone":"79041234567"}})"));
+  client->Type(kCodeField, "2468");
+  client->Frames(2);
+  // Read into a new record, not over the old one: nothing of the old session is kept.
+  EXPECT_EQ(Manager(*client).userInfo.access_token, "");
+  ASSERT_TRUE(Manager(*client).userInfo.user);
+  EXPECT_EQ(Manager(*client).userInfo.user->region, (Region{5, "Пермь"}));
+}
+
+TEST(CodeEntry, AReplyThatDoesNotDecodeIsLoggedAndChangesNothing) {
+  ResetRecordDefaults reset;
+  auto client = OnCodeScreen();
+  const UserInfo before = Manager(*client).userInfo;
+  client->fakes.http.Respond(kLoginUrl, FakeHttp::Ok("<html>gateway</html>"));
+  client->Type(kCodeField, "2468");
+  client->Frames(2);
+  EXPECT_EQ(ShownScreen(*client), 1);
+  EXPECT_FALSE(client->fakes.store.HasKey("userInfo"));
+  EXPECT_EQ(Manager(*client).userInfo.access_token, before.access_token);
+  EXPECT_TRUE(client->fakes.log.Contains("Unhandled failure in a task"));
+  EXPECT_EQ(Manager(*client).codeAttempts, 0);
+}
+
+struct NotSentCase {
+  const char* name;
+  std::int32_t codeLength;
+  const char* text;
+};
+
+void PrintTo(const NotSentCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CompleteCodeThatIsNotAWholeNumber : public ::testing::TestWithParam<NotSentCase> {};
+
+// Texts set on the field by other means than typing: the length matches, the number does not.
+TEST_P(CompleteCodeThatIsNotAWholeNumber, IsNotSent) {
+  ResetRecordDefaults reset;
+  const NotSentCase& c = GetParam();
+  auto client = OnCodeScreen();
+  Manager(*client).codeLength = c.codeLength;
+  client->fakes.log.Clear();
+  Field(*client, kCodeField).SetText(c.text);
+  client->Frames(1);
+  EXPECT_TRUE(client->fakes.http.SentTo(kLoginUrl).empty());
+  EXPECT_TRUE(client->fakes.log.Contains("not a whole number"));
+  EXPECT_EQ(Manager(*client).userInfo.user->code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CompleteCodeThatIsNotAWholeNumber,
+    ::testing::Values(NotSentCase{"Sign", 4, "+123"}, NotSentCase{"Minus", 4, "-123"},
+                      NotSentCase{"LeadingBlank", 4, " 123"}, NotSentCase{"InnerBlank", 4, "12 3"},
+                      NotSentCase{"Letter", 4, "12a4"}, NotSentCase{"WideDigits", 4, "１２３４"},
+                      NotSentCase{"TooLargeForInt32", 10, "9999999999"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CodeEntry, AWholeNumberOfTheConfiguredLengthIsSentWithItsValue) {
+  ResetRecordDefaults reset;
+  auto client = OnCodeScreen();
+  Manager(*client).codeLength = 6;
+  client->fakes.http.HoldAll(true);
+  Field(*client, kCodeField).SetText("004200");
+  ASSERT_EQ(client->fakes.http.SentTo(kLoginUrl).size(), 1u);
+  EXPECT_EQ(Manager(*client).userInfo.user->code, 4200);
+}
+
+TEST(CodeEntry, ALongerOrShorterCodeIsNotSentAndLeftAsTyped) {
+  ResetRecordDefaults reset;
+  auto client = OnCodeScreen();
+  for (const char* text : {"12345", "12", ""}) {
+    Field(*client, kCodeField).SetText(text);
+    client->Frames(1);
+    EXPECT_EQ(client->Text(kCodeField), text);
+  }
+  EXPECT_TRUE(client->fakes.http.SentTo(kLoginUrl).empty());
+}
+
+TEST(CodeEntry, ShowsThePhoneTheCodeWentTo) {
+  ResetRecordDefaults reset;
+  auto client = OnCodeScreen("89041234567");
+  EXPECT_EQ(client->Text("CodeScreen/Phone"), "+89041234567");
+}
+
+TEST(CodeEntry, TheCodePanelRaisesAndLowersItsAnimatorFlag) {
+  ResetRecordDefaults reset;
+  auto client = OnCodeScreen();
+  Animator* animator = client->Get<Animator>("CodeScreen");
+  ASSERT_NE(animator, nullptr);
+  client->Tap("CodeScreen/CodePanel");
+  EXPECT_TRUE(animator->GetBool("CodeUp"));
+  Field(*client, kCodeField).EndEdit();
+  EXPECT_FALSE(animator->GetBool("CodeUp"));
+  EXPECT_EQ(animator->Count("bool:CodeUp=true"), 1);
+  EXPECT_EQ(animator->Count("bool:CodeUp=false"), 1);
+}
+
+}  // namespace
+}  // namespace rorizar::signin_test
