@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ui/prefab.hpp"
 #include "platform/ui/signal.hpp"
 #include "platform/ui/view.hpp"
 #include "tests/unit/ui/scene_fixture.hpp"
@@ -262,6 +263,39 @@ TEST_F(LifecycleTest, EnableHookThatSwitchesItsParentOffLeavesEverythingDisabled
             std::count(got.begin(), got.end(), "A1:OnDisable"));
   RunFrame();
   for (const auto& line : Take()) EXPECT_FALSE(line.starts_with("A")) << line;
+}
+
+// A row template whose rows record their hooks into the test's journal.
+class ProbeRow final : public Prefab {
+ public:
+  explicit ProbeRow(std::vector<std::string>* journal) : journal_(journal) {}
+  const std::string& Name() const override { return name_; }
+  std::unique_ptr<View> Build(Scene&) const override {
+    auto row = std::make_unique<View>("Row");
+    row->AddComponent<Probe>(journal_);
+    row->AddChild("Icon").AddComponent<Probe>(journal_);
+    return row;
+  }
+
+ private:
+  std::string name_ = "ProbeRow";
+  std::vector<std::string>* journal_;
+};
+
+TEST_F(LifecycleTest, InstantiateBuildsAFreshSubtreeThatIsAwakeAndEnabledWhenItReturns) {
+  Load();
+  Take();
+  const ProbeRow prefab(&journal);
+  View& first = Instantiate(prefab, V("Root/B"));
+  EXPECT_EQ(Take(), (Strings{"Row:Awake", "Icon:Awake", "Row:OnEnable", "Icon:OnEnable"}));
+  View& second = Instantiate(prefab, V("Root/B"));
+  EXPECT_NE(&first, &second);
+  EXPECT_NE(first.Find("Icon"), second.Find("Icon")) << "every instance is a subtree of its own";
+  Take();
+  Instantiate(prefab, V("Root/C"));
+  EXPECT_EQ(Take(), (Strings{"Row:Awake", "Icon:Awake"}))
+      << "under an inactive parent it only wakes";
+  EXPECT_EQ(V("Root/B").children().size(), 2u);
 }
 
 TEST_F(LifecycleTest, UnloadingTheSceneDisablesAndDestroysEverythingAwake) {
