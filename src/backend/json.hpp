@@ -27,9 +27,9 @@ namespace rorizar {
 template <class T>
 std::string ToJson(const T& record) {
   static_assert(json_detail::kIsRecord<T>, "ToJson writes described records");
-  std::string out;
+  json_detail::JsonOutput out;
   json_detail::WriteRecord(out, record, json_detail::JsonPath{});
-  return out;
+  return std::move(out).Take();
 }
 
 template <class T>

@@ -24,9 +24,10 @@ ThreadParser& Local() {
 }
 
 // A parser keeps the buffers of the largest text it has read, about fifteen bytes per byte of
-// text. Replies are small; after an exceptionally large one the buffers are given back rather than
-// held for the rest of the run.
-constexpr std::size_t kKeptCapacity = 8u << 20;
+// text. They are reused while texts of that size keep coming (a large machine list read again
+// and again), and given back when a much smaller text follows, so that one exceptional reply
+// does not hold them for the rest of the run.
+constexpr std::size_t kAlwaysKept = 8u << 20;
 
 // Half a unit in the last place above the largest float: any double from here up rounds to
 // infinity when converted.
@@ -96,6 +97,9 @@ Document::Document(std::string_view text) {
     parser_ = own_.get();
   } else {
     local.busy = true;
+    if (local.parser.capacity() > kAlwaysKept && text.size() < local.parser.capacity() / 4) {
+      local.parser = simdjson::dom::parser{};
+    }
     parser_ = &local.parser;
   }
   const auto parsed = parser_->parse(text.data(), text.size());
@@ -109,9 +113,7 @@ Document::Document(std::string_view text) {
 
 Document::~Document() {
   if (own_) return;
-  ThreadParser& local = Local();
-  if (local.parser.capacity() > kKeptCapacity) local.parser = simdjson::dom::parser{};
-  local.busy = false;
+  Local().busy = false;
 }
 
 bool ReadBool(element value, const JsonPath& path) {

@@ -7,7 +7,9 @@
 #include <simdjson.h>
 
 #include <array>
+#include <boost/mp11/algorithm.hpp>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,9 +51,6 @@ template <class T>
 void ReadValue(simdjson::dom::element value, T& target, const JsonPath& path);
 
 template <class T>
-using MemberReader = void (*)(simdjson::dom::element, T&, const JsonPath&);
-
-template <class T>
 void ReadField(simdjson::dom::element value, T& field, const JsonPath& path) {
   if constexpr (!kIsOptional<T>) {
     // A field that cannot be absent takes the value it is written with when empty.
@@ -63,34 +62,51 @@ void ReadField(simdjson::dom::element value, T& field, const JsonPath& path) {
   ReadValue(value, field, path);
 }
 
-template <class T, class D>
-void ReadMember(simdjson::dom::element value, T& record, const JsonPath& path) {
-  ReadField(value, record.*D::pointer, path);
-}
-
-template <class T, template <class...> class L, class... D>
-constexpr std::array<MemberReader<T>, sizeof...(D)> MemberReaders(L<D...>) {
-  return {&ReadMember<T, D>...};
-}
-
 template <template <class...> class L, class... D>
 constexpr std::array<std::string_view, sizeof...(D)> MemberNames(L<D...>) {
   return {std::string_view(D::name)...};
 }
 
+inline std::uint64_t Load64(const char* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+inline std::uint32_t Load32(const char* at) {
+  std::uint32_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+// Every key of every object is compared with member names, so this is on the hottest path of
+// reading. Names are short: two overlapping word loads cover a name of 4 to 16 characters without
+// a call to memcmp and without reading outside either text.
+inline bool SameKey(std::string_view name, std::string_view key) {
+  const std::size_t n = name.size();
+  if (key.size() != n) return false;
+  const char* a = name.data();
+  const char* b = key.data();
+  if (n >= 8 && n <= 16) return Load64(a) == Load64(b) && Load64(a + n - 8) == Load64(b + n - 8);
+  if (n >= 4 && n < 8) return Load32(a) == Load32(b) && Load32(a + n - 4) == Load32(b + n - 4);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 template <class T>
 void ReadRecord(simdjson::dom::element value, T& record, const JsonPath& path) {
   static constexpr auto kNames = MemberNames(Members<T>{});
-  static constexpr auto kReaders = MemberReaders<T>(Members<T>{});
   constexpr std::size_t kCount = kNames.size();
   // Replies usually list the keys in member order, so the search starts after the member found
   // last and mostly succeeds at once.
   std::size_t next = 0;
-  for (auto [key, member] : ReadObject(value, path)) {
+  for (const simdjson::dom::key_value_pair entry : ReadObject(value, path)) {
     std::size_t found = kCount;
     for (std::size_t step = 0; step < kCount; ++step) {
       const std::size_t candidate = next + step < kCount ? next + step : next + step - kCount;
-      if (kNames[candidate] == key) {
+      if (SameKey(kNames[candidate], entry.key)) {
         found = candidate;
         break;
       }
@@ -98,7 +114,10 @@ void ReadRecord(simdjson::dom::element value, T& record, const JsonPath& path) {
     if (found == kCount) continue;  // a key that names no member is ignored
     next = found + 1 == kCount ? 0 : found + 1;
     const JsonPath memberPath{&path, kNames[found]};
-    kReaders[found](member, record, memberPath);
+    boost::mp11::mp_with_index<kCount>(found, [&](auto index) {
+      using D = boost::mp11::mp_at_c<Members<T>, decltype(index)::value>;
+      ReadField(entry.value, record.*D::pointer, memberPath);
+    });
   }
 }
 

@@ -1,61 +1,70 @@
 #include "backend/json_write.hpp"
 
-#include <simdjson.h>
-
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <type_traits>
 
 namespace rorizar::json_detail {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
+constexpr char kReplacement[] = "\xEF\xBF\xBD";
 
-bool NeedsEscape(unsigned char c) {
-  return c < 0x20 || c == '"' || c == '\\';
+// The longest text one input byte can become (\u00XX), and how much input is escaped per request
+// for room, so that a long string never asks for six times its size at once.
+constexpr std::size_t kMaxPerByte = 6;
+constexpr std::size_t kChunk = 4096;
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+constexpr std::uint64_t HasZeroByte(std::uint64_t x) {
+  return (x - kOnes) & ~x & kHighBits;
 }
 
-void AppendEscape(std::string& out, unsigned char c) {
+// Whether any of eight bytes is not plain printable ASCII other than a quote or a backslash. The
+// byte-wise tests can mark a byte next to a true hit by a borrow, but never miss one, so the
+// answer as a whole is exact.
+constexpr bool NeedsAttention(std::uint64_t block) {
+  const std::uint64_t control = (block - kOnes * 0x20) & ~block & kHighBits;
+  const std::uint64_t quote = HasZeroByte(block ^ (kOnes * '"'));
+  const std::uint64_t backslash = HasZeroByte(block ^ (kOnes * '\\'));
+  return ((block & kHighBits) | control | quote | backslash) != 0;
+}
+
+char* WriteEscape(char* p, unsigned char c) {
+  *p++ = '\\';
   switch (c) {
     case '"':
-      out += "\\\"";
-      return;
+      *p++ = '"';
+      return p;
     case '\\':
-      out += "\\\\";
-      return;
+      *p++ = '\\';
+      return p;
     case '\b':
-      out += "\\b";
-      return;
+      *p++ = 'b';
+      return p;
     case '\f':
-      out += "\\f";
-      return;
+      *p++ = 'f';
+      return p;
     case '\n':
-      out += "\\n";
-      return;
+      *p++ = 'n';
+      return p;
     case '\r':
-      out += "\\r";
-      return;
+      *p++ = 'r';
+      return p;
     case '\t':
-      out += "\\t";
-      return;
-    default: {
-      const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-      out.append(escape, sizeof escape);
-    }
+      *p++ = 't';
+      return p;
+    default:
+      *p++ = 'u';
+      *p++ = '0';
+      *p++ = '0';
+      *p++ = kHex[c >> 4];
+      *p++ = kHex[c & 0xF];
+      return p;
   }
-}
-
-// Escapes text that is known to be valid UTF-8: multi-byte sequences never hold a byte below
-// 0x80, so only single bytes need looking at.
-void AppendEscaped(std::string& out, std::string_view text) {
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (!NeedsEscape(c)) continue;
-    out.append(text.data() + start, i - start);
-    AppendEscape(out, c);
-    start = i + 1;
-  }
-  out.append(text.data() + start, text.size() - start);
 }
 
 // Length of the valid UTF-8 sequence at `at`, or 0 when the byte there does not start one
@@ -66,7 +75,6 @@ std::size_t ValidSequenceLength(std::string_view text, std::size_t at) {
     return i < text.size() && (byte(i) & 0xC0) == 0x80;
   };
   const unsigned char lead = byte(at);
-  if (lead < 0x80) return 1;
   if (lead >= 0xC2 && lead <= 0xDF) return continuation(at + 1) ? 2 : 0;
   if (lead >= 0xE0 && lead <= 0xEF) {
     if (!continuation(at + 1) || !continuation(at + 2)) return 0;
@@ -85,58 +93,163 @@ std::size_t ValidSequenceLength(std::string_view text, std::size_t at) {
   return 0;
 }
 
-void AppendRepaired(std::string& out, std::string_view text) {
-  std::string repaired;
-  repaired.reserve(text.size() + 8);
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t length = ValidSequenceLength(text, i);
-    if (length == 0) {
-      repaired += "\xEF\xBF\xBD";
-      ++i;
-    } else {
-      repaired.append(text.data() + i, length);
-      i += length;
-    }
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+
+std::size_t DigitCount(std::uint64_t value) {
+  std::size_t count = 1;
+  while (value >= 10) {
+    value /= 10;
+    ++count;
   }
-  AppendEscaped(out, repaired);
+  return count;
+}
+
+// The shortest round-trip text of most coordinates, prices and amounts, found without the general
+// shortest-digits algorithm, which costs more than the rest of writing a machine. Writes exactly
+// what std::to_chars writes, or nothing and returns false when it cannot be sure of that.
+//
+// With k fraction digits, the candidate m = round(|value| * 10^k) is read back as m / 10^k; m and
+// 10^k are exact, so that one correctly rounded division is what any correct parser yields for the
+// text. The least k that reads back gives the fewest significant digits (below 10^13 the whole
+// integer part is always significant), and m is the closest such text to the value because the
+// product is within 0.4 of m while its error stays far below 0.1.
+template <class F>
+bool AppendShortestFixed(JsonOutput& out, F value) {
+  constexpr bool kFloat = std::is_same_v<F, float>;
+  constexpr int kMaxFraction = kFloat ? 7 : 9;
+  constexpr double kMaxScaled = kFloat ? 16777216.0 : 1e13;  // m stays exact in F
+  const double magnitude = std::fabs(static_cast<double>(value));
+  if (!(magnitude >= 1e-3 && magnitude < 1e9)) return false;
+  for (int k = 0; k <= kMaxFraction; ++k) {
+    const double scaled = magnitude * kPowersOfTen[k];
+    if (scaled >= kMaxScaled) return false;
+    const double m = std::round(scaled);
+    const bool readsBack = kFloat ? static_cast<float>(m) / static_cast<float>(kPowersOfTen[k]) ==
+                                        static_cast<float>(magnitude)
+                                  : m / kPowersOfTen[k] == magnitude;
+    if (!readsBack) continue;
+    if (std::fabs(scaled - m) > 0.4) return false;
+
+    const auto digits = static_cast<std::uint64_t>(m);
+    const std::size_t digitCount = DigitCount(digits);
+    const auto fraction = static_cast<std::size_t>(k);
+    // to_chars takes the exponent form when it is shorter ("1e+05" for 100000); for the values
+    // here its exponent has two digits.
+    std::size_t significant = digitCount;
+    if (fraction == 0) {
+      for (std::uint64_t rest = digits; rest % 10 == 0; rest /= 10) --significant;
+    }
+    const std::size_t exponentLength = significant + (significant > 1 ? 1 : 0) + 4;
+    const std::size_t fixedLength =
+        fraction == 0 ? digitCount : (digitCount > fraction ? digitCount + 1 : fraction + 2);
+    if (fixedLength > exponentLength) return false;
+
+    char* const begin = out.Room(fixedLength + 1);
+    char* p = begin;
+    if (value < 0) *p++ = '-';
+    char text[20];
+    const auto written = std::to_chars(text, text + sizeof text, digits);
+    const std::size_t length = static_cast<std::size_t>(written.ptr - text);
+    if (fraction == 0) {
+      std::memcpy(p, text, length);
+      p += length;
+    } else if (length > fraction) {
+      std::memcpy(p, text, length - fraction);
+      p += length - fraction;
+      *p++ = '.';
+      std::memcpy(p, text + length - fraction, fraction);
+      p += fraction;
+    } else {
+      *p++ = '0';
+      *p++ = '.';
+      for (std::size_t zeros = fraction - length; zeros > 0; --zeros) *p++ = '0';
+      std::memcpy(p, text, length);
+      p += length;
+    }
+    out.Advance(static_cast<std::size_t>(p - begin));
+    return true;
+  }
+  return false;
 }
 
 template <class F>
-void AppendFloating(std::string& out, F value, const JsonPath& path) {
+void AppendFloating(JsonOutput& out, F value, const JsonPath& path) {
   if (!std::isfinite(value)) Fail(path, "infinity and NaN have no JSON form");
   // "-0" is an integer to a JSON reader, and integers have no sign of zero; the fraction keeps it.
   if (value == 0 && std::signbit(value)) {
-    out += "-0.0";
+    out.Put("-0.0", 4);
     return;
   }
-  char buffer[40];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
+  if (AppendShortestFixed(out, value)) return;
+  constexpr std::size_t kLongest = 32;
+  char* const begin = out.Room(kLongest);
+  const auto result = std::to_chars(begin, begin + kLongest, value);
+  out.Advance(static_cast<std::size_t>(result.ptr - begin));
 }
 
 }  // namespace
 
-void AppendString(std::string& out, std::string_view text) {
-  out += '"';
-  if (simdjson::validate_utf8(text.data(), text.size())) {
-    AppendEscaped(out, text);
-  } else {
-    AppendRepaired(out, text);
+void JsonOutput::Grow(std::size_t count) {
+  text_.resize(std::max({text_.size() * 2, used_ + count, std::size_t{256}}));
+}
+
+void AppendString(JsonOutput& out, std::string_view text) {
+  out.Put('"');
+  const char* const s = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    // A sequence that starts before the end of a chunk may run three bytes past it.
+    const std::size_t chunkEnd = std::min(n, i + kChunk);
+    char* const begin = out.Room((chunkEnd - i) * kMaxPerByte + 3);
+    char* p = begin;
+    while (i < chunkEnd) {
+      if (i + 8 <= chunkEnd) {
+        std::uint64_t block;
+        std::memcpy(&block, s + i, 8);
+        if (!NeedsAttention(block)) {
+          std::memcpy(p, &block, 8);
+          p += 8;
+          i += 8;
+          continue;
+        }
+      }
+      const auto c = static_cast<unsigned char>(s[i]);
+      if (c >= 0x80) {
+        const std::size_t length = ValidSequenceLength(text, i);
+        if (length == 0) {
+          std::memcpy(p, kReplacement, 3);
+          p += 3;
+          ++i;
+        } else {
+          for (std::size_t k = 0; k < length; ++k) *p++ = s[i + k];
+          i += length;
+        }
+      } else if (c < 0x20 || c == '"' || c == '\\') {
+        p = WriteEscape(p, c);
+        ++i;
+      } else {
+        *p++ = static_cast<char>(c);
+        ++i;
+      }
+    }
+    out.Advance(static_cast<std::size_t>(p - begin));
   }
-  out += '"';
+  out.Put('"');
 }
 
-void AppendInt32(std::string& out, std::int32_t value) {
-  char buffer[16];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
+void AppendInt32(JsonOutput& out, std::int32_t value) {
+  constexpr std::size_t kLongest = 11;  // "-2147483648"
+  char* const begin = out.Room(kLongest);
+  const auto result = std::to_chars(begin, begin + kLongest, value);
+  out.Advance(static_cast<std::size_t>(result.ptr - begin));
 }
 
-void AppendFloat(std::string& out, float value, const JsonPath& path) {
+void AppendFloat(JsonOutput& out, float value, const JsonPath& path) {
   AppendFloating(out, value, path);
 }
 
-void AppendDouble(std::string& out, double value, const JsonPath& path) {
+void AppendDouble(JsonOutput& out, double value, const JsonPath& path) {
   AppendFloating(out, value, path);
 }
 

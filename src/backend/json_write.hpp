@@ -5,24 +5,60 @@
 #include <array>
 #include <boost/mp11/algorithm.hpp>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "backend/json_path.hpp"
 #include "backend/json_traits.hpp"
 
 namespace rorizar::json_detail {
 
+// The text being written. Each piece asks for room for the most it can need and then writes
+// straight into it, so the per-character work has no size checks and no calls.
+class JsonOutput {
+ public:
+  char* Room(std::size_t count) {
+    if (count > text_.size() - used_) Grow(count);
+    return text_.data() + used_;
+  }
+  void Advance(std::size_t count) { used_ += count; }
+  std::size_t Size() const { return used_; }
+  // Room for `count` more characters from now on, in one allocation.
+  void Reserve(std::size_t count) {
+    if (count > text_.size() - used_) Grow(count);
+  }
+  void Put(char c) {
+    *Room(1) = c;
+    ++used_;
+  }
+  void Put(const char* data, std::size_t count) {
+    std::memcpy(Room(count), data, count);
+    used_ += count;
+  }
+  std::string Take() && {
+    text_.resize(used_);
+    return std::move(text_);
+  }
+
+ private:
+  void Grow(std::size_t count);
+
+  std::string text_;
+  std::size_t used_ = 0;
+};
+
 // A quoted JSON string. Quotes, backslashes and control characters are escaped; valid UTF-8 is
 // copied as it is, and a byte that is not part of valid UTF-8 becomes U+FFFD, so that what is
 // written can always be read back.
-void AppendString(std::string& out, std::string_view text);
-void AppendInt32(std::string& out, std::int32_t value);
+void AppendString(JsonOutput& out, std::string_view text);
+void AppendInt32(JsonOutput& out, std::int32_t value);
 // The shortest text that reads back to the same value. Infinity and NaN have no JSON form and
 // fail with the path.
-void AppendFloat(std::string& out, float value, const JsonPath& path);
-void AppendDouble(std::string& out, double value, const JsonPath& path);
+void AppendFloat(JsonOutput& out, float value, const JsonPath& path);
+void AppendDouble(JsonOutput& out, double value, const JsonPath& path);
 
 // `"name":`, preceded by a comma unless it is the first member, built once at compile time.
 template <class Descriptor, bool Leading>
@@ -42,29 +78,33 @@ struct MemberKey {
 };
 
 template <class T>
-void WriteValue(std::string& out, const T& value, const JsonPath& path);
+void WriteValue(JsonOutput& out, const T& value, const JsonPath& path);
 
 template <class T>
-void WriteRecord(std::string& out, const T& record, const JsonPath& path) {
-  out += '{';
+void WriteRecord(JsonOutput& out, const T& record, const JsonPath& path) {
+  out.Put('{');
   std::size_t position = 0;
   boost::mp11::mp_for_each<Members<T>>([&](auto descriptor) {
     using D = decltype(descriptor);
     if (position++ == 0) {
-      out.append(MemberKey<D, false>::kText.data(), MemberKey<D, false>::kSize);
+      out.Put(MemberKey<D, false>::kText.data(), MemberKey<D, false>::kSize);
     } else {
-      out.append(MemberKey<D, true>::kText.data(), MemberKey<D, true>::kSize);
+      out.Put(MemberKey<D, true>::kText.data(), MemberKey<D, true>::kSize);
     }
     const JsonPath member{&path, D::name};
     WriteValue(out, record.*D::pointer, member);
   });
-  out += '}';
+  out.Put('}');
 }
 
 template <class T>
-void WriteValue(std::string& out, const T& value, const JsonPath& path) {
+void WriteValue(JsonOutput& out, const T& value, const JsonPath& path) {
   if constexpr (std::is_same_v<T, bool>) {
-    out += value ? "true" : "false";
+    if (value) {
+      out.Put("true", 4);
+    } else {
+      out.Put("false", 5);
+    }
   } else if constexpr (std::is_same_v<T, std::int32_t>) {
     AppendInt32(out, value);
   } else if constexpr (std::is_same_v<T, float>) {
@@ -82,13 +122,21 @@ void WriteValue(std::string& out, const T& value, const JsonPath& path) {
       WriteValue(out, typename T::value_type{}, path);
     }
   } else if constexpr (kIsVector<T>) {
-    out += '[';
+    out.Put('[');
+    // Once the first elements are written, their size foretells the rest: one allocation then
+    // replaces a chain of doublings, each of which would copy the text and touch fresh pages.
+    constexpr std::size_t kSampled = 16;
+    const std::size_t start = out.Size();
     for (std::size_t i = 0; i < value.size(); ++i) {
-      if (i != 0) out += ',';
+      if (i != 0) out.Put(',');
+      if (i == kSampled) {
+        const std::size_t perElement = (out.Size() - start) / kSampled + 1;
+        out.Reserve((value.size() - kSampled) * perElement / 8 * 9);
+      }
       const JsonPath element{&path, {}, i};
       WriteValue(out, value[i], element);
     }
-    out += ']';
+    out.Put(']');
   } else if constexpr (kIsRecord<T>) {
     WriteRecord(out, value, path);
   } else {

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "backend/json.hpp"
 #include "backend/record_defaults.hpp"
@@ -105,6 +110,63 @@ TEST_F(JsonWriteTest, NumbersTakeTheirShortestRoundTripText) {
   }
 }
 
+// Writing takes a quicker road than std::to_chars for most numbers; whichever road a number
+// takes, the text must be exactly what to_chars writes.
+template <class F>
+std::string WrittenNumber(F value) {
+  json_detail::JsonOutput out;
+  if constexpr (std::is_same_v<F, float>) {
+    json_detail::AppendFloat(out, value, json_detail::JsonPath{});
+  } else {
+    json_detail::AppendDouble(out, value, json_detail::JsonPath{});
+  }
+  return std::move(out).Take();
+}
+
+template <class F>
+std::string ToCharsText(F value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+template <class F>
+void ExpectToCharsText(F value) {
+  ASSERT_EQ(WrittenNumber(value), ToCharsText(value)) << std::hexfloat << value;
+}
+
+TEST_F(JsonWriteTest, NumbersAreWrittenExactlyAsToCharsWritesThem) {
+  std::mt19937_64 random(7);  // the engine's output is fixed by the standard
+  const auto unit = [&] { return static_cast<double>(random() >> 11) * 0x1.0p-53; };
+
+  for (int i = 0; i < 200'000; ++i) {
+    // Coordinates as the service keeps them, and with every digit of a double.
+    const double microdegrees = std::round((unit() * 360 - 180) * 1e6) / 1e6;
+    ExpectToCharsText(microdegrees);
+    ExpectToCharsText(unit() * 360 - 180);
+    // Any magnitude from 1e-5 to 1e10, with few or many digits.
+    const double magnitude = std::pow(10.0, unit() * 15 - 5);
+    ExpectToCharsText(magnitude);
+    ExpectToCharsText(std::round(magnitude * 100) / 100);
+    ExpectToCharsText(static_cast<double>(random() % 2'000'000) / 1000);
+    // Floats: prices, amounts, points, and arbitrary bit patterns.
+    ExpectToCharsText(static_cast<float>(random() % 100'000) / 100.0f);
+    ExpectToCharsText(static_cast<float>(random() % 4000) / 4.0f);
+    ExpectToCharsText(static_cast<float>(magnitude));
+    const auto bits = static_cast<std::uint32_t>(random());
+    const float any = std::bit_cast<float>(bits);
+    if (std::isfinite(any) && any != 0) ExpectToCharsText(any);
+  }
+  for (const double value : {1.0, 10.0, 100000.0, 1000000.0, 123000.0, 0.001, 0.0001, 0.5, 1e9,
+                             999999999.5, 1e-3, 0.00123, 5e-324, 1.7976931348623157e308}) {
+    ExpectToCharsText(value);
+    ExpectToCharsText(-value);
+    if (std::fabs(value) <= std::numeric_limits<float>::max()) {
+      ExpectToCharsText(static_cast<float>(value));
+    }
+  }
+}
+
 TEST_F(JsonWriteTest, StringsAreEscapedAndUtf8PassesThrough) {
   struct Case {
     std::string value;
@@ -124,6 +186,24 @@ TEST_F(JsonWriteTest, StringsAreEscapedAndUtf8PassesThrough) {
     EXPECT_EQ(ToJson(resp), R"({"formUrl":)" + c.written + "}");
     EXPECT_EQ(FromJson<CardResp>(ToJson(resp)).formUrl, c.value);
   }
+}
+
+TEST_F(JsonWriteTest, LongStringsComeBackWholeWhereverTheirPiecesFall) {
+  // Long text is escaped piece by piece; pieces of odd lengths put every kind of character, and
+  // the middle of multi-byte sequences, on every boundary.
+  const std::string pieces[] = {"Ж",  "\xF0\x9F\x98\x80",     "\"",  "\\",
+                                "\n", std::string(1, '\x01'), "abc", "\xE2\x82\xAC"};
+  std::string text;
+  for (std::size_t i = 0; text.size() < 40'000; ++i) text += pieces[(i * 7 + i / 5) % 8];
+  Articles article;
+  article.body = text;
+  EXPECT_EQ(FromJson<Articles>(ToJson(article)).body, text);
+
+  std::string broken = text;
+  for (std::size_t at = 4095; at < broken.size(); at += 4096) broken[at] = '\xFF';
+  article.body = broken;
+  const std::string back = *FromJson<Articles>(ToJson(article)).body;
+  EXPECT_NE(back.find("\xEF\xBF\xBD"), std::string::npos);
 }
 
 TEST_F(JsonWriteTest, BytesThatAreNotUtf8BecomeReplacementCharactersSoTheTextStaysReadable) {
