@@ -86,6 +86,14 @@ TEST_F(OfflineList, WithNothingCachedOnlyReconnectIsOffered) {
   EXPECT_FALSE(client.Visible("NoInternet/ShowVodomats"));
 }
 
+TEST_F(OfflineList, TheViewShownWithoutAFailureOffersNoMachineList) {
+  Manager().allVodomats = Machines(5);
+  client.Find("NoInternet/ShowVodomats")->SetActive(true);
+  client.Find("NoInternet")->SetActive(true);
+  client.Frames(2);
+  EXPECT_FALSE(client.Visible("NoInternet/ShowVodomats"));
+}
+
 TEST_F(OfflineList, TheShowMachinesButtonIsDecidedAnewEachTimeTheViewShows) {
   LoseTheNetwork();
   ASSERT_FALSE(client.Visible("NoInternet/ShowVodomats"));

@@ -157,6 +157,21 @@ TEST_F(Pipeline, TheFirstAttemptToFinishHidesTheSharedOverlay) {
   EXPECT_TRUE(bind.Done());
 }
 
+TEST_F(Pipeline, AGetThatEndsHidesTheOverlayAPostRaised) {
+  Http().Respond(At("/api/v1/buy"), FakeHttp::Ok("{}"), FakeHttp::Delivery::Held);
+  Http().Respond(At("/api/v1/regions"), FakeHttp::Ok("{}"));
+  Task<void> buy = Web().BuyWaterWraper(Water{}, nullptr);
+  Task<void> regions = Web().GetRegionsWrapper(nullptr);
+  ASSERT_TRUE(LoadingShown());
+  client.Frames(1);
+  EXPECT_TRUE(regions.Done());
+  EXPECT_FALSE(buy.Done());
+  EXPECT_FALSE(LoadingShown());
+  Http().ReleaseAll();
+  client.Frames(1);
+  EXPECT_TRUE(buy.Done());
+}
+
 TEST_F(Pipeline, AWrongCodeReachesTheCallbackWithoutResendOrNoNetworkView) {
   struct Case {
     const char* name;

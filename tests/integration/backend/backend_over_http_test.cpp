@@ -1,0 +1,319 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "backend/json.hpp"
+#include "tests/integration/backend/real_client.hpp"
+#include "tests/integration/http/local_http_server.hpp"
+#include "tests/integration/http/raw_http_server.hpp"
+
+namespace rorizar::backend_integration {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::LocalHttpServer;
+using testing::RawConnection;
+using testing::RawHttpServer;
+using testing::RawRequest;
+
+std::string RawReply(std::string_view status, std::string_view body) {
+  return "HTTP/1.1 " + std::string(status) + "\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n\r\n" + std::string(body);
+}
+
+// The server side of a root address: "http://127.0.0.1:port".
+std::string Root(const std::string& url) {
+  return url.substr(0, url.find('/', std::string("http://").size()));
+}
+
+// A port on which nothing listens: taken from the system, then given back.
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+struct FormPart {
+  std::string head;
+  std::string data;
+};
+
+// The parts of a multipart/form-data body; empty when it is not well formed.
+std::vector<FormPart> SplitForm(const std::string& body, const std::string& boundary) {
+  const std::string delimiter = "--" + boundary;
+  std::vector<FormPart> parts;
+  if (body.rfind(delimiter, 0) != 0) return parts;
+  std::size_t at = delimiter.size();
+  while (body.compare(at, 2, "\r\n") == 0) {
+    at += 2;
+    const auto headEnd = body.find("\r\n\r\n", at);
+    if (headEnd == std::string::npos) return {};
+    const auto next = body.find("\r\n" + delimiter, headEnd + 4);
+    if (next == std::string::npos) return {};
+    parts.push_back({body.substr(at, headEnd - at), body.substr(headEnd + 4, next - headEnd - 4)});
+    at = next + 2 + delimiter.size();
+  }
+  if (body.compare(at, 2, "--") != 0) return {};
+  return parts;
+}
+
+const std::regex kUuid("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+
+TEST(BackendOverHttp, AJsonPostArrivesByteForByte) {
+  RawHttpServer server([](RawConnection& connection, const std::string&) {
+    connection.Write(RawReply("200 OK", R"({"order":{"id":41,"payStatus":"ok"}})"));
+  });
+  RealClient client(Root(server.Url("/")));
+  client.Manager().userInfo.access_token = "tok-Ж1";
+  std::vector<std::string> replies;
+  Task<void> buy = client.Web().BuyWaterWraper(
+      Water{5, 1234, true, "bind-9"}, [&](const std::string& body) { replies.push_back(body); });
+  ASSERT_TRUE(client.RunUntil([&] { return buy.Done(); }));
+  EXPECT_FALSE(buy.Failed());
+  EXPECT_EQ(replies, std::vector<std::string>{R"({"order":{"id":41,"payStatus":"ok"}})"});
+
+  ASSERT_EQ(server.Requests().size(), 1u);
+  const RawRequest sent = RawRequest::Parse(server.Requests()[0]);
+  const std::string body =
+      R"({"volume":5,"idVodomat":1234,"useBonus":true,"cardBindingId":"bind-9"})";
+  EXPECT_EQ(sent.lines[0], "POST /api/v1/buy HTTP/1.1");
+  EXPECT_TRUE(sent.HasLine("content-type: application/json"));
+  EXPECT_TRUE(sent.HasLine("Token: tok-Ж1"));
+  EXPECT_TRUE(std::regex_match(sent.Header("Idempotency-Key"), kUuid))
+      << sent.Header("Idempotency-Key");
+  EXPECT_TRUE(sent.HasLine("Content-Length: " + std::to_string(body.size())));
+  EXPECT_EQ(sent.body, body);
+}
+
+TEST(BackendOverHttp, AGetCarriesTheLowerCaseTokenAndTheQueryAsGiven) {
+  RawHttpServer server([](RawConnection& connection, const std::string&) {
+    connection.Write(RawReply("200 OK", "31.5"));
+  });
+  RealClient client(Root(server.Url("/")));
+  client.Manager().userInfo.access_token = "";
+  std::optional<std::string> price;
+  Task<void> get = client.Web().GetWaterPriceWrapper([&](const std::string& body) { price = body; },
+                                                     "?id=17&city=5");
+  ASSERT_TRUE(client.RunUntil([&] { return get.Done(); }));
+  EXPECT_EQ(price, "31.5");
+  ASSERT_EQ(server.Requests().size(), 1u);
+  const RawRequest sent = RawRequest::Parse(server.Requests()[0]);
+  EXPECT_EQ(sent.lines[0], "GET /api/v1/water/price?id=17&city=5 HTTP/1.1");
+  EXPECT_TRUE(sent.HasLine("token:")) << "an empty token is sent empty";
+  EXPECT_FALSE(sent.HasHeader("Idempotency-Key"));
+  EXPECT_FALSE(sent.HasHeader("Content-Type"));
+}
+
+TEST(BackendOverHttp, TheFeedbackFormSendsTheFilePartFirstThenTheText) {
+  RawHttpServer server([](RawConnection& connection, const std::string&) {
+    connection.Write(RawReply("200 OK", "{}"));
+  });
+  RealClient client(Root(server.Url("/")));
+  client.Manager().userInfo.access_token = "tok-2";
+  const std::string image =
+      std::string("\xff\xd8\xff\xe0\x00\x10JFIF\x00", 11) + std::string(5000, 'q');
+  int replies = 0;
+  client.Web().PostFeedbackWrapper([&](const std::string&) { ++replies; }, "Кулер течёт", image);
+  ASSERT_TRUE(client.RunUntil([&] { return replies == 1; }));
+
+  ASSERT_EQ(server.Requests().size(), 1u);
+  const RawRequest sent = RawRequest::Parse(server.Requests()[0]);
+  EXPECT_EQ(sent.lines[0], "POST /api/v1/feedback HTTP/1.1");
+  EXPECT_TRUE(sent.HasLine("Token: tok-2"));
+  EXPECT_TRUE(std::regex_match(sent.Header("Idempotency-Key"), kUuid));
+  const std::string type = sent.Header("Content-Type");
+  const std::string prefix = "multipart/form-data; boundary=";
+  ASSERT_EQ(type.rfind(prefix, 0), 0u) << type;
+  const auto parts = SplitForm(sent.body, type.substr(prefix.size()));
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(parts[0].head,
+            "Content-Disposition: form-data; name=\"feedbackImage\"; filename=\"name.jpg\"\r\n"
+            "Content-Type: image/jpg");
+  EXPECT_EQ(parts[0].data, image);
+  EXPECT_EQ(parts[1].head, "Content-Disposition: form-data; name=\"text\"");
+  EXPECT_EQ(parts[1].data, "Кулер течёт");
+}
+
+TEST(BackendOverHttp, RefusedThenTheServiceComesUpThenReconnectSucceeds) {
+  const int port = FreePort();
+  RealClient client("http://127.0.0.1:" + std::to_string(port));
+  std::vector<std::string> replies;
+  Task<void> regions =
+      client.Web().GetRegionsWrapper([&](const std::string& body) { replies.push_back(body); });
+  ASSERT_TRUE(client.RunUntil([&] { return client.Visible("NoInternet"); }));
+  EXPECT_TRUE(client.Manager().noInternet);
+  EXPECT_FALSE(regions.Done());
+
+  LocalHttpServer server(
+      [](httplib::Server& s) {
+        s.Get("/api/v1/regions", [](const httplib::Request&, httplib::Response& res) {
+          res.set_content(R"({"regions":[{"tid":5,"name":"Пермь"}]})", "application/json");
+        });
+      },
+      port);
+  ASSERT_TRUE(client.Tap("NoInternet/Reconnect"));
+  ASSERT_TRUE(client.RunUntil([&] { return regions.Done(); }));
+  EXPECT_EQ(replies, std::vector<std::string>{R"({"regions":[{"tid":5,"name":"Пермь"}]})"});
+  EXPECT_FALSE(client.Visible("NoInternet"));
+  EXPECT_FALSE(client.Manager().noInternet);
+}
+
+TEST(BackendOverHttp, AReplyCutMidBodyWaitsForReconnectAndTheResendKeepsItsKey) {
+  std::atomic<int> connections{0};
+  RawHttpServer server([&](RawConnection& connection, const std::string&) {
+    if (connections++ == 0) {
+      // The service did the work, but the reply is lost on the way.
+      connection.Write("HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n{\"order\":");
+      return;
+    }
+    connection.Write(RawReply("200 OK", R"({"order":{"id":7}})"));
+  });
+  RealClient client(Root(server.Url("/")));
+  client.Manager().userInfo.access_token = "tok-3";
+  std::vector<std::string> replies;
+  Task<void> buy = client.Web().BuyWaterWraper(
+      Water{1, 99, false, std::nullopt}, [&](const std::string& body) { replies.push_back(body); });
+  ASSERT_TRUE(client.RunUntil([&] { return client.Visible("NoInternet"); }));
+  EXPECT_TRUE(replies.empty());
+  EXPECT_FALSE(client.Visible("Backend/Loading"));
+
+  ASSERT_TRUE(client.Tap("NoInternet/Reconnect"));
+  ASSERT_TRUE(client.RunUntil([&] { return buy.Done(); }));
+  EXPECT_EQ(replies, std::vector<std::string>{R"({"order":{"id":7}})"});
+  ASSERT_EQ(server.Requests().size(), 2u);
+  const RawRequest first = RawRequest::Parse(server.Requests()[0]);
+  const RawRequest second = RawRequest::Parse(server.Requests()[1]);
+  EXPECT_FALSE(first.Header("Idempotency-Key").empty());
+  EXPECT_EQ(second.Header("Idempotency-Key"), first.Header("Idempotency-Key"));
+  EXPECT_EQ(second.body, first.body);
+}
+
+TEST(BackendOverHttp, A403SignsOutAndHandsTheBodyOver) {
+  LocalHttpServer server([](httplib::Server& s) {
+    s.Get("/api/v1/user", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 403;
+      res.set_content(R"({"message":"token expired"})", "application/json");
+    });
+  });
+  RealClient client(server.Url(""));
+  client.Manager().userInfo.access_token = "old";
+  client.Manager().SwitchScreen(3);
+  std::vector<std::string> replies;
+  Task<void> user =
+      client.Web().GetUserDataWraper([&](const std::string& body) { replies.push_back(body); });
+  ASSERT_TRUE(client.RunUntil([&] { return user.Done(); }));
+  EXPECT_EQ(replies, std::vector<std::string>{R"({"message":"token expired"})"});
+  EXPECT_EQ(client.Manager().userInfo, UserInfo{});
+  EXPECT_EQ(client.Manager().activeScreenIndex, 0);
+  EXPECT_FALSE(client.Visible("BottomBar"));
+  EXPECT_FALSE(client.Visible("NoInternet"));
+}
+
+TEST(BackendOverHttp, PngAndJpegPicturesAreDecodedAndCached) {
+  Picture source(4, 2, 0xff0000ffu);
+  for (int x = 0; x < 4; ++x) source.SetPixel(x, 1, 0xffff0000u);  // top row red
+  DesktopPictures codecs;
+  const std::string png = *codecs.EncodePng(source);
+  const std::string jpeg = *codecs.EncodeJpeg(source, 95);
+  LocalHttpServer server([&](httplib::Server& s) {
+    s.Get("/p.png", [&](const httplib::Request&, httplib::Response& res) {
+      res.set_content(png, "image/png");
+    });
+    s.Get("/p.jpg", [&](const httplib::Request&, httplib::Response& res) {
+      res.set_content(jpeg, "image/jpeg");
+    });
+  });
+  RealClient client("http://service.invalid");
+  std::shared_ptr<const Picture> fromPng, fromJpeg;
+  client.Web().LoadImageWrapper([&](const std::shared_ptr<const Picture>& p) { fromPng = p; },
+                                server.Url("/p.png"));
+  client.Web().LoadImageWrapper([&](const std::shared_ptr<const Picture>& p) { fromJpeg = p; },
+                                server.Url("/p.jpg"));
+  ASSERT_TRUE(client.RunUntil([&] { return fromPng && fromJpeg; }));
+  EXPECT_EQ(fromPng->Width(), 4);
+  EXPECT_EQ(fromPng->Height(), 2);
+  EXPECT_EQ(fromPng->GetPixel(0, 1), 0xffff0000u);
+  EXPECT_EQ(fromPng->GetPixel(3, 0), 0xff0000ffu);
+  ASSERT_EQ(fromJpeg->Width(), 4);
+  const std::uint32_t top = fromJpeg->GetPixel(1, 1);
+  EXPECT_GT((top >> 16) & 0xff, 200u) << std::hex << top;
+  EXPECT_LT(top & 0xff, 60u) << std::hex << top;
+  EXPECT_EQ(client.Web().cachedImages.Size(), 2u);
+  EXPECT_FALSE(client.Visible("Backend/Loading"));
+}
+
+// A PNG signature and header claiming 100000 x 100000 pixels, then a token of pixel data.
+std::string PngClaimingHugeSize() {
+  auto crc = [](const std::string& bytes) {
+    std::uint32_t c = 0xffffffffu;
+    for (unsigned char byte : bytes) {
+      c ^= byte;
+      for (int bit = 0; bit < 8; ++bit) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+    }
+    return c ^ 0xffffffffu;
+  };
+  auto be = [](std::string& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(v >> shift));
+  };
+  auto chunk = [&](std::string& out, const std::string& typed) {
+    be(out, static_cast<std::uint32_t>(typed.size() - 4));
+    out += typed;
+    be(out, crc(typed));
+  };
+  std::string header = "IHDR";
+  be(header, 100000);
+  be(header, 100000);
+  header += std::string("\x08\x06\x00\x00\x00", 5);
+  std::string file("\x89PNG\r\n\x1a\n", 8);
+  chunk(file, header);
+  chunk(file, std::string("IDAT\x78\x9c\x01\x02\x00", 9));
+  chunk(file, "IEND");
+  return file;
+}
+
+TEST(BackendOverHttp, AnOversizedPictureIsRefusedAndNothingIsCached) {
+  const std::string huge = PngClaimingHugeSize();
+  LocalHttpServer server([&](httplib::Server& s) {
+    s.Get("/huge.png", [&](const httplib::Request&, httplib::Response& res) {
+      res.set_content(huge, "image/png");
+    });
+  });
+  RealClient client("http://service.invalid");
+  int calls = 0;
+  client.Web().LoadImageWrapper([&](const std::shared_ptr<const Picture>&) { ++calls; },
+                                server.Url("/huge.png"));
+  ASSERT_TRUE(client.RunUntil([&] { return client.Visible("NoInternet"); }));
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(client.Web().cachedImages.Size(), 0u);
+  EXPECT_TRUE(client.fakes.log.Contains("picture does not decode"));
+}
+
+TEST(BackendOverHttp, AConnectionThatMovesNoByteFailsTheAttempt) {
+  RawHttpServer server(
+      [](RawConnection& connection, const std::string&) { connection.WaitForClientClose(20s); });
+  CurlHttpOptions options;
+  options.stallTimeoutSeconds = 1;
+  RealClient client(Root(server.Url("/")), options);
+  Task<void> stocks = client.Web().GetStocksWrapper(nullptr);
+  ASSERT_TRUE(client.RunUntil([&] { return client.Visible("NoInternet"); }, 15s));
+  EXPECT_TRUE(client.Manager().noInternet);
+  EXPECT_FALSE(stocks.Done());
+}
+
+}  // namespace
+}  // namespace rorizar::backend_integration

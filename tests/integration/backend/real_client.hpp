@@ -1,0 +1,103 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/client_components.hpp"
+#include "app/frame_steps.hpp"
+#include "app/layout_loader.hpp"
+#include "backend/web_handler.hpp"
+#include "platform/desktop/curl_http.hpp"
+#include "platform/desktop/desktop_pictures.hpp"
+#include "platform/runtime/clock.hpp"
+#include "platform/runtime/runtime.hpp"
+#include "platform/ui/button.hpp"
+#include "shell/app_manager.hpp"
+#include "tests/fakes/fake_platform.hpp"
+
+namespace rorizar::backend_integration {
+
+// The real layout on the real HTTP stack (libcurl, the JPEG and PNG codecs), every other service
+// faked, virtual time. Frames wait for the network between them, so virtual time never races
+// ahead of a real reply, and every wait for an event has a real-time watchdog.
+class RealClient {
+ public:
+  explicit RealClient(const std::string& servAddress, CurlHttpOptions options = {})
+      : fakes(std::string(RORIZAR_SOURCE_DIR) + "/layout", ::testing::TempDir()),
+        http(pictures, options) {
+    scene = std::make_unique<Scene>(platform);
+    LoadLayout(*scene, ClientComponents(),
+               LayoutFolder(std::string(RORIZAR_SOURCE_DIR) + "/layout"),
+               LayoutOptions{{{"servAddress", servAddress}}});
+    WireFrameSteps(runtime, *scene, platform);
+    scene->Start();
+    Frame();
+  }
+  ~RealClient() { scene.reset(); }
+  RealClient(const RealClient&) = delete;
+  RealClient& operator=(const RealClient&) = delete;
+
+  void Frame() {
+    clock.Advance(kFrame);
+    if (http.Busy()) http.WaitForActivity(kFrame);
+    runtime.RunFrame();
+  }
+
+  ::testing::AssertionResult RunUntil(
+      const std::function<bool()>& done,
+      std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) {
+        return ::testing::AssertionFailure()
+               << "still waiting after " << deadline.count() << " ms of real time";
+      }
+      Frame();
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  bool Visible(std::string_view path) {
+    View* view = scene->Find(path);
+    return view != nullptr && view->ActiveInHierarchy();
+  }
+
+  // A tap on a shown button, delivered in the next frame.
+  ::testing::AssertionResult Tap(std::string_view path) {
+    View* view = scene->Find(path);
+    if (view == nullptr || !view->ActiveInHierarchy() || view->GetComponent<Button>() == nullptr) {
+      return ::testing::AssertionFailure() << "no shown button at " << path;
+    }
+    Weak<View> target = view->GetWeak();
+    runtime.input().Post([target] {
+      if (View* v = target.Get()) v->GetComponent<Button>()->Click();
+    });
+    Frame();
+    return ::testing::AssertionSuccess();
+  }
+
+  WebHandler& Web() { return *WebHandler::Instance(); }
+  AppManager& Manager() { return *AppManager::Instance(); }
+
+  static constexpr double kFrame = 1.0 / 30.0;
+
+  fakes::FakePlatform fakes;
+  DesktopPictures pictures;
+  CurlHttp http;
+  Platform platform{fakes.log,          http,           fakes.store,
+                    pictures,           fakes.location, fakes.permissions,
+                    fakes.webView,      fakes.gallery,  fakes.push,
+                    fakes.localisation, fakes.app,      fakes.wallClock};
+  VirtualClock clock;
+  Runtime runtime{clock, fakes.log};
+  std::unique_ptr<Scene> scene;
+};
+
+}  // namespace rorizar::backend_integration
