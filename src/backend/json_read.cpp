@@ -24,9 +24,9 @@ ThreadParser& Local() {
 }
 
 // A parser keeps the buffers of the largest text it has read, about fifteen bytes per byte of
-// text. They are reused while texts of that size keep coming (a large machine list read again
-// and again), and given back when a much smaller text follows, so that one exceptional reply
-// does not hold them for the rest of the run.
+// text. Beyond this size they are reused only while texts of that size keep coming (a large
+// machine list read again and again) and are given back when a much smaller text follows, so
+// that one exceptional reply holds them only until the next ordinary one.
 constexpr std::size_t kAlwaysKept = 8u << 20;
 
 // Half a unit in the last place above the largest float: any double from here up rounds to
