@@ -30,7 +30,8 @@ void SettingsScreen::CallUs() {
   // The number comes from the service (or the layout): anything beyond the marks of a phone
   // number could make "tel://" + number an address of another kind, so it is not opened at all.
   if (!IsDialableNumber(number)) {
-    platform().log.Warning("CallUs: the support number is not a phone number: \"" + number + "\"");
+    // The text itself stays out of the log: it is outside input and may hold line breaks.
+    platform().log.Warning("CallUs: the support number is not a phone number; nothing is opened");
     return;
   }
   platform().app.OpenURL("tel://" + number);
