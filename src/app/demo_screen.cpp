@@ -2,11 +2,21 @@
 
 #include <string>
 
+#include "platform/platform.hpp"
+#include "platform/runtime/runtime.hpp"
 #include "platform/runtime/waits.hpp"
 
 namespace rorizar {
 
 void DemoScreen::OnEnable() {
+  if (auto stored = platform().store.GetString(kClicksKey)) {
+    clicks = 0;
+    for (char c : *stored) {
+      if (c < '0' || c > '9' || clicks > 100000000) break;
+      clicks = clicks * 10 + (c - '0');
+    }
+    if (Label* label = clicksLabel.Get()) label->text = std::to_string(clicks);
+  }
   if (RecyclingList* l = list.Get()) {
     l->totalCount = rows;
     l->RefillCells();
@@ -17,6 +27,16 @@ void DemoScreen::OnEnable() {
 void DemoScreen::Press() {
   ++clicks;
   if (Label* label = clicksLabel.Get()) label->text = std::to_string(clicks);
+  platform().store.SetString(kClicksKey, std::to_string(clicks));
+}
+
+void DemoScreen::Typed(std::string) {
+  ++changes;
+  if (Label* label = changesLabel.Get()) label->text = std::to_string(changes);
+}
+
+void DemoScreen::Update() {
+  if (Runtime::Current().input().GetKeyDown(Key::Back)) platform().app.Quit();
 }
 
 Task<void> DemoScreen::Tick() {

@@ -2,6 +2,7 @@
 
 #include <boost/describe.hpp>
 #include <cstdint>
+#include <string>
 
 #include "platform/runtime/task.hpp"
 #include "platform/ui/button.hpp"
@@ -12,24 +13,33 @@
 namespace rorizar {
 
 // A small screen that exercises the whole path from layout to frame loop: a clock label driven by
-// a routine, a button bound by the layout, and a recycling list of rows.
+// a routine, a button bound by the layout whose count is kept in the store, a text field that
+// counts its change events, a recycling list of rows, and the back key, which quits.
 class DemoScreen final : public Component {
   RORIZAR_COMPONENT(DemoScreen)
  public:
   Weak<Label> clicksLabel;
   Weak<Label> clockLabel;
   Weak<RecyclingList> list;
+  Weak<Label> changesLabel;
   std::int32_t rows = 50;
   std::int32_t clicks = 0;
   std::int32_t ticks = 0;
+  std::int32_t changes = 0;
 
   void Press();
+  void Typed(std::string text);
 
-  BOOST_DESCRIBE_CLASS(DemoScreen, (), (clicksLabel, clockLabel, list, rows, clicks, ticks, Press),
+  static constexpr const char* kClicksKey = "demoClicks";
+
+  BOOST_DESCRIBE_CLASS(DemoScreen, (),
+                       (clicksLabel, clockLabel, list, changesLabel, rows, clicks, ticks, changes,
+                        Press, Typed),
                        (), ())
 
  protected:
   void OnEnable() override;
+  void Update() override;
 
  private:
   Task<void> Tick();

@@ -10,17 +10,28 @@ namespace rorizar {
 
 namespace {
 
-// Among candidates, the one a person would mean: the topmost shown one, else the first.
+// Whether a tap at the middle of the view reaches it (nothing else lies on top there).
+bool ReachableByTap(const Scene& scene, View& view) {
+  const Rect r = VisibleRect(view);
+  return HitTest(scene, Vec2{r.x + r.width / 2, r.y + r.height / 2}).handler == &view;
+}
+
+// Among candidates, the one a person would mean: the topmost one that a tap reaches, else the
+// topmost shown one, else the first.
 View* Prefer(const Scene& scene, const std::vector<View*>& candidates) {
   if (candidates.empty()) return nullptr;
   if (candidates.size() == 1) return candidates.front();
   View* top = nullptr;
+  View* reachable = nullptr;
   WalkVisualTree(scene, [&](View& v, const VisualState&) {
     for (View* c : candidates) {
-      if (c == &v && ShownOnScreen(v)) top = &v;
+      if (c != &v || !ShownOnScreen(v)) continue;
+      top = &v;
+      if (ReachableByTap(scene, v)) reachable = &v;
     }
     return true;
   });
+  if (reachable != nullptr) return reachable;
   return top != nullptr ? top : candidates.front();
 }
 

@@ -14,7 +14,8 @@ namespace rorizar {
 //                             ("@LoginScreen.inputField", "@AppManager.screens[2]");
 //   "@Controller.Method"      the view whose event the layout binds to that handler
 //                             ("@HomeScreen.ShowHistory", "@BottomBar.Specials").
-// Where several views qualify, a shown one is preferred, the topmost when several are shown.
+// Where several views qualify, the topmost one a tap reaches is preferred, else the topmost shown
+// one, else the first in tree order.
 struct ViewLookup {
   View* view = nullptr;
   std::string error;  // why nothing was found, for the failure line

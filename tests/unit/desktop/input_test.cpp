@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include "platform/desktop/input_router.hpp"
+#include "platform/desktop/visual_tree.hpp"
+#include "platform/ui/button.hpp"
+#include "platform/ui/canvas.hpp"
+#include "platform/ui/fade_group.hpp"
+#include "platform/ui/recycling_list.hpp"
+#include "platform/ui/text_input.hpp"
+#include "platform/ui/toggle.hpp"
+#include "tests/unit/desktop/desktop_fixture.hpp"
+
+namespace rorizar {
+namespace {
+
+using desktop_test::OneScreen;
+using desktop_test::WithFiles;
+using fakes::ClientHarness;
+
+// A button under a panel, a transparent pop-up that still catches taps, a pass-through fade
+// group, a field, a toggle and a list of rows that take taps themselves.
+constexpr const char* kTree = R"([
+  {"name": "Under", "rect": [0, 700, 200, 100], "components": [{"type": "Image"}, {"type": "Button"}],
+   "children": [{"name": "Caption", "rect": [0, 0, 200, 100], "components": [{"type": "Label", "text": "x"}]},
+                {"name": "Icon", "rect": [10, 10, 30, 30], "components": [{"type": "Image", "icon": "home"}]}]},
+  {"name": "Panel", "rect": [100, 700, 200, 100], "components": [{"type": "Image"}]},
+  {"name": "Popup", "rect": [0, 500, 200, 100], "components": [{"type": "FadeGroup", "alpha": 0},
+     {"type": "Image"}, {"type": "Button"}]},
+  {"name": "Through", "rect": [200, 500, 190, 100], "components": [{"type": "FadeGroup", "blocksRaycasts": false}],
+   "children": [{"name": "Ghost", "rect": [0, 0, 190, 100], "components": [{"type": "Image"}, {"type": "Button"}]}]},
+  {"name": "Behind", "rect": [200, 500, 190, 100], "components": [{"type": "Image"}, {"type": "Button"}]},
+  {"name": "Field", "rect": [0, 400, 390, 60], "components": [{"type": "TextInput"}]},
+  {"name": "Check", "rect": [0, 330, 390, 40], "components": [{"type": "Toggle"}]},
+  {"name": "List", "rect": [0, 0, 390, 300], "components": [{"type": "RecyclingList", "rowTemplate": {"prefab": "Row"}, "rowHeight": 50}]}
+])";
+
+ClientHarness::Options Options() {
+  auto files = OneScreen(kTree);
+  return WithFiles([files](const std::string& path) -> std::optional<std::string> {
+    if (path == "scene.json") {
+      return std::string(R"({"prefabs": ["row.json"], "screens": ["s.json"], "overlays": []})");
+    }
+    if (path == "row.json") {
+      return std::string(
+          R"({"name": "Row", "rect": [0, 0, 390, 50], "components": [{"type": "Image"}, {"type": "Button"}]})");
+    }
+    return files(path);
+  });
+}
+
+class Input : public ::testing::Test {
+ protected:
+  Input() : client(Options()), router(*client.scene, client.runtime.input()) {
+    auto* list = client.Get<RecyclingList>("S/List");
+    list->totalCount = 100;
+    list->RefillCells();
+    for (const char* b : {"S/Under", "S/Popup", "S/Behind", "S/Through/Ghost"}) {
+      client.Get<Button>(b)->onClick.Connect([this, b] { taps.push_back(b); });
+    }
+  }
+
+  View* HandlerAt(float x, float y) { return HitTest(*client.scene, {x, y}).handler; }
+
+  void Tap(float x, float y) {
+    router.PointerDown({x, y});
+    router.PointerUp({x, y});
+    client.Frames(1);
+  }
+
+  ClientHarness client;
+  InputRouter router;
+  std::vector<std::string> taps;
+};
+
+TEST_F(Input, HitTestFindsTheTopmostElementAndItsTapTaker) {
+  struct Case {
+    float x, y;
+    const char* hit;
+    const char* handler;
+  };
+  for (const Case& c : {
+           Case{20, 750, "S/Under", "S/Under"},
+           Case{25, 725, "S/Under/Icon", "S/Under"},  // a picture inside a button
+           Case{150, 750, "S/Panel", nullptr},        // a panel in front of the button
+           Case{50, 550, "S/Popup", "S/Popup"},       // transparent, still catches taps
+           Case{300, 550, "S/Behind", "S/Behind"},    // taps fall through the pass-through group
+           Case{100, 430, "S/Field", "S/Field"}, Case{100, 350, "S/Check", "S/Check"},
+           Case{100, 320, "S", nullptr},  // the screen's own background
+       }) {
+    const HitResult hit = HitTest(*client.scene, {c.x, c.y});
+    ASSERT_NE(hit.hit, nullptr) << c.x << "," << c.y;
+    EXPECT_EQ(hit.hit->Path(), c.hit) << c.x << "," << c.y;
+    EXPECT_EQ(hit.handler != nullptr ? hit.handler->Path() : "", c.handler ? c.handler : "")
+        << c.x << "," << c.y;
+  }
+}
+
+TEST_F(Input, HiddenAndDisabledCanvasesCatchNothing) {
+  client.Find("S/Popup")->SetActive(false);
+  EXPECT_EQ(HitTest(*client.scene, {50, 550}).hit->Path(), "S");
+  client.Get<Canvas>("S")->enabled = false;
+  EXPECT_EQ(HitTest(*client.scene, {50, 750}).hit, nullptr);
+}
+
+TEST_F(Input, TapActsInTheNextFrameOnTheElementUnderThePointer) {
+  router.PointerDown({20, 750});
+  router.PointerUp({20, 750});
+  EXPECT_TRUE(taps.empty()) << "nothing acts between frames";
+  client.Frames(1);
+  EXPECT_EQ(taps, std::vector<std::string>{"S/Under"});
+  Tap(150, 750);
+  Tap(300, 550);
+  Tap(50, 550);
+  EXPECT_EQ(taps, (std::vector<std::string>{"S/Under", "S/Behind", "S/Popup"}));
+}
+
+TEST_F(Input, PressThatEndsElsewhereOrOnADisabledButtonTapsNothing) {
+  router.PointerDown({20, 750});
+  EXPECT_EQ(router.State().pressed, nullptr) << "the press is not seen before the frame";
+  client.Frames(1);
+  EXPECT_EQ(router.State().pressed, client.Find("S/Under"));
+  router.PointerUp({300, 550});
+  client.Frames(1);
+  EXPECT_TRUE(taps.empty());
+  EXPECT_EQ(router.State().pressed, nullptr);
+  client.Get<Button>("S/Under")->interactable = false;
+  Tap(20, 750);
+  EXPECT_TRUE(taps.empty());
+}
+
+TEST_F(Input, DragScrollsTheListAndTapsNoRow) {
+  int rowTaps = 0;
+  for (const Weak<View>& row : client.Get<RecyclingList>("S/List")->Rows()) {
+    row.Get()->GetComponent<Button>()->onClick.Connect([&] { ++rowTaps; });
+  }
+  auto* list = client.Get<RecyclingList>("S/List");
+  router.PointerDown({100, 100});
+  router.PointerMove({100, 104});  // within the slop: still a press
+  router.PointerMove({100, 160});
+  router.PointerMove({100, 220});
+  router.PointerUp({100, 220});
+  client.Frames(1);
+  EXPECT_FLOAT_EQ(list->ScrollOffset(), 116);
+  EXPECT_EQ(rowTaps, 0);
+  router.Wheel({100, 100}, 2);
+  client.Frames(1);
+  EXPECT_FLOAT_EQ(list->ScrollOffset(), 116 + 2 * InputRouter::kWheelStep);
+  router.Wheel({100, 100}, -100);
+  client.Frames(1);
+  EXPECT_FLOAT_EQ(list->ScrollOffset(), 0);
+  Tap(100, 280);
+  EXPECT_EQ(rowTaps, 1);
+}
+
+TEST_F(Input, TypingGoesToTheFocusedFieldAtItsCaret) {
+  auto* field = client.Get<TextInput>("S/Field");
+  std::vector<std::string> changes;
+  field->onValueChanged.Connect([&](const std::string& t) { changes.push_back(t); });
+  router.Text("я");
+  client.Frames(1);
+  EXPECT_TRUE(changes.empty()) << "no field has the focus yet";
+  Tap(100, 430);
+  EXPECT_EQ(router.Focused(), field);
+  router.Text("Дом");
+  client.Frames(1);
+  EXPECT_EQ(changes, (std::vector<std::string>{"Д", "До", "Дом"}));
+  router.Edit(EditKey::Left);
+  router.Edit(EditKey::Left);
+  router.Text("ы");
+  router.Edit(EditKey::End);
+  router.Edit(EditKey::Backspace);
+  router.Edit(EditKey::Home);
+  router.Edit(EditKey::Delete);
+  client.Frames(1);
+  EXPECT_EQ(field->text(), "ыо");
+  EXPECT_EQ(changes.size(), 6u) << "every edit is one change";
+  EXPECT_EQ(router.Caret(), 0u);
+}
+
+TEST_F(Input, FocusEndsWithAnEditEventWhenTheCustomerTapsElsewhere) {
+  auto* field = client.Get<TextInput>("S/Field");
+  int ended = 0;
+  field->onEndEdit.Connect([&](const std::string&) { ++ended; });
+  Tap(100, 430);
+  Tap(20, 750);
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(router.Focused(), nullptr);
+  EXPECT_EQ(taps, std::vector<std::string>{"S/Under"});
+  Tap(100, 430);
+  field->interactable = false;
+  EXPECT_EQ(router.Focused(), nullptr) << "a disabled field has no keyboard";
+  router.Text("x");
+  client.Frames(1);
+  EXPECT_EQ(field->text(), "");
+}
+
+TEST_F(Input, CaretNeverPointsPastTextThatCodeShortened) {
+  auto* field = client.Get<TextInput>("S/Field");
+  Tap(100, 430);
+  router.Text("12345");
+  client.Frames(1);
+  field->SetText("1");
+  EXPECT_EQ(router.Caret(), 1u);
+  router.Text("9");
+  client.Frames(1);
+  EXPECT_EQ(field->text(), "19");
+}
+
+TEST_F(Input, ToggleFlipsOnTap) {
+  auto* toggle = client.Get<Toggle>("S/Check");
+  Tap(100, 350);
+  EXPECT_TRUE(toggle->isOn());
+  Tap(100, 350);
+  EXPECT_FALSE(toggle->isOn());
+}
+
+TEST_F(Input, ShownOnScreenFollowsActivationCanvasFadeAndClipping) {
+  EXPECT_TRUE(ShownOnScreen(*client.Find("S/Under")));
+  EXPECT_FALSE(ShownOnScreen(*client.Find("S/Popup"))) << "fully transparent";
+  client.Get<FadeGroup>("S/Popup")->alpha = 0.2f;
+  EXPECT_TRUE(ShownOnScreen(*client.Find("S/Popup")));
+  auto* list = client.Get<RecyclingList>("S/List");
+  View* row = list->Rows().front().Get();
+  EXPECT_TRUE(ShownOnScreen(*row));
+  row->SetLocalPosition({0, -200});
+  EXPECT_FALSE(ShownOnScreen(*row)) << "clipped away by its list";
+  client.Get<Canvas>("S")->enabled = false;
+  EXPECT_FALSE(ShownOnScreen(*client.Find("S/Under")));
+}
+
+}  // namespace
+}  // namespace rorizar

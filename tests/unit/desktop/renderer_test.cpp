@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/desktop/scene_renderer.hpp"
+#include "platform/desktop/vector_icons.hpp"
+#include "platform/ui/canvas.hpp"
+#include "platform/ui/fade_group.hpp"
+#include "platform/ui/image.hpp"
+#include "platform/ui/label.hpp"
+#include "platform/ui/recycling_list.hpp"
+#include "tests/unit/desktop/desktop_fixture.hpp"
+
+namespace rorizar {
+namespace {
+
+using desktop_test::OneScreen;
+using desktop_test::WithFiles;
+using fakes::ClientHarness;
+
+// 0xAARRGGBB as the renderer's surface holds it (premultiplied; everything here is opaque).
+constexpr std::uint32_t Opaque(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  return 0xFF000000u | (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
+}
+
+int Channel(std::uint32_t p, int shift) {
+  return static_cast<int>((p >> shift) & 0xFF);
+}
+
+// A pixel at layout point (x, y), y upward as the layout has it, at scale 1.
+std::uint32_t At(const SceneRenderer& r, float x, float y) {
+  return r.PixelAt(static_cast<int>(x * r.Scale()), static_cast<int>((844 - y) * r.Scale()));
+}
+
+TEST(Renderer, DrawsFillsInLayoutPlaceWithYUpward) {
+  ClientHarness client(WithFiles(OneScreen(R"([
+      {"name": "Low", "rect": [10, 10, 100, 50], "components": [{"type": "Image", "color": [41, 209, 36]}]},
+      {"name": "High", "rect": [10, 700, 100, 50], "components": [{"type": "Image", "color": [0, 33, 74]}]}])")));
+  SceneRenderer r(1);
+  ASSERT_TRUE(r.Render(*client.scene));
+  EXPECT_EQ(At(r, 50, 30), Opaque(41, 209, 36));
+  EXPECT_EQ(At(r, 50, 720), Opaque(0, 33, 74));
+  EXPECT_EQ(At(r, 200, 30), Opaque(255, 255, 255));
+  // Bottom-left of the surface is the layout's origin.
+  EXPECT_EQ(r.PixelAt(15, 843 - 15), Opaque(41, 209, 36));
+}
+
+TEST(Renderer, UnchangedFrameIsNotDrawnAgainButAnyVisibleChangeIs) {
+  ClientHarness client(WithFiles(OneScreen(R"([
+      {"name": "Box", "rect": [10, 10, 100, 50], "components": [{"type": "Image", "color": [41, 209, 36]}]},
+      {"name": "Text", "rect": [10, 100, 300, 40], "components": [{"type": "Label", "text": "один"}]}])")));
+  SceneRenderer r(1);
+  EXPECT_TRUE(r.Render(*client.scene));
+  EXPECT_FALSE(r.Render(*client.scene));
+  EXPECT_FALSE(r.Render(*client.scene));
+  EXPECT_EQ(r.FramesDrawn(), 1u);
+  EXPECT_EQ(r.FramesSkipped(), 2u);
+
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const std::vector<Change> changes = {
+      {"label text", [&] { client.Get<Label>("S/Text")->text = "два"; }},
+      {"label colour", [&] { client.Get<Label>("S/Text")->color = Color::Rgba(200, 0, 0); }},
+      {"image colour", [&] { client.Get<Image>("S/Box")->color = Color::Rgba(1, 2, 3); }},
+      {"position",
+       [&] {
+         client.Find("S/Box")->SetLocalPosition({20, 10});
+       }},
+      {"size",
+       [&] {
+         client.Find("S/Box")->SetSize({90, 50});
+       }},
+      {"activation", [&] { client.Find("S/Box")->SetActive(false); }},
+  };
+  for (const Change& c : changes) {
+    c.apply();
+    EXPECT_TRUE(r.Render(*client.scene)) << c.what;
+    EXPECT_FALSE(r.Render(*client.scene)) << c.what;
+  }
+  r.Invalidate();
+  EXPECT_TRUE(r.Render(*client.scene));
+}
+
+TEST(Renderer, FadeGroupsMultiplyTheirSubtreeOpacity) {
+  ClientHarness client(WithFiles(OneScreen(R"([
+      {"name": "Outer", "rect": [0, 0, 390, 400], "components": [{"type": "FadeGroup", "alpha": 0.5}],
+       "children": [
+         {"name": "Inner", "rect": [0, 0, 200, 200], "components": [{"type": "FadeGroup", "alpha": 0.5}],
+          "children": [{"name": "Black", "rect": [0, 0, 100, 100], "components": [{"type": "Image", "color": [0, 0, 0]}]}]},
+         {"name": "Half", "rect": [250, 0, 100, 100], "components": [{"type": "Image", "color": [0, 0, 0]}]}]}])")));
+  SceneRenderer r(1);
+  r.Render(*client.scene);
+  // Black at 0.25 over white gives 191; at 0.5, 127 or 128.
+  EXPECT_NEAR(Channel(At(r, 50, 50), 16), 191, 2);
+  EXPECT_NEAR(Channel(At(r, 300, 50), 16), 128, 2);
+  client.Get<FadeGroup>("S/Outer")->alpha = 0;
+  r.Render(*client.scene);
+  EXPECT_EQ(At(r, 50, 50), Opaque(255, 255, 255));
+  EXPECT_EQ(At(r, 300, 50), Opaque(255, 255, 255));
+}
+
+TEST(Renderer, DisabledCanvasHidesItsScreenAndOverlaysDrawAbove) {
+  ClientHarness client(WithFiles(
+      OneScreen(R"([
+      {"name": "Box", "rect": [0, 0, 390, 844], "components": [{"type": "Image", "color": [41, 209, 36]}]}])",
+                R"({"name": "Top", "rect": [0, 0, 390, 844], "components": [{"type": "Canvas"}],
+      "children": [{"name": "Dot", "rect": [0, 0, 50, 50], "components": [{"type": "Image", "color": [0, 33, 74]}]}]})")));
+  SceneRenderer r(1);
+  r.Render(*client.scene);
+  EXPECT_EQ(At(r, 25, 25), Opaque(0, 33, 74));
+  EXPECT_EQ(At(r, 200, 400), Opaque(41, 209, 36));
+  client.Get<Canvas>("S")->enabled = false;
+  r.Render(*client.scene);
+  EXPECT_EQ(At(r, 200, 400), Opaque(244, 247, 250)) << "the background where no screen draws";
+  EXPECT_EQ(At(r, 25, 25), Opaque(0, 33, 74));
+}
+
+TEST(Renderer, RoundedCornersLeaveTheCornerToWhatIsBehind) {
+  ClientHarness client(WithFiles(OneScreen(R"([
+      {"name": "Card", "rect": [100, 100, 100, 100], "components": [{"type": "Image", "color": [0, 0, 0], "cornerRadius": 30}]}])")));
+  SceneRenderer r(1);
+  r.Render(*client.scene);
+  EXPECT_EQ(At(r, 101, 101), Opaque(255, 255, 255));
+  EXPECT_EQ(At(r, 150, 101), Opaque(0, 0, 0));
+  EXPECT_EQ(At(r, 150, 150), Opaque(0, 0, 0));
+}
+
+TEST(Renderer, ListsClipTheirRows) {
+  ClientHarness client(WithFiles(OneScreen(R"([
+      {"name": "List", "rect": [0, 100, 390, 100], "components": [{"type": "RecyclingList"}],
+       "children": [{"name": "Tall", "rect": [0, -50, 390, 300], "components": [{"type": "Image", "color": [0, 0, 0]}]}]}])")));
+  SceneRenderer r(1);
+  r.Render(*client.scene);
+  EXPECT_EQ(At(r, 100, 150), Opaque(0, 0, 0));
+  EXPECT_EQ(At(r, 100, 80), Opaque(255, 255, 255)) << "below the list";
+  EXPECT_EQ(At(r, 100, 220), Opaque(255, 255, 255)) << "above the list";
+}
+
+TEST(Renderer, PicturesAreDrawnTopRowUpAndTinted) {
+  ClientHarness client(WithFiles(OneScreen(R"([
+      {"name": "Pic", "rect": [0, 0, 100, 100], "components": [{"type": "Image"}]}])")));
+  // Two rows: the bottom row (row 0) red, the top row blue.
+  auto picture = std::make_shared<Picture>(1, 2);
+  picture->SetPixel(0, 0, 0xFFFF0000u);
+  picture->SetPixel(0, 1, 0xFF0000FFu);
+  auto* image = client.Get<Image>("S/Pic");
+  image->picture = picture;
+  SceneRenderer r(1);
+  r.Render(*client.scene);
+  EXPECT_EQ(At(r, 50, 10), Opaque(255, 0, 0));
+  EXPECT_EQ(At(r, 50, 90), Opaque(0, 0, 255));
+  image->color = Color::Rgba(128, 255, 255);
+  ASSERT_TRUE(r.Render(*client.scene));
+  EXPECT_NEAR(Channel(At(r, 50, 10), 16), 128, 1);
+  // A new picture at the same place is drawn anew, not taken from the cache.
+  auto other = std::make_shared<Picture>(1, 1, 0xFF00FF00u);
+  image->picture = other;
+  image->color = Color::Rgba(255, 255, 255);
+  picture.reset();
+  ASSERT_TRUE(r.Render(*client.scene));
+  EXPECT_EQ(At(r, 50, 50), Opaque(0, 255, 0));
+}
+
+TEST(Renderer, TextIsDrawnInCyrillicWithoutMissingGlyphs) {
+  ClientHarness client(WithFiles(OneScreen(R"([
+      {"name": "Text", "rect": [10, 400, 370, 60], "components": [{"type": "Label", "text": "Съешь же ещё этих мягких французских булок", "fontSize": 20}]}])")));
+  SceneRenderer r(1);
+  r.Render(*client.scene);
+  EXPECT_EQ(r.UnknownGlyphs(), 0u);
+  int ink = 0;
+  for (int x = 10; x < 380; ++x) {
+    for (int y = 844 - 460; y < 844 - 400; ++y) {
+      if (r.PixelAt(x, y) != Opaque(255, 255, 255)) ++ink;
+    }
+  }
+  EXPECT_GT(ink, 300);
+}
+
+TEST(Renderer, WrappedLongTextUsesMoreLinesThanItsRectangleWidthAllows) {
+  // The same text, wrapped and not: wrapping puts ink on more rows.
+  auto rowsWithInk = [](bool wrap) {
+    ClientHarness client(WithFiles(OneScreen(std::string(R"([
+      {"name": "Text", "rect": [10, 300, 150, 300], "components": [{"type": "Label", "text": "один два три четыре пять шесть", "wrap": )") +
+                                             (wrap ? "true" : "false") + "}]}]")));
+    SceneRenderer r(1);
+    r.Render(*client.scene);
+    int rows = 0;
+    for (int y = 844 - 600; y < 844 - 300; ++y) {
+      for (int x = 0; x < 390; ++x) {
+        if (r.PixelAt(x, y) != Opaque(255, 255, 255)) {
+          ++rows;
+          break;
+        }
+      }
+    }
+    return rows;
+  };
+  EXPECT_GT(rowsWithInk(true), 2 * rowsWithInk(false));
+}
+
+TEST(Renderer, TwiceTheScaleDrawsTheSameLayoutAtTwiceThePixels) {
+  ClientHarness client(WithFiles(OneScreen(R"([
+      {"name": "Box", "rect": [10, 10, 100, 50], "components": [{"type": "Image", "color": [41, 209, 36]}]}])")));
+  SceneRenderer r(2);
+  r.Render(*client.scene);
+  EXPECT_EQ(r.PixelWidth(), 780);
+  EXPECT_EQ(r.PixelHeight(), 1688);
+  EXPECT_EQ(r.PixelAt(20 * 2, 1688 - 20 * 2), Opaque(41, 209, 36));
+  EXPECT_EQ(r.PixelAt(120 * 2, 1688 - 20 * 2), Opaque(255, 255, 255));
+}
+
+TEST(Icons, EveryIconPutsInkInsideItsSquareOnly) {
+  for (std::string_view name : IconNames()) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 96, 64);
+    cairo_t* cr = cairo_create(s);
+    ASSERT_TRUE(DrawIcon(cr, name, Rect{16, 8, 64, 48}, Color::Rgba(0, 0, 0)));
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    const auto* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    int inside = 0;
+    int outside = 0;
+    for (int y = 0; y < 64; ++y) {
+      for (int x = 0; x < 96; ++x) {
+        const std::uint32_t p = reinterpret_cast<const std::uint32_t*>(data + y * stride)[x];
+        if ((p >> 24) == 0) continue;
+        // The square is 48 wide, centred: x 24..72, y 8..56.
+        (x >= 24 && x < 72 && y >= 8 && y < 56 ? inside : outside)++;
+      }
+    }
+    cairo_surface_destroy(s);
+    EXPECT_GT(inside, 40) << name;
+    EXPECT_EQ(outside, 0) << name;
+  }
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+  cairo_t* cr = cairo_create(s);
+  EXPECT_FALSE(DrawIcon(cr, "no-such-icon", Rect{0, 0, 8, 8}, Color{}));
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+}
+
+}  // namespace
+}  // namespace rorizar

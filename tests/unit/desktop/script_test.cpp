@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/script.hpp"
+#include "app/script_driver.hpp"
+#include "platform/ui/label.hpp"
+#include "platform/ui/text_input.hpp"
+#include "tests/unit/desktop/desktop_fixture.hpp"
+
+namespace rorizar {
+namespace {
+
+using desktop_test::DemoLayoutDir;
+using desktop_test::HarnessHost;
+using fakes::ClientHarness;
+using Op = ScriptStep::Op;
+using Check = ScriptStep::Check;
+
+struct GoodLine {
+  const char* line;
+  Op op;
+  std::string path;
+  std::string text;
+  Check check;
+  double seconds;
+};
+
+class ScriptLines : public ::testing::TestWithParam<GoodLine> {};
+
+TEST_P(ScriptLines, ReadAsWritten) {
+  const GoodLine& c = GetParam();
+  std::string error;
+  auto script = ParseScript("t.script", c.line, error);
+  ASSERT_TRUE(script) << error;
+  ASSERT_EQ(script->steps.size(), 1u);
+  const ScriptStep& s = script->steps[0];
+  EXPECT_EQ(s.op, c.op);
+  EXPECT_EQ(s.path, c.path);
+  EXPECT_EQ(s.text, c.text);
+  EXPECT_EQ(s.check, c.check);
+  EXPECT_DOUBLE_EQ(s.seconds, c.seconds);
+  EXPECT_EQ(s.line, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScriptLines,
+    ::testing::Values(
+        GoodLine{"tap LoginScreen/GetSms", Op::Tap, "LoginScreen/GetSms", "", Check::Visible, 0},
+        GoodLine{"tap \"Получить СМС\"", Op::TapText, "", "Получить СМС", Check::Visible, 0},
+        GoodLine{"type @LoginScreen.inputField 7 904", Op::Type, "@LoginScreen.inputField", "7 904",
+                 Check::Visible, 0},
+        GoodLine{"type A/B \"  two spaces \"", Op::Type, "A/B", "  two spaces ", Check::Visible, 0},
+        GoodLine{"wait 2.5", Op::Wait, "", "", Check::Visible, 2.5},
+        GoodLine{"until A visible", Op::Until, "A", "", Check::Visible, 10},
+        GoodLine{"until A hidden within 3", Op::Until, "A", "", Check::Hidden, 3},
+        GoodLine{"until A text=Повторная отправка within 4", Op::Until, "A", "Повторная отправка",
+                 Check::Text, 4},
+        GoodLine{"until A text=\"a\\nb\" within 1", Op::Until, "A", "a\nb", Check::Text, 1},
+        GoodLine{"expect @AppManager.codeTimer disabled", Op::Expect, "@AppManager.codeTimer", "",
+                 Check::Disabled, 0},
+        GoodLine{"expect A text=", Op::Expect, "A", "", Check::Text, 0},
+        GoodLine{"expect A text=x within 3", Op::Expect, "A", "x within 3", Check::Text, 0},
+        GoodLine{"key screenshot", Op::Key, "", "screenshot", Check::Visible, 0},
+        GoodLine{"shot 01-home", Op::Shot, "", "01-home", Check::Visible, 0},
+        GoodLine{"  dump /tmp/tree.json  ", Op::Dump, "", "/tmp/tree.json", Check::Visible, 0}),
+    [](const auto& info) { return "Line" + std::to_string(info.index); });
+
+struct BadLine {
+  const char* text;
+  std::string error;
+};
+
+class BadScripts : public ::testing::TestWithParam<BadLine> {};
+
+TEST_P(BadScripts, NameTheLineAndTheMistake) {
+  std::string error;
+  EXPECT_FALSE(ParseScript("t.script", GetParam().text, error));
+  EXPECT_EQ(error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadScripts,
+    ::testing::Values(
+        BadLine{"# comment\n\nclick A", "t.script:3: unknown command 'click'"},
+        BadLine{"wait soon", "t.script:1: wait takes a number of seconds"},
+        BadLine{"wait -1", "t.script:1: wait takes a number of seconds"},
+        BadLine{"tap", "t.script:1: tap needs a view path"},
+        BadLine{"tap A B", "t.script:1: unexpected text after tap"},
+        BadLine{"tap \"open", "t.script:1: a quoted text has no closing quote"},
+        BadLine{"type A", "t.script:1: type needs the text to type"},
+        BadLine{"expect A shown",
+                "t.script:1: unknown condition 'shown' (visible, hidden, "
+                "enabled, disabled or text=TEXT)"},
+        BadLine{"until A enabled",
+                "t.script:1: unknown condition 'enabled' (visible, hidden or "
+                "text=TEXT)"},
+        BadLine{"until A visible within", "t.script:1: within takes a number of seconds"},
+        BadLine{"until A visible soon", "t.script:1: unexpected text after the condition"},
+        BadLine{"key menu", "t.script:1: unknown key 'menu' (back, screenshot, enter, tab)"},
+        BadLine{"expect-screen two", "t.script:1: expect-screen takes a screen index"},
+        BadLine{"shot ../../etc/x",
+                "t.script:1: a shot's name uses letters, digits, '_', '-' and "
+                "'.' only"},
+        BadLine{"shot", "t.script:1: shot needs a name"}),
+    [](const auto& info) { return "Bad" + std::to_string(info.index); });
+
+// Scripts run in-process against the journeys' demo layout.
+class ScriptRun : public ::testing::Test {
+ protected:
+  ScriptRun() : client(Options()), host(client) {}
+
+  static ClientHarness::Options Options() {
+    ClientHarness::Options o;
+    o.files = LayoutFolder(DemoLayoutDir());
+    o.language = "Russian";
+    return o;
+  }
+
+  ScriptOutcome Run(const std::string& text) {
+    std::string error;
+    auto script = ParseScript("journey.script", text, error);
+    EXPECT_TRUE(script) << error;
+    if (!script) return {};
+    return RunScript(*script, host, report);
+  }
+
+  ClientHarness client;
+  HarnessHost host;
+  std::ostringstream report;
+};
+
+TEST_F(ScriptRun, PassingScriptTapsTypesAndChecks) {
+  const ScriptOutcome o =
+      Run("expect DemoScreen/Title text=Роризар\n"
+          "tap @DemoScreen.Press\n"
+          "tap \"Нажать\"\n"
+          "expect DemoScreen/Clicks text=2\n"
+          "expect-screen 0\n"
+          "expect @DemoScreen.changesLabel text=0\n");
+  EXPECT_EQ(o.kind, ScriptOutcome::Kind::Passed) << o.message;
+  EXPECT_EQ(client.Text("DemoScreen/Clicks"), "2");
+}
+
+TEST_F(ScriptRun, FailingExpectNamesLineExpectedAndFound) {
+  const ScriptOutcome o =
+      Run("# a comment line still counts\n"
+          "tap @DemoScreen.Press\n"
+          "expect DemoScreen/Clicks text=5\n"
+          "tap @DemoScreen.Press\n");
+  ASSERT_EQ(o.kind, ScriptOutcome::Kind::Failed);
+  EXPECT_EQ(o.line, 3);
+  EXPECT_EQ(o.message, "journey.script:3: expected DemoScreen/Clicks text=\"5\", found text=\"1\"");
+  // Nothing after the failed step runs.
+  EXPECT_EQ(client.Text("DemoScreen/Clicks"), "1");
+}
+
+TEST_F(ScriptRun, TapOnHiddenOrCoveredElementFails) {
+  ScriptOutcome o = Run("tap DemoScreen/Hidden\n");
+  ASSERT_EQ(o.kind, ScriptOutcome::Kind::Failed);
+  EXPECT_EQ(o.message,
+            "journey.script:1: expected DemoScreen/Hidden to be tappable, found it hidden");
+  o = Run("tap DemoScreen/Covered\n");
+  ASSERT_EQ(o.kind, ScriptOutcome::Kind::Failed);
+  EXPECT_EQ(o.message,
+            "journey.script:1: expected DemoScreen/Covered to be tappable, found it covered by "
+            "DemoScreen/Cover");
+  o = Run("tap \"Крышка\"\n");
+  ASSERT_EQ(o.kind, ScriptOutcome::Kind::Failed);
+  EXPECT_EQ(
+      o.message,
+      "journey.script:1: expected the text \"Крышка\" to be tappable, found no button, toggle "
+      "or field under it");
+  EXPECT_EQ(client.Text("DemoScreen/Clicks"), "0");
+}
+
+TEST_F(ScriptRun, TypingCyrillicDeliversOneChangePerCharacter) {
+  std::vector<std::string> changes;
+  client.Get<TextInput>("DemoScreen/Name")->onValueChanged.Connect([&](const std::string& t) {
+    changes.push_back(t);
+  });
+  const ScriptOutcome o = Run("type DemoScreen/Name Ёжик\nexpect DemoScreen/Changes text=4\n");
+  EXPECT_EQ(o.kind, ScriptOutcome::Kind::Passed) << o.message;
+  EXPECT_EQ(changes, (std::vector<std::string>{"Ё", "Ёж", "Ёжи", "Ёжик"}));
+}
+
+TEST_F(ScriptRun, ClearIsOneChange) {
+  const ScriptOutcome o =
+      Run("type DemoScreen/Name ab\n"
+          "clear DemoScreen/Name\n"
+          "expect DemoScreen/Name text=\n"
+          "expect DemoScreen/Changes text=3\n");
+  EXPECT_EQ(o.kind, ScriptOutcome::Kind::Passed) << o.message;
+}
+
+TEST_F(ScriptRun, UntilWaitsForTheConditionAndTimesOut) {
+  // The demo clock ticks once a second.
+  ScriptOutcome o = Run("until DemoScreen/Clock text=2 s within 5\n");
+  EXPECT_EQ(o.kind, ScriptOutcome::Kind::Passed) << o.message;
+  EXPECT_NEAR(client.runtime.Time(), 2.0, 0.1);
+  o = Run("until DemoScreen/Clock text=never within 1.5\n");
+  ASSERT_EQ(o.kind, ScriptOutcome::Kind::Failed);
+  EXPECT_EQ(o.message,
+            "journey.script:1: expected DemoScreen/Clock text=\"never\" within 1.5 s, found "
+            "text=\"3 s\"");
+}
+
+TEST_F(ScriptRun, ExpectScreenReportsWhatIsShown) {
+  const ScriptOutcome o = Run("expect-screen 1\n");
+  ASSERT_EQ(o.kind, ScriptOutcome::Kind::Failed);
+  EXPECT_EQ(o.message,
+            "journey.script:1: expected screen 1 (SecondScreen), found screen 0 (DemoScreen)");
+}
+
+TEST_F(ScriptRun, MissingViewsAndControllersAreNamed) {
+  struct Case {
+    const char* line;
+    const char* message;
+  };
+  for (const Case& c : {
+           Case{
+               "expect DemoScreen/Nope visible",
+               "expected a view at DemoScreen/Nope, found none ('DemoScreen' has no child 'Nope')"},
+           Case{"expect Nowhere/Title visible",
+                "expected a view at Nowhere/Title, found none (no screen or overlay 'Nowhere')"},
+           Case{"expect @DemoScreen.nothing visible",
+                "expected a view at @DemoScreen.nothing, found none (DemoScreen has no field or "
+                "handler 'nothing')"},
+           Case{"expect @Ghost.field visible",
+                "expected a view at @Ghost.field, found none (no component kind 'Ghost')"},
+           Case{"expect DemoScreen/Title enabled",
+                "expected DemoScreen/Title enabled, found no button, toggle or field"},
+       }) {
+    const ScriptOutcome o = Run(c.line);
+    ASSERT_EQ(o.kind, ScriptOutcome::Kind::Failed) << c.line;
+    EXPECT_EQ(o.message, std::string("journey.script:1: ") + c.message);
+  }
+}
+
+TEST_F(ScriptRun, BackKeyThatQuitsEndsTheRunWithoutFailure) {
+  const ScriptOutcome o = Run("tap @DemoScreen.Press\nback\ntap @DemoScreen.Press\n");
+  EXPECT_EQ(o.kind, ScriptOutcome::Kind::Quit);
+  EXPECT_EQ(o.line, 2);
+  EXPECT_EQ(client.Text("DemoScreen/Clicks"), "1");
+}
+
+TEST_F(ScriptRun, ShotAndDumpAreWrittenAndReported) {
+  const std::string dump = ::testing::TempDir() + "/rorizar-tree.json";
+  const ScriptOutcome o = Run("shot first\ndump " + dump + "\n");
+  ASSERT_EQ(o.kind, ScriptOutcome::Kind::Passed) << o.message;
+  const std::string shot = host.folder + "/first.png";
+  EXPECT_TRUE(std::filesystem::file_size(shot) > 1000);
+  EXPECT_EQ(report.str(), "shot " + shot + " (from the renderer)\ndump " + dump + "\n");
+  std::ifstream in(dump);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find(R"("path":"DemoScreen/Press")"), std::string::npos);
+  EXPECT_NE(text.str().find(R"({"event":"onClick","handler":"DemoScreen.Press"})"),
+            std::string::npos);
+  EXPECT_NE(text.str().find(R"("changesLabel":"DemoScreen/Changes")"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace rorizar
