@@ -301,6 +301,24 @@ TEST_F(Pipeline, ASecondBackendClientRemovesItselfAndTheFirstStays) {
   EXPECT_EQ(client.scene->FindAll<WebHandler>().size(), 1u);
 }
 
+TEST_F(Pipeline, ARequestOfARemovedBackendClientEndsWithoutTouchingIt) {
+  Http().Respond(At("/api/v1/user"), FakeHttp::Ok("{}"), FakeHttp::Delivery::Held);
+  Http().Respond(At("/api/v1/orders"), FakeHttp::Unreachable());
+  int calls = 0;
+  Task<void> inFlight = Web().GetUserDataWraper([&](const std::string&) { ++calls; });
+  Task<void> waiting = Web().GetHistoryWraper([&](const std::string&) { ++calls; });
+  client.Frames(1);
+  ASSERT_TRUE(NoInternetShown());
+  Destroy(Web());
+  client.Frames(1);  // freed at the end of this frame
+  Http().ReleaseAll();
+  client.Frames(2);
+  EXPECT_TRUE(inFlight.Failed());
+  EXPECT_TRUE(waiting.Failed());
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(WebHandler::Instance(), nullptr);
+}
+
 TEST(WebHandlerCreation, HidesTheLoadingOverlay) {
   ClientHarness::Options options;
   options.start = false;
