@@ -2,6 +2,12 @@
 
 #include "app/demo_screen.hpp"
 #include "backend/web_handler.hpp"
+#include "home/article_object.hpp"
+#include "home/banner_object.hpp"
+#include "home/history_content.hpp"
+#include "home/home_screen.hpp"
+#include "home/hystory_row.hpp"
+#include "home/specilas_screen.hpp"
 #include "machines/address_offline_row.hpp"
 #include "machines/addresses_offline_screen.hpp"
 #include "machines/no_internet_screen.hpp"
@@ -46,6 +52,12 @@ const ComponentRegistry& ClientComponents() {
     r.Register<NoInternetScreen>();
     r.Register<AddressesOfflineScreen>();
     r.Register<AddressOfflineRow>();
+    r.Register<HomeScreen>();
+    r.Register<HystoryRow>();
+    r.Register<HistoryContent>();
+    r.Register<SpecilasScreen>();
+    r.Register<BannerObject>();
+    r.Register<ArticleObject>();
     return r;
   }();
   return registry;

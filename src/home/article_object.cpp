@@ -1,0 +1,38 @@
+#include "home/article_object.hpp"
+
+#include <string>
+
+#include "backend/web_handler.hpp"
+#include "platform/platform.hpp"
+#include "shell/app_manager.hpp"
+
+namespace rorizar {
+
+void ArticleObject::ScrollCellIndex(int index) {
+  const AppManager* manager = AppManager::Instance();
+  const auto* articles = manager != nullptr ? &manager->stocks.articles : nullptr;
+  if (articles == nullptr || index < 0 || static_cast<std::size_t>(index) >= articles->size()) {
+    platform().log.Warning("ArticleObject: no article at index " + std::to_string(index));
+    return;
+  }
+  const Articles& article = (*articles)[static_cast<std::size_t>(index)];
+  if (Label* l = header.Get()) l->text = article.title.value_or("");
+  if (Label* l = body.Get()) l->text = article.body.value_or("");
+
+  WebHandler* web = WebHandler::Instance();
+  const std::string address = article.imgUrl.value_or("");
+  if (web == nullptr || address.empty() || img.Unset()) return;
+  // The article may be rebuilt before its picture arrives; the picture then goes nowhere.
+  web->LoadImageWrapper(
+      ForLivingRow(img,
+                   [](RawImage& target, const std::shared_ptr<const Picture>& texture) {
+                     target.texture = texture;
+                   }),
+      address);
+}
+
+void ArticleObject::OnDisable() {
+  if (RawImage* picture = img.Get()) picture->texture.reset();
+}
+
+}  // namespace rorizar

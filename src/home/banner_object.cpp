@@ -1,0 +1,103 @@
+#include "home/banner_object.hpp"
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "backend/web_handler.hpp"
+#include "platform/platform.hpp"
+#include "platform/runtime/waits.hpp"
+#include "platform/ui/image.hpp"
+#include "shell/app_manager.hpp"
+
+namespace rorizar {
+namespace {
+
+const Banner* BannerAt(std::int32_t index) {
+  const AppManager* manager = AppManager::Instance();
+  if (manager == nullptr || index < 0) return nullptr;
+  const auto& banners = manager->stocks.banners;
+  if (static_cast<std::size_t>(index) >= banners.size()) return nullptr;
+  return &banners[static_cast<std::size_t>(index)];
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+// A banner link comes from the service and is handed to the device, which would act on any
+// scheme it knows (a dialler, a file, another app). Only web pages are what a banner promises.
+bool IsWebAddress(std::string_view url) {
+  for (std::string_view scheme : {"http://", "https://"}) {
+    if (StartsWithNoCase(url, scheme)) return url.size() > scheme.size();
+  }
+  return false;
+}
+
+}  // namespace
+
+void BannerObject::ScrollCellIndex(int cellIndex) {
+  index = cellIndex;
+  // A later fill replaces one that is still waiting for its banner.
+  StopRoutines();
+  // Usually the banner is there already and the fill ends before it ever waits.
+  Task<void> fill = Fill();
+  if (!fill.Done()) StartRoutine(std::move(fill));
+}
+
+Task<void> BannerObject::Fill() {
+  // A routine of this banner: it ends when the banner is hidden or destroyed, so `this` outlives
+  // every resumption.
+  for (;;) {
+    if (const Banner* banner = BannerAt(index)) {
+      RawImage* picture = view().GetComponent<RawImage>();
+      if (Button* b = button.Get()) {
+        b->onClick.RemoveAllListeners();
+        const Weak<BannerObject> self = WeakAs(this);
+        b->onClick.AddListener([self] {
+          if (BannerObject* target = self.Get()) target->OpenURL();
+        });
+      }
+      WebHandler* web = WebHandler::Instance();
+      const std::string address = banner->imgUrl.value_or("");
+      if (picture != nullptr && web != nullptr && !address.empty()) {
+        web->LoadImageWrapper(
+            ForLivingRow(picture->WeakAs(picture),
+                         [](RawImage& target, const std::shared_ptr<const Picture>& texture) {
+                           target.texture = texture;
+                         }),
+            address);
+      }
+      co_return;
+    }
+    SecondsWait retry = Seconds(kRetrySeconds);
+    co_await retry;
+  }
+}
+
+void BannerObject::OpenURL() {
+  const Banner* banner = BannerAt(index);
+  if (banner == nullptr) {
+    platform().log.Warning("Banner " + std::to_string(index) + " is gone; nothing is opened");
+    return;
+  }
+  const std::string url = banner->bannerUrl.value_or("");
+  if (!IsWebAddress(url)) {
+    platform().log.Warning("Banner link is not a web address and is not opened: \"" + url + "\"");
+    return;
+  }
+  platform().app.OpenURL(url);
+}
+
+void BannerObject::OnDisable() {
+  if (Button* b = button.Get()) b->onClick.RemoveAllListeners();
+  if (auto* picture = view().GetComponent<RawImage>()) picture->texture.reset();
+}
+
+}  // namespace rorizar

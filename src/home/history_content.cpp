@@ -1,0 +1,28 @@
+#include "home/history_content.hpp"
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.hpp"
+
+namespace rorizar {
+
+void HistoryContent::UpdateContentHeight(int rowsCount) {
+  View* area = content.Get();
+  if (area == nullptr) return;
+  area->SetSize({kContentWidth, static_cast<float>(rowsCount > 0 ? rowsCount : 0) * kRowHeight});
+}
+
+void HistoryContent::AddRow(int index) {
+  View* area = content.Get();
+  if (area == nullptr || !historyRowTemplate) {
+    platform().log.Error("HistoryContent.AddRow: no row area or no row template");
+    return;
+  }
+  View& row = Instantiate(*historyRowTemplate, *area);
+  std::vector<CellReceiver*> receivers;
+  row.GetComponentsInChildren(receivers, true);
+  for (CellReceiver* receiver : receivers) receiver->ScrollCellIndex(index);
+}
+
+}  // namespace rorizar

@@ -1,0 +1,158 @@
+#include "home/home_screen.hpp"
+
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "backend/json.hpp"
+#include "backend/web_handler.hpp"
+#include "platform/date_time.hpp"
+#include "platform/number_text.hpp"
+#include "platform/platform.hpp"
+#include "platform/runtime/runtime.hpp"
+#include "platform/runtime/waits.hpp"
+#include "shell/app_manager.hpp"
+
+namespace rorizar {
+namespace {
+
+constexpr const char* kAllVodomatsKey = "allVodomats";
+constexpr const char* kSavedTimeKey = "savedTime";
+constexpr double kReadyPollSeconds = 0.01;
+
+bool ReadyToLoad() {
+  if (WebHandler::Instance() == nullptr) return false;
+  const AppManager* manager = AppManager::Instance();
+  if (manager == nullptr) return false;
+  const auto& token = manager->userInfo.access_token;
+  return token.has_value() && !token->empty();
+}
+
+int RowCount(std::size_t size) {
+  return size > static_cast<std::size_t>(std::numeric_limits<int>::max())
+             ? std::numeric_limits<int>::max()
+             : static_cast<int>(size);
+}
+
+// The addresses of every promotion picture, articles first, then banners. Entries without an
+// address are left out: a request for an empty address can never succeed, and a failed request
+// would hold the customer in the no-network view for a picture that does not exist.
+std::vector<std::string> PictureAddresses(const Stocks& stocks) {
+  std::vector<std::string> addresses;
+  for (const Articles& article : stocks.articles) {
+    if (article.imgUrl && !article.imgUrl->empty()) addresses.push_back(*article.imgUrl);
+  }
+  for (const Banner& banner : stocks.banners) {
+    if (banner.imgUrl && !banner.imgUrl->empty()) addresses.push_back(*banner.imgUrl);
+  }
+  return addresses;
+}
+
+}  // namespace
+
+void HomeScreen::OnEnable() {
+  // Spawned, not a routine: leaving the screen does not cancel a refresh already under way.
+  Spawn(LoadHome());
+}
+
+Task<void> HomeScreen::LoadHome() {
+  HideHistory();
+  const Weak<HomeScreen> self = WeakAs(this);
+  Log& log = platform().log;
+  KeyValueStore& store = platform().store;
+  WallClock& wallClock = platform().wallClock;
+
+  // The token arrives with the sign-in; until then there is nothing to ask the service for.
+  while (!ReadyToLoad()) {
+    SecondsWait poll = Seconds(kReadyPollSeconds);
+    co_await poll;
+  }
+
+  ReplyCallback onUser = [self](const std::string& reply) {
+    AppManager* manager = AppManager::Instance();
+    if (manager == nullptr) return;
+    FromJsonOverwrite(reply, manager->userInfo);
+    HomeScreen* screen = self.Get();
+    if (screen == nullptr || !manager->userInfo.user) return;
+    if (Label* label = screen->pointsCount.Get()) {
+      label->text = FloatText(manager->userInfo.user->pointsCount);
+    }
+  };
+  Task<void> user = WebHandler::Instance()->GetUserDataWraper(std::move(onUser));
+  co_await user;
+
+  // The saved list stands in while the fresh one loads. A damaged saved list is not a reason to
+  // stop here: the fetch below replaces it in the store.
+  if (AppManager* manager = AppManager::Instance()) {
+    if (const auto saved = store.GetString(kAllVodomatsKey)) {
+      try {
+        manager->allVodomats = FromJson<Vodomats>(*saved);
+      } catch (const JsonError& e) {
+        log.Error(std::string("The stored machine list cannot be read: ") + e.what());
+      }
+    }
+  }
+
+  WebHandler* web = WebHandler::Instance();
+  if (web == nullptr) co_return;
+  ReplyCallback onMachines = [&store, &wallClock, &log](const std::string& reply) {
+    AppManager* manager = AppManager::Instance();
+    if (manager == nullptr) return;
+    manager->allVodomats = FromJson<Vodomats>(reply);
+    store.SetString(kAllVodomatsKey, ToJson(manager->allVodomats));
+    store.SetString(kSavedTimeKey, GeneralDateTimeText(LocalNow(wallClock)));
+    // Written through at once: the list is what a customer without a network will see.
+    if (!store.Flush()) log.Error("The machine list could not be written to the store");
+  };
+  Task<void> machines = web->GetAllVodomatsWrapper(std::move(onMachines));
+  co_await machines;
+
+  AppManager* manager = AppManager::Instance();
+  web = WebHandler::Instance();
+  if (manager == nullptr || web == nullptr) co_return;
+  if (manager->stocks.articles.empty() || manager->stocks.banners.empty()) {
+    ReplyCallback onStocks = [](const std::string& reply) {
+      if (AppManager* m = AppManager::Instance()) m->stocks = FromJson<Stocks>(reply);
+    };
+    Task<void> stocks = web->GetStocksWrapper(std::move(onStocks));
+    co_await stocks;
+    manager = AppManager::Instance();
+    web = WebHandler::Instance();
+    if (manager == nullptr || web == nullptr) co_return;
+  }
+
+  // Only the cache is filled here; the specials screen shows the pictures.
+  for (std::string& address : PictureAddresses(manager->stocks)) {
+    web->LoadImageWrapper([](const std::shared_ptr<const Picture>&) {}, std::move(address));
+  }
+}
+
+Task<void> HomeScreen::ShowHistory() {
+  if (View* panel = historyPopUp.Get()) panel->SetActive(true);
+  WebHandler* web = WebHandler::Instance();
+  if (web == nullptr) {
+    platform().log.Error("ShowHistory: no backend client");
+    co_return;
+  }
+  const Weak<HomeScreen> self = WeakAs(this);
+  ReplyCallback onOrders = [self](const std::string& reply) {
+    AppManager* manager = AppManager::Instance();
+    if (manager == nullptr) return;
+    manager->orders = FromJson<Orders>(reply);
+    HomeScreen* screen = self.Get();
+    if (screen == nullptr) return;
+    if (RecyclingList* list = screen->historyList.Get()) {
+      list->totalCount = RowCount(manager->orders.orders.size());
+      list->RefillCellsFromEnd();
+    }
+  };
+  Task<void> history = web->GetHistoryWraper(std::move(onOrders));
+  co_await history;
+}
+
+void HomeScreen::HideHistory() {
+  if (View* panel = historyPopUp.Get()) panel->SetActive(false);
+}
+
+}  // namespace rorizar

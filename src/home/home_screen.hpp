@@ -1,0 +1,38 @@
+#pragma once
+
+#include <boost/describe.hpp>
+
+#include "platform/runtime/task.hpp"
+#include "platform/ui/component.hpp"
+#include "platform/ui/label.hpp"
+#include "platform/ui/recycling_list.hpp"
+#include "platform/ui/view.hpp"
+
+namespace rorizar {
+
+// Where a signed-in customer lands: the bonus balance and, on request, the purchase history.
+// Every time it is shown it also refreshes what the rest of the client relies on: the customer
+// record, the machine list kept for offline use and, while missing, the promotions with their
+// pictures.
+class HomeScreen final : public Component {
+  RORIZAR_COMPONENT(HomeScreen)
+ public:
+  Weak<Label> pointsCount;
+  Weak<RecyclingList> historyList;
+  Weak<View> historyPopUp;
+
+  // Opens the history panel and loads the orders into it, showing the newest end of the list.
+  Task<void> ShowHistory();
+  void HideHistory();
+
+  BOOST_DESCRIBE_CLASS(HomeScreen, (),
+                       (pointsCount, historyList, historyPopUp, ShowHistory, HideHistory), (), ())
+
+ protected:
+  void OnEnable() override;
+
+ private:
+  Task<void> LoadHome();
+};
+
+}  // namespace rorizar

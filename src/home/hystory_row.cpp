@@ -1,0 +1,66 @@
+#include "home/hystory_row.hpp"
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "backend/records.hpp"
+#include "platform/date_time.hpp"
+#include "platform/number_text.hpp"
+#include "platform/platform.hpp"
+#include "shell/app_manager.hpp"
+
+namespace rorizar {
+namespace {
+
+void SetText(const Weak<Label>& label, std::string text) {
+  if (Label* l = label.Get()) l->text = std::move(text);
+}
+
+std::string PriceText(const Order& order) {
+  if (order.useBonus && order.bonusCount != 0) {
+    return FloatText(order.amount) + " р. + " + FloatText(order.bonusCount) + " б.";
+  }
+  return FloatText(order.amount) + " р.";
+}
+
+}  // namespace
+
+void HystoryRow::ScrollCellIndex(int index) {
+  const AppManager* manager = AppManager::Instance();
+  const std::vector<Order>* orders = manager != nullptr ? &manager->orders.orders : nullptr;
+  if (orders == nullptr || index < 0 || static_cast<std::size_t>(index) >= orders->size()) {
+    // A reused row must not keep showing the order it showed before.
+    Clear();
+    platform().log.Warning("HystoryRow: no order at index " + std::to_string(index));
+    return;
+  }
+  Show((*orders)[static_cast<std::size_t>(index)], platform().wallClock);
+}
+
+void HystoryRow::Show(const Order& order, const WallClock& clock) {
+  try {
+    const DateTime created = order.GetTimeCreated(clock);
+    SetText(time, FormatDateTime(created, "HH:mm"));
+    SetText(date, FormatDateTime(created, "dd/MM/yyyy"));
+  } catch (const std::invalid_argument& e) {
+    // No date rather than a made-up one; the rest of the order is still worth showing.
+    SetText(time, "");
+    SetText(date, "");
+    platform().log.Warning(std::string("HystoryRow: ") + e.what());
+  }
+  SetText(userIncome, FloatText(order.volume) + " л.");
+  SetText(price, PriceText(order));
+  SetText(orderStatusText, order.waterStatus.value_or(""));
+  SetText(paymentStatusText, order.payStatus.value_or(""));
+}
+
+void HystoryRow::Clear() {
+  for (const Weak<Label>* label :
+       {&time, &date, &userIncome, &price, &orderStatusText, &paymentStatusText}) {
+    SetText(*label, "");
+  }
+}
+
+}  // namespace rorizar

@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "home/home_screen.hpp"
+#include "platform/ui/label.hpp"
+#include "platform/ui/recycling_list.hpp"
+#include "tests/unit/home/home_fixture.hpp"
+
+namespace rorizar::home_test {
+namespace {
+
+constexpr const char* kPoints = "HomeScreen/Balance/PointsCount";
+
+using HomeLoading = ClientTest;
+
+TEST_F(HomeLoading, RefreshesUserMachinesAndPromotionsInOrderThenPrefetchesEveryPicture) {
+  // 2020-09-13 12:26:40 UTC on a device five hours ahead.
+  client->fakes.wallClock.SetNowUnixSeconds(1600000000);
+  client->fakes.wallClock.SetUtcOffsetSeconds(5 * 3600);
+  StartSignedIn();
+  client->RunFor(1);
+
+  EXPECT_EQ(SentUrls(client->fakes.http),
+            (std::vector<std::string>{kUserUrl, kMachinesUrl, kStocksUrl, kPictures + "a/A.png",
+                                      kPictures + "a/B.png", kPictures + "a/C.png",
+                                      kPictures + "b/X.png", kPictures + "b/Y.png"}));
+  EXPECT_EQ(client->Text(kPoints), "12.5");
+
+  AppManager& manager = Manager(*client);
+  EXPECT_EQ(manager.allVodomats, Machines({3, 1, 2}));
+  // The list and its time survive a restart: both were flushed.
+  EXPECT_EQ(client->fakes.store.Durable("allVodomats"), ToJson(Machines({3, 1, 2})));
+  EXPECT_EQ(client->fakes.store.Durable("savedTime"), "13.09.2020 17:26:40");
+  // Only start-up reads the saved time into the manager.
+  EXPECT_EQ(manager.savedTime, (DateTime{1992, 4, 29}));
+  // The home screen keeps the articles in the order received.
+  EXPECT_EQ(manager.stocks, Promotions({"A", "B", "C"}, {"X", "Y"}));
+  for (const char* picture : {"a/A.png", "a/B.png", "a/C.png", "b/X.png", "b/Y.png"}) {
+    EXPECT_NE(Web(*client).cachedImages.Find(kPictures + picture), nullptr) << picture;
+  }
+  EXPECT_FALSE(manager.noInternet);
+}
+
+TEST_F(HomeLoading, EachStepWaitsForTheLastAndTheSavedListStandsInMeanwhile) {
+  client->fakes.store.SetString("allVodomats", ToJson(Machines({7})));
+  client->fakes.http.HoldAll(true);
+  StartSignedIn();
+  AppManager& manager = Manager(*client);
+  // Something else emptied the list since start-up; the home screen restores the saved one.
+  manager.allVodomats = Vodomats{};
+  client->Frames(3);
+  EXPECT_EQ(SentUrls(client->fakes.http), std::vector<std::string>{kUserUrl});
+
+  ASSERT_TRUE(client->fakes.http.ReleaseFirst(kUserUrl));
+  client->Frames(2);
+  EXPECT_EQ(SentUrls(client->fakes.http), (std::vector<std::string>{kUserUrl, kMachinesUrl}));
+  EXPECT_EQ(manager.allVodomats, Machines({7}));
+
+  ASSERT_TRUE(client->fakes.http.ReleaseFirst(kMachinesUrl));
+  client->Frames(2);
+  EXPECT_EQ(manager.allVodomats, Machines({3, 1, 2}));
+  EXPECT_EQ(SentCount(kStocksUrl), 1u);
+}
+
+TEST_F(HomeLoading, ADamagedSavedListIsLoggedAndReplacedByTheFreshOne) {
+  client->fakes.store.SetString("allVodomats", "{\"vodomats\":[{\"map_lat\":");
+  StartSignedIn();
+  client->RunFor(1);
+  EXPECT_EQ(SentCount(kMachinesUrl), 1u);
+  EXPECT_EQ(client->fakes.store.Durable("allVodomats"), ToJson(Machines({3, 1, 2})));
+  EXPECT_EQ(Manager(*client).allVodomats, Machines({3, 1, 2}));
+}
+
+TEST_F(HomeLoading, AReplyThatDoesNotDecodeEndsTheLoadingAtItsStep) {
+  struct Case {
+    std::string brokenUrl;
+    std::vector<std::string> sent;
+  };
+  const std::vector<Case> cases = {
+      {kUserUrl, {kUserUrl}},
+      {kMachinesUrl, {kUserUrl, kMachinesUrl}},
+      {kStocksUrl, {kUserUrl, kMachinesUrl, kStocksUrl}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.brokenUrl);
+    Restart();
+    service.bodies[c.brokenUrl] = "<html>Bad gateway</html>";
+    StartSignedIn();
+    client->RunFor(1);
+    EXPECT_EQ(SentUrls(client->fakes.http), c.sent);
+    EXPECT_TRUE(client->fakes.log.Contains("Unhandled failure in a task"));
+    if (c.brokenUrl == kMachinesUrl) {
+      EXPECT_FALSE(client->fakes.store.HasKey("allVodomats"));
+      EXPECT_FALSE(client->fakes.store.HasKey("savedTime"));
+    }
+    if (c.brokenUrl == kUserUrl) {
+      EXPECT_EQ(client->Text(kPoints), "0");
+    }
+    service = Service{};
+  }
+}
+
+TEST_F(HomeLoading, EveryShowingRefreshesUserAndMachinesButPromotionsOnlyWhileOneListIsEmpty) {
+  struct Case {
+    const char* name;
+    Stocks stocks;
+    std::size_t stocksRequests;
+  };
+  const std::vector<Case> cases = {
+      {"both lists", Promotions({"A"}, {"X"}), 1},
+      {"no banners", Promotions({"A"}, {}), 2},
+      {"no articles", Promotions({}, {"X"}), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    service.bodies[kStocksUrl] = ToJson(c.stocks);
+    StartSignedIn();
+    client->RunFor(1);
+    const std::size_t picturesAfterFirst = client->fakes.http.SentCount() - 3;
+    Manager(*client).SwitchScreen(kSettingsScreen);
+    client->RunFor(0.5);
+    Manager(*client).SwitchScreen(kHomeScreen);
+    client->RunFor(1);
+    EXPECT_EQ(SentCount(kUserUrl), 2u);
+    EXPECT_EQ(SentCount(kMachinesUrl), 2u);
+    EXPECT_EQ(SentCount(kStocksUrl), c.stocksRequests);
+    // The second prefetch finds every picture in the cache.
+    EXPECT_EQ(client->fakes.http.SentCount(), 4 + c.stocksRequests + picturesAfterFirst);
+  }
+}
+
+TEST_F(HomeLoading, WithoutATokenTheHomeScreenWaitsAndFetchesNothing) {
+  for (const std::optional<std::string>& token :
+       {std::optional<std::string>(""), std::optional<std::string>()}) {
+    SCOPED_TRACE(token ? "empty token" : "no token");
+    Restart();
+    StartSignedOut();
+    AppManager& manager = Manager(*client);
+    manager.userInfo.access_token = token;
+    manager.SwitchScreen(kHomeScreen);
+    client->RunFor(5);
+    EXPECT_EQ(client->fakes.http.SentCount(), 0u);
+
+    // Still waiting, not given up: the token is all it needed.
+    manager.userInfo.access_token = "late-token";
+    client->Frames(3);
+    const auto sent = client->fakes.http.SentTo(kUserUrl);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(FakeHttp::HeaderExact(sent[0], "token"), "late-token");
+  }
+}
+
+Order MakeOrder(float amount, bool useBonus, float bonusCount, float volume,
+                std::optional<std::string> created) {
+  Order order;
+  order.amount = amount;
+  order.useBonus = useBonus;
+  order.bonusCount = bonusCount;
+  order.volume = volume;
+  order.created = std::move(created);
+  order.waterStatus = "Вода выдана";
+  order.payStatus = "Оплачен";
+  return order;
+}
+
+std::string OrdersReply(int count) {
+  Orders orders;
+  for (int i = 0; i < count; ++i) orders.orders.push_back(MakeOrder(10.0f + i, false, 0, 5, "0"));
+  return ToJson(orders);
+}
+
+using HistoryPanel = ClientTest;
+
+TEST_F(HistoryPanel, OpensFetchesTheOrdersAndShowsTheEndOfTheList) {
+  service.bodies[kHistoryUrl] = OrdersReply(30);
+  StartSignedIn();
+  client->RunFor(1);
+  EXPECT_FALSE(client->Visible("HomeScreen/HistoryPanel"));
+  EXPECT_EQ(SentCount(kHistoryUrl), 0u);
+
+  client->Tap("HomeScreen/HistoryButton");
+  EXPECT_TRUE(client->Visible("HomeScreen/HistoryPanel"));
+  client->Frames(2);
+  EXPECT_EQ(SentCount(kHistoryUrl), 1u);
+  EXPECT_EQ(Manager(*client).orders.orders.size(), 30u);
+  auto* list = client->Get<RecyclingList>("HomeScreen/HistoryPanel/List");
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->totalCount, 30);
+  EXPECT_FLOAT_EQ(list->ScrollOffset(), list->MaxScroll());
+  ASSERT_FALSE(list->ShownIndices().empty());
+  EXPECT_EQ(list->ShownIndices().back(), 29);
+
+  // A second opening fetches again and shows the new, shorter history.
+  service.bodies[kHistoryUrl] = OrdersReply(2);
+  client->Tap("HomeScreen/HistoryPanel/Close");
+  EXPECT_FALSE(client->Visible("HomeScreen/HistoryPanel"));
+  client->Tap("HomeScreen/HistoryButton");
+  client->Frames(2);
+  EXPECT_EQ(SentCount(kHistoryUrl), 2u);
+  EXPECT_EQ(list->totalCount, 2);
+}
+
+TEST_F(HistoryPanel, ShowingTheHomeScreenAgainClosesThePanel) {
+  StartSignedIn();
+  client->RunFor(1);
+  client->Tap("HomeScreen/HistoryButton");
+  client->Frames(2);
+  ASSERT_TRUE(client->Visible("HomeScreen/HistoryPanel"));
+  Manager(*client).SwitchScreen(kSettingsScreen);
+  Manager(*client).SwitchScreen(kHomeScreen);
+  EXPECT_FALSE(client->Visible("HomeScreen/HistoryPanel"));
+}
+
+TEST_F(HistoryPanel, ARowShowsItsOrderInLocalTime) {
+  struct Case {
+    const char* name;
+    Order order;
+    std::int32_t utcOffset;
+    const char* time;
+    const char* date;
+    const char* litres;
+    const char* price;
+  };
+  const std::vector<Case> cases = {
+      {"bonus spent", MakeOrder(30, true, 20, 5, "0"), 0, "00:00", "01/01/1970", "5 л.",
+       "30 р. + 20 б."},
+      {"bonus on, none spent", MakeOrder(30, true, 0, 5, "0"), 0, "00:00", "01/01/1970", "5 л.",
+       "30 р."},
+      {"bonus off", MakeOrder(30, false, 20, 5, "0"), 0, "00:00", "01/01/1970", "5 л.", "30 р."},
+      {"fractions, ahead of UTC", MakeOrder(2.5f, true, 0.5f, 0.1f, "1600000000"), 5 * 3600,
+       "17:26", "13/09/2020", "0.1 л.", "2.5 р. + 0.5 б."},
+      {"behind UTC", MakeOrder(45, false, 0, 19, "1600000000"), -3 * 3600, "09:26", "13/09/2020",
+       "19 л.", "45 р."},
+      {"before 1970", MakeOrder(1, false, 0, 1, "-60"), 0, "23:59", "31/12/1969", "1 л.", "1 р."},
+      {"created not a number", MakeOrder(30, false, 0, 5, "yesterday"), 0, "", "", "5 л.", "30 р."},
+      {"created missing", MakeOrder(30, false, 0, 5, std::nullopt), 0, "", "", "5 л.", "30 р."},
+  };
+  service.bodies[kHistoryUrl] = OrdersReply(1);
+  StartSignedIn();
+  client->RunFor(1);
+  client->Tap("HomeScreen/HistoryButton");
+  client->Frames(2);
+  auto* list = client->Get<RecyclingList>("HomeScreen/HistoryPanel/List");
+  ASSERT_NE(list, nullptr);
+  ASSERT_FALSE(list->Rows().empty());
+  View* row = list->Rows().front().Get();
+  ASSERT_NE(row, nullptr);
+  auto* filler = row->GetComponent<CellReceiver>();
+  ASSERT_NE(filler, nullptr);
+  auto text = [row](const char* name) {
+    View* v = row->Find(name);
+    return v != nullptr && v->GetComponent<Label>() != nullptr ? v->GetComponent<Label>()->text
+                                                               : std::string("<none>");
+  };
+
+  AppManager& manager = Manager(*client);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    client->fakes.wallClock.SetUtcOffsetSeconds(c.utcOffset);
+    manager.orders.orders = {c.order};
+    filler->ScrollCellIndex(0);
+    EXPECT_EQ(text("Time"), c.time);
+    EXPECT_EQ(text("Date"), c.date);
+    EXPECT_EQ(text("UserIncome"), c.litres);
+    EXPECT_EQ(text("Price"), c.price);
+    EXPECT_EQ(text("OrderStatus"), "Вода выдана");
+    EXPECT_EQ(text("PaymentStatus"), "Оплачен");
+  }
+
+  // A row asked for an order that is not there shows nothing of the one it showed before.
+  filler->ScrollCellIndex(3);
+  EXPECT_EQ(text("Price"), "");
+  EXPECT_EQ(text("OrderStatus"), "");
+}
+
+}  // namespace
+}  // namespace rorizar::home_test
