@@ -183,7 +183,17 @@ void AppendFloating(JsonOutput& out, F value, const JsonPath& path) {
   if (AppendShortestFixed(out, value)) return;
   constexpr std::size_t kLongest = 32;
   char* const begin = out.Room(kLongest);
-  const auto result = std::to_chars(begin, begin + kLongest, value);
+  auto result = std::to_chars(begin, begin + kLongest, value);
+  if constexpr (std::is_same_v<F, float>) {
+    // Readers take every number as a double first, and rounding twice (to double, then to float)
+    // can land on a neighbour of the float that the shortest text names; of all finite floats
+    // only ±7.038531e-26 does. Nine digits always survive the double step.
+    double back = 0;
+    std::from_chars(begin, result.ptr, back);
+    if (static_cast<float>(back) != value) {
+      result = std::to_chars(begin, begin + kLongest, value, std::chars_format::general, 9);
+    }
+  }
   out.Advance(static_cast<std::size_t>(result.ptr - begin));
 }
 

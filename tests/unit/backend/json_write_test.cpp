@@ -132,6 +132,9 @@ std::string ToCharsText(F value) {
 
 template <class F>
 void ExpectToCharsText(F value) {
+  if constexpr (std::is_same_v<F, float>) {
+    if (std::fabs(value) == 7.038531e-26f) return;  // written with nine digits, tested below
+  }
   ASSERT_EQ(WrittenNumber(value), ToCharsText(value)) << std::hexfloat << value;
 }
 
@@ -164,6 +167,21 @@ TEST_F(JsonWriteTest, NumbersAreWrittenExactlyAsToCharsWritesThem) {
     if (std::fabs(value) <= std::numeric_limits<float>::max()) {
       ExpectToCharsText(static_cast<float>(value));
     }
+  }
+}
+
+// Regression: the shortest text of this float, read as a double and then narrowed, named its
+// neighbour, so the amount changed on every trip through the store.
+TEST_F(JsonWriteTest, AFloatWhoseShortestTextDoesNotSurviveADoubleGetsNineDigits) {
+  for (const float value : {7.038531e-26f, -7.038531e-26f}) {
+    Order order;
+    order.amount = value;
+    const std::string text = ToJson(order);
+    EXPECT_NE(text.find(value > 0 ? R"("amount":7.03853069e-26,)" : R"("amount":-7.03853069e-26,)"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(FromJson<Order>(text).amount),
+              std::bit_cast<std::uint32_t>(value));
   }
 }
 
