@@ -6,7 +6,11 @@
 namespace rorizar {
 
 namespace {
-Runtime* g_current = nullptr;
+// Live runtimes, newest last; the newest one still alive is current.
+std::vector<Runtime*>& LiveRuntimes() {
+  static std::vector<Runtime*> runtimes;
+  return runtimes;
+}
 
 // Freeing a stopped routine's frame runs the destructors of its locals, and those may stop more
 // routines (a guard that removes the view it put up), which retires them while this runs: the
@@ -19,8 +23,8 @@ void FreeRetired(std::vector<Task<void>>& retired) {
 }
 }  // namespace
 
-Runtime::Runtime(Clock& clock, Log& log) : clock_(clock), log_(log), previous_(g_current) {
-  g_current = this;
+Runtime::Runtime(Clock& clock, Log& log) : clock_(clock), log_(log) {
+  LiveRuntimes().push_back(this);
   lastNow_ = clock_.Now();
   time_ = lastNow_;
 }
@@ -31,19 +35,20 @@ Runtime::~Runtime() {
   FreeRetired(retired_);
   spawned_.clear();
   FreeRetired(retired_);
-  g_current = previous_;
+  std::erase(LiveRuntimes(), this);
 }
 
 Runtime& Runtime::Current() {
-  if (g_current == nullptr) {
+  Runtime* current = TryCurrent();
+  if (current == nullptr) {
     std::fputs("No runtime is current: the UI thread's runtime must exist first\n", stderr);
     std::abort();
   }
-  return *g_current;
+  return *current;
 }
 
 Runtime* Runtime::TryCurrent() {
-  return g_current;
+  return LiveRuntimes().empty() ? nullptr : LiveRuntimes().back();
 }
 
 void Runtime::On(FrameStep step, std::function<void()> work) {

@@ -74,7 +74,6 @@ class Runtime {
 
   Clock& clock_;
   Log& log_;
-  Runtime* previous_;
   double time_ = 0;
   double lastNow_ = 0;
   float deltaTime_ = 0;

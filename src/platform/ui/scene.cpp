@@ -7,12 +7,15 @@
 namespace rorizar {
 
 namespace {
-Scene* g_current = nullptr;
+// Live scenes, newest last. Scenes may end in any order; the newest one still alive is current.
+std::vector<Scene*>& LiveScenes() {
+  static std::vector<Scene*> scenes;
+  return scenes;
 }
+}  // namespace
 
-Scene::Scene(Platform& platform, std::string name)
-    : platform_(platform), name_(std::move(name)), previous_(g_current) {
-  g_current = this;
+Scene::Scene(Platform& platform, std::string name) : platform_(platform), name_(std::move(name)) {
+  LiveScenes().push_back(this);
 }
 
 Scene::~Scene() {
@@ -20,11 +23,11 @@ Scene::~Scene() {
   // Unloading runs the same hooks as destroying each root: disable, then destroy, then free.
   while (!roots_.empty()) Destroy(*roots_.back());
   FreeDestroyed();
-  g_current = previous_;
+  std::erase(LiveScenes(), this);
 }
 
 Scene* Scene::Current() {
-  return g_current;
+  return LiveScenes().empty() ? nullptr : LiveScenes().back();
 }
 
 View& Scene::AddRoot(std::unique_ptr<View> root, RootKind kind) {

@@ -75,7 +75,6 @@ class Scene {
 
   Platform& platform_;
   std::string name_;
-  Scene* previous_;
   Settings settings_;
   bool started_ = false;
   std::vector<std::unique_ptr<View>> roots_;
