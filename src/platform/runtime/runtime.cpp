@@ -64,7 +64,12 @@ void Runtime::RunFrame() {
   started_ = true;
 
   auto run = [this](FrameStep step) {
-    for (auto& work : steps_[static_cast<int>(step)]) work();
+    // By index: work registered while a step runs joins the end of that step's list.
+    auto& list = steps_[static_cast<int>(step)];
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      auto work = list[i];
+      work();
+    }
   };
   run(FrameStep::Completions);
   input_.Deliver();
