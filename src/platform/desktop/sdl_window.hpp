@@ -48,7 +48,6 @@ class SdlWindow {
   int pixelH_ = 0;
   float pointerRatio_ = 1;  // surface pixels per window coordinate (1 except on HiDPI screens)
   bool needsFull_ = true;
-  bool closed_ = false;
   bool quitRequested_ = false;
 };
 
