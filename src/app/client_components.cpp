@@ -11,6 +11,7 @@
 #include "machines/address_offline_row.hpp"
 #include "machines/addresses_offline_screen.hpp"
 #include "machines/no_internet_screen.hpp"
+#include "machines/saved_list_time.hpp"
 #include "shell/app_manager.hpp"
 #include "shell/bottom_bar.hpp"
 #include "shell/display_info_from_store.hpp"
@@ -58,6 +59,7 @@ const ComponentRegistry& ClientComponents() {
     r.Register<SpecilasScreen>();
     r.Register<BannerObject>();
     r.Register<ArticleObject>();
+    r.Register<SavedListTime>();
     return r;
   }();
   return registry;
