@@ -6,12 +6,11 @@
 #include "backend/idempotency_key.hpp"
 #include "backend/json.hpp"
 #include "backend/request_builders.hpp"
+#include "backend/session_host.hpp"
 #include "platform/platform.hpp"
 #include "platform/secret_mask.hpp"
 #include "platform/ui/scene.hpp"
 #include "platform/ui/scene_instance.hpp"
-#include "shell/app_manager.hpp"
-#include "shell/pop_up.hpp"
 
 namespace rorizar {
 namespace {
@@ -50,14 +49,21 @@ Task<HttpResponse> WebHandler::IRequestSend(RequestCall data, Loading showLoadin
   return Pipeline().Send(std::move(data), showLoading);
 }
 
+SessionHost* WebHandler::Host() const {
+  if (Component* cached = host_.Get()) return dynamic_cast<SessionHost*>(cached);
+  SessionHost* found = SessionHost::InScene(scene());
+  if (auto* component = dynamic_cast<Component*>(found)) host_ = component->GetWeak();
+  return found;
+}
+
 std::string WebHandler::TokenValue() const {
-  const AppManager* manager = AppManager::Instance();
-  return TokenHeaderValue(manager != nullptr ? &manager->userInfo : nullptr);
+  SessionHost* host = Host();
+  return TokenHeaderValue(host != nullptr ? &host->Session() : nullptr);
 }
 
 std::string WebHandler::UserJson() const {
-  const AppManager* manager = AppManager::Instance();
-  if (manager != nullptr && manager->userInfo.user) return ToJson(*manager->userInfo.user);
+  SessionHost* host = Host();
+  if (host != nullptr && host->Session().user) return ToJson(*host->Session().user);
   return ToJson(User{});
 }
 
@@ -118,13 +124,13 @@ void WebHandler::ShowNoInternet(bool shown) {
 }
 
 bool WebHandler::NoInternet() const {
-  const AppManager* manager = AppManager::Instance();
-  return manager != nullptr ? manager->noInternet : noInternetWithoutManager_;
+  const SessionHost* host = Host();
+  return host != nullptr ? host->NoInternetFlag() : noInternetWithoutManager_;
 }
 
 void WebHandler::SetNoInternet(bool set) {
-  if (AppManager* manager = AppManager::Instance()) {
-    manager->noInternet = set;
+  if (SessionHost* host = Host()) {
+    host->SetNoInternetFlag(set);
   } else {
     noInternetWithoutManager_ = set;
   }
@@ -133,17 +139,13 @@ void WebHandler::SetNoInternet(bool set) {
 void WebHandler::ExpireSession() {
   ShowLoading(false);
   ShowNoInternet(false);
-  AppManager* manager = AppManager::Instance();
-  if (manager != nullptr) {
-    if (View* bar = manager->bottomBar.Get()) bar->SetActive(false);
-    manager->userInfo = UserInfo{};
-  }
-  if (PopUp* popUp = PopUp::Instance()) popUp->ShowMessage(kSessionExpiredMessage);
+  SessionHost* host = Host();
+  if (host != nullptr) host->SignOutExpired(kSessionExpiredMessage);
   KeyValueStore& store = platform().store;
   store.DeleteAll();
   // The old token must not stay on disk until some later write happens to flush the store.
   store.Flush();
-  if (manager != nullptr) manager->SwitchScreen(AppManager::kPhoneScreen);
+  if (host != nullptr) host->OpenPhoneEntry();
 }
 
 }  // namespace rorizar

@@ -9,6 +9,7 @@
 #include "backend/records.hpp"
 #include "backend/reply_callbacks.hpp"
 #include "backend/request_pipeline.hpp"
+#include "backend/session_host.hpp"
 #include "platform/runtime/task.hpp"
 #include "platform/ui/component.hpp"
 #include "platform/ui/view.hpp"
@@ -105,6 +106,8 @@ class WebHandler final : public Component, private PipelineHost {
   std::string UserJson() const;
   std::string TokenValue() const;
   RequestPipeline& Pipeline();
+  // The session's owner in this scene (the application manager), looked up once and kept.
+  SessionHost* Host() const;
 
   // PipelineHost.
   void ShowLoading(bool shown) override;
@@ -114,6 +117,7 @@ class WebHandler final : public Component, private PipelineHost {
   void ExpireSession() override;
 
   std::unique_ptr<RequestPipeline> pipeline_;
+  mutable Weak<Component> host_;
   // Stands in for the manager's flag in a scene without a manager, so a failed request still
   // waits for a Reconnect instead of resending every frame.
   bool noInternetWithoutManager_ = false;

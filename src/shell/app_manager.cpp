@@ -243,6 +243,12 @@ void AppManager::SwitchScreen(std::int32_t nextScreenIndex) {
   activeScreenIndex = nextScreenIndex;
 }
 
+void AppManager::SignOutExpired(const std::string& message) {
+  if (View* bar = bottomBar.Get()) bar->SetActive(false);
+  userInfo = UserInfo{};
+  if (PopUp* popUp = PopUp::Instance()) popUp->ShowMessage(message);
+}
+
 void AppManager::BackButton() {
   SwitchScreen(prevScreenIndex);
 }

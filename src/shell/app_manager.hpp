@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "backend/records.hpp"
+#include "backend/session_host.hpp"
 #include "platform/date_time.hpp"
 #include "platform/push.hpp"
 #include "platform/ui/component.hpp"
@@ -19,7 +20,7 @@ namespace rorizar {
 // registry and the records several screens share, switches screens by index, handles the back
 // key, runs the SMS-resend and code-lockout countdowns, starts the location service and registers
 // for push messages.
-class AppManager : public Component {
+class AppManager : public Component, public SessionHost {
   RORIZAR_COMPONENT(AppManager)
  public:
   static constexpr std::int32_t kPhoneScreen = 0;
@@ -58,6 +59,13 @@ class AppManager : public Component {
 
   void SwitchScreen(std::int32_t nextScreenIndex);
   void BackButton();
+
+  // What the backend client reads and does on the session it serves.
+  UserInfo& Session() override { return userInfo; }
+  bool NoInternetFlag() const override { return noInternet; }
+  void SetNoInternetFlag(bool set) override { noInternet = set; }
+  void SignOutExpired(const std::string& message) override;
+  void OpenPhoneEntry() override { SwitchScreen(kPhoneScreen); }
   void PaymentScreen(const Rorizar& vodomat);
   void LoadUser();
   // Every change of the code field: a complete code is sent, and the fifth counted wrong code
