@@ -21,12 +21,15 @@ constexpr const char* kAllVodomatsKey = "allVodomats";
 constexpr const char* kSavedTimeKey = "savedTime";
 constexpr double kReadyPollSeconds = 0.01;
 
-bool ReadyToLoad() {
-  if (WebHandler::Instance() == nullptr) return false;
+bool SignedIn() {
   const AppManager* manager = AppManager::Instance();
   if (manager == nullptr) return false;
   const auto& token = manager->userInfo.access_token;
   return token.has_value() && !token->empty();
+}
+
+bool ReadyToLoad() {
+  return WebHandler::Instance() != nullptr && SignedIn();
 }
 
 int RowCount(std::size_t size) {
@@ -81,6 +84,9 @@ Task<void> HomeScreen::LoadHome() {
   };
   Task<void> user = WebHandler::Instance()->GetUserDataWraper(std::move(onUser));
   co_await user;
+  // A refused token signs the customer out while the call completes; every further request
+  // would be refused too and sign out, with its message, once more.
+  if (!SignedIn()) co_return;
 
   // The saved list stands in while the fresh one loads. A damaged saved list is not a reason to
   // stop here: the fetch below replaces it in the store.
@@ -99,6 +105,9 @@ Task<void> HomeScreen::LoadHome() {
   ReplyCallback onMachines = [&store, &wallClock, &log](const std::string& reply) {
     AppManager* manager = AppManager::Instance();
     if (manager == nullptr) return;
+    // A refused token reaches here too, after the sign-out cleared the store: its reply is no
+    // machine list, and the cleared store must stay clear.
+    if (!SignedIn()) return;
     manager->allVodomats = FromJson<Vodomats>(reply);
     store.SetString(kAllVodomatsKey, ToJson(manager->allVodomats));
     store.SetString(kSavedTimeKey, GeneralDateTimeText(LocalNow(wallClock)));
@@ -107,6 +116,7 @@ Task<void> HomeScreen::LoadHome() {
   };
   Task<void> machines = web->GetAllVodomatsWrapper(std::move(onMachines));
   co_await machines;
+  if (!SignedIn()) co_return;
 
   AppManager* manager = AppManager::Instance();
   web = WebHandler::Instance();

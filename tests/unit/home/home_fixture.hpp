@@ -148,6 +148,16 @@ class ClientTest : public ::testing::Test {
     client->Frames(1);
   }
 
+  // The indexes of the registry screens that are shown.
+  std::vector<int> ShownScreens() const {
+    std::vector<int> shown;
+    const auto& screens = client->scene->Screens();
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+      if (screens[i]->ActiveInHierarchy()) shown.push_back(static_cast<int>(i));
+    }
+    return shown;
+  }
+
   std::size_t SentCount(const std::string& url) const {
     return client->fakes.http.SentTo(url).size();
   }

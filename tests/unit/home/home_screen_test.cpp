@@ -103,6 +103,27 @@ TEST_F(HomeLoading, AReplyThatDoesNotDecodeEndsTheLoadingAtItsStep) {
   }
 }
 
+TEST_F(HomeLoading, ARefusedTokenEndsTheLoadingWithOneSignOut) {
+  for (const std::string& refused : {kUserUrl, kMachinesUrl}) {
+    SCOPED_TRACE(refused);
+    Restart();
+    client->fakes.http.SetHandler([this, refused](const HttpRequest& request) {
+      if (request.url == refused) return FakeHttp::Status(403, R"({"error":"token expired"})");
+      return FakeHttp::Ok(service.bodies.count(request.url) ? service.bodies[request.url] : "{}");
+    });
+    StartSignedIn();
+    client->RunFor(1);
+    const std::vector<std::string> sent = SentUrls(client->fakes.http);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), refused);
+    EXPECT_EQ(ShownScreens(), std::vector<int>{0});
+    // The sign-out cleared the store, and nothing of the refused reply was written back.
+    EXPECT_FALSE(client->fakes.store.HasKey("userInfo"));
+    EXPECT_FALSE(client->fakes.store.HasKey("allVodomats"));
+    EXPECT_FALSE(client->fakes.store.HasKey("savedTime"));
+  }
+}
+
 TEST_F(HomeLoading, EveryShowingRefreshesUserAndMachinesButPromotionsOnlyWhileOneListIsEmpty) {
   struct Case {
     const char* name;
