@@ -28,3 +28,7 @@ int main(int argc, char** argv) {
   ClientApp app(std::move(*cl), argv[0]);
   return app.Run();
 }
+
+// Fontconfig keeps its process-wide font configuration until the process ends, by design. In
+// sanitizer builds the leak checker is told not to count it, and nothing else.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -49,7 +49,8 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const std::string& title, float scale
 SdlWindow::~SdlWindow() {
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   SDL_StopTextInput();
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // The whole library goes, with the helpers it started on its own (its D-Bus connection).
+  SDL_Quit();
 }
 
 void SdlWindow::Layout() {

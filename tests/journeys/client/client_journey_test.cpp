@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 
 #include "tests/journeys/client/child_process.hpp"
 
@@ -47,11 +48,15 @@ class ClientRun : public ::testing::Test {
     return RunProgram(Args(Script(name, text)));
   }
 
-  static std::string LastLine(const std::string& text) {
-    std::string t = text;
-    while (!t.empty() && t.back() == '\n') t.pop_back();
-    const auto nl = t.rfind('\n');
-    return nl == std::string::npos ? t : t.substr(nl + 1);
+  // The failure line among what the client wrote to its error stream (log lines and, in
+  // sanitizer builds, the leak checker's report stand around it).
+  static std::string FailureLine(const std::string& err, const std::string& script) {
+    std::istringstream lines(err);
+    std::string line;
+    while (std::getline(lines, line)) {
+      if (line.rfind(script + ":", 0) == 0) return line;
+    }
+    return "(no failure line in: " + err + ")";
   }
 
   TempFolder folder;
@@ -81,7 +86,7 @@ TEST_F(ClientRun, FailingExpectExitsOneNamingTheLine) {
                                     "tap @DemoScreen.Press\n");
   const ProgramResult r = RunProgram(Args(script));
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(LastLine(r.err),
+  EXPECT_EQ(FailureLine(r.err, script),
             script + ":3: expected DemoScreen/Clicks text=\"3\", found text=\"1\"");
 }
 
@@ -89,7 +94,7 @@ TEST_F(ClientRun, TapOnHiddenElementFails) {
   const std::string script = Script("hidden.script", "tap DemoScreen/Hidden\n");
   const ProgramResult r = RunProgram(Args(script));
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(LastLine(r.err),
+  EXPECT_EQ(FailureLine(r.err, script),
             script + ":1: expected DemoScreen/Hidden to be tappable, found it hidden");
 }
 
