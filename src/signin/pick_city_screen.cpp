@@ -19,7 +19,9 @@ Task<void> PickCityScreen::LoadCities() {
   const Weak<PickCityScreen> self = WeakAs(this);
   co_await Until(
       [] { return AppManager::Instance() != nullptr && WebHandler::Instance() != nullptr; });
-  co_await WebHandler::Instance()->GetRegionsWrapper([self](const std::string& reply) {
+  // Named before the await: g++ 12 destroys a capturing lambda written inside a co_await
+  // expression twice.
+  auto showCities = [self](const std::string& reply) {
     AppManager* manager = AppManager::Instance();
     if (manager == nullptr) return;
     FromJsonOverwrite(reply, manager->regions);
@@ -30,7 +32,9 @@ Task<void> PickCityScreen::LoadCities() {
       list->totalCount = static_cast<int>(manager->regions.regions.size());
       list->RefillCells();
     }
-  });
+  };
+  Task<void> fetching = WebHandler::Instance()->GetRegionsWrapper(std::move(showCities));
+  co_await fetching;
 }
 
 }  // namespace rorizar

@@ -86,6 +86,11 @@ PromiseBase* AsPromiseBase(std::coroutine_handle<P> h) {
   }
 }
 
+// NOTE: g++ 12 destroys some temporaries of a co_await expression twice: a braced awaitable
+// (`co_await Awaiter{...}`) and a capturing lambda written inside the expression. Name such a
+// value first (`auto reply = [self](...) {...}; Task<void> t = Fetch(std::move(reply)); co_await t;`).
+// Calls returning an awaitable and by-value arguments are not affected.
+//
 // An eager coroutine, like an async method: calling it runs the body up to its first suspension.
 // Move-only; the Task owns its frame, so destroying a Task destroys a suspended frame with every
 // wait it holds. A failure is rethrown in whoever awaits it.
