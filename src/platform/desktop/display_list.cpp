@@ -134,7 +134,10 @@ class Builder {
           (label->bold ? DrawOp::kBold : 0) | (label->wrap ? DrawOp::kWrap : 0) |
           (label->align == TextAlign::Center  ? DrawOp::kAlignCenter
            : label->align == TextAlign::Right ? DrawOp::kAlignRight
-                                              : 0));
+                                              : 0) |
+          (label->valign == VerticalAlign::Top      ? DrawOp::kTop
+           : label->valign == VerticalAlign::Bottom ? DrawOp::kBottom
+                                                    : 0));
     }
   }
 

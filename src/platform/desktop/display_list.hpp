@@ -48,6 +48,8 @@ struct DrawOp {
     kDisabled = 1 << 6,
     kOn = 1 << 7,
     kBox = 1 << 8,
+    kTop = 1 << 9,
+    kBottom = 1 << 10,
   };
 
   Kind kind = Kind::Fill;

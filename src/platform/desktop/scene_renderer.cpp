@@ -188,13 +188,16 @@ void SceneRenderer::DrawText(const DrawOp& op) {
   style.bold = (op.flags & DrawOp::kBold) != 0;
   style.wrap = (op.flags & DrawOp::kWrap) != 0;
   style.widthPx = std::max(1, static_cast<int>(std::lround(op.rect.width)));
+  style.heightPx = static_cast<int>(std::lround(op.rect.height));
   style.align = AlignOf(op.flags);
   PangoLayout* layout = texts_.Get(op.text, style);
   int w = 0;
   int h = 0;
   pango_layout_get_pixel_size(layout, &w, &h);
-  // Text sits in the middle of its rectangle, the way buttons and rows want their captions.
-  const double y = op.rect.y + (op.rect.height - h) / 2.0;
+  // Captions sit in the middle of their rectangle unless the layout asks for the top or bottom.
+  double y = op.rect.y + (op.rect.height - h) / 2.0;
+  if (op.flags & DrawOp::kTop) y = op.rect.y;
+  if (op.flags & DrawOp::kBottom) y = op.rect.y + op.rect.height - h;
   SetColor(cr_, op.color);
   cairo_move_to(cr_, op.rect.x, y);
   pango_cairo_show_layout(cr_, layout);

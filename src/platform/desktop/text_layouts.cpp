@@ -55,6 +55,10 @@ PangoLayout* TextLayouts::Get(const std::string& text, const TextStyle& style) {
     pango_layout_set_width(layout, style.widthPx * PANGO_SCALE);
     if (style.wrap) {
       pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+      if (style.heightPx > 0) {
+        pango_layout_set_height(layout, style.heightPx * PANGO_SCALE);
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+      }
     } else {
       pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
     }

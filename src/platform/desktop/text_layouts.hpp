@@ -14,6 +14,8 @@ struct TextStyle {
   // Wrapped text breaks lines at this width; single-line text is cut with an ellipsis there.
   // 0 or less: one line of any length (text fields, which scroll instead).
   int widthPx = 0;
+  // Wrapped text taller than this loses its last lines to an ellipsis; 0 or less: any height.
+  int heightPx = 0;
   bool wrap = true;
   PangoAlignment align = PANGO_ALIGN_LEFT;
 };

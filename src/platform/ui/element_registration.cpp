@@ -36,6 +36,7 @@ void RegisterElements(ComponentRegistry& registry) {
     Field(t, "bold", &Label::bold);
     Field(t, "wrap", &Label::wrap);
     Field(t, "align", &Label::align);
+    Field(t, "valign", &Label::valign);
   }
   {
     auto& t = Plain<TextInput>(registry);

@@ -10,6 +10,8 @@ namespace rorizar {
 
 enum class TextAlign { Left, Center, Right };
 BOOST_DESCRIBE_ENUM(TextAlign, Left, Center, Right)
+enum class VerticalAlign { Top, Middle, Bottom };
+BOOST_DESCRIBE_ENUM(VerticalAlign, Top, Middle, Bottom)
 
 class Label final : public Component {
   RORIZAR_COMPONENT(Label)
@@ -20,6 +22,8 @@ class Label final : public Component {
   bool bold = false;
   bool wrap = true;
   TextAlign align = TextAlign::Left;
+  // Where the lines sit in the rectangle; wrapped text that does not fit is cut with an ellipsis.
+  VerticalAlign valign = VerticalAlign::Middle;
 };
 
 }  // namespace rorizar

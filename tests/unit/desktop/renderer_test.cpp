@@ -200,6 +200,50 @@ TEST(Renderer, WrappedLongTextUsesMoreLinesThanItsRectangleWidthAllows) {
   EXPECT_GT(rowsWithInk(true), 2 * rowsWithInk(false));
 }
 
+// The first and last rows with ink in the layout band [bottom, top), as surface rows.
+struct InkBand {
+  int first = -1;
+  int last = -1;
+};
+InkBand InkRows(const SceneRenderer& r, int bottom, int top) {
+  int first = -1;
+  int last = -1;
+  for (int y = 844 - top; y < 844 - bottom; ++y) {
+    for (int x = 0; x < 390; ++x) {
+      if (r.PixelAt(x, y) != Opaque(255, 255, 255)) {
+        if (first < 0) first = y;
+        last = y;
+        break;
+      }
+    }
+  }
+  return InkBand{first, last};
+}
+
+TEST(Renderer, LabelsSitWhereTheirVerticalAlignmentSaysAndStayInsideTheirRectangle) {
+  auto rows = [](const char* valign, const char* text) {
+    ClientHarness client(WithFiles(OneScreen(std::string(R"([
+      {"name": "Text", "rect": [10, 300, 370, 200], "components": [{"type": "Label", "fontSize": 20, "text": ")") +
+                                             text + R"(", "valign": ")" + valign + R"("}]}])")));
+    SceneRenderer r(1);
+    r.Render(*client.scene);
+    return InkRows(r, 250, 550);
+  };
+  const auto top = rows("Top", "Вода");
+  const auto middle = rows("Middle", "Вода");
+  const auto bottom = rows("Bottom", "Вода");
+  EXPECT_LT(top.first, 844 - 500 + 10);
+  EXPECT_NEAR((middle.first + middle.last) / 2.0, 844 - 400, 8);
+  EXPECT_GT(bottom.last, 844 - 300 - 10);
+  EXPECT_LE(bottom.last, 844 - 300);
+  // Far more text than the rectangle holds: the lines that do not fit are cut, not spilled.
+  std::string lots;
+  for (int i = 0; i < 60; ++i) lots += "вода ";
+  const auto cut = rows("Top", lots.c_str());
+  EXPECT_GE(cut.first, 844 - 500);
+  EXPECT_LE(cut.last, 844 - 300);
+}
+
 TEST(Renderer, TwiceTheScaleDrawsTheSameLayoutAtTwiceThePixels) {
   ClientHarness client(WithFiles(OneScreen(R"([
       {"name": "Box", "rect": [10, 10, 100, 50], "components": [{"type": "Image", "color": [41, 209, 36]}]}])")));
