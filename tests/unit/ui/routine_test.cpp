@@ -355,6 +355,10 @@ TEST_F(RoutineTest, FailingRoutineIsLoggedWithItsOwnerAndLeavesTheOthersRunning)
   EXPECT_TRUE(fake.log.Contains("no reply"));
   EXPECT_EQ(ticks, 3);
   EXPECT_EQ(host.RunningRoutines(), 1u);
+  // The ticking routine refers to this test's locals: end it before they go.
+  host.StopRoutines();
+  RunFrames(1);
+  EXPECT_EQ(freed, 1);
 }
 
 // Guards the end of a routine: when its frame goes, so does the view it put up.
