@@ -86,7 +86,10 @@ inline Vodomats GenerateVodomats(std::size_t count, std::uint64_t seed = kVodoma
     address += kStreets[random.Below(kStreetCount)];
     address += ", ";
     address += std::to_string(1 + random.Below(240));
-    if (random.Below(5) == 0) address += "/" + std::to_string(1 + random.Below(4));
+    if (random.Below(5) == 0) {
+      address += '/';
+      address += std::to_string(1 + random.Below(4));
+    }
     if (random.Below(8) == 0) address += " (у магазина «Продукты»)";
     machine.address = std::move(address);
     machine.region = Region{city.tid, city.name};
