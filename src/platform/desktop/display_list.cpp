@@ -41,7 +41,7 @@ class Builder {
     groups_.push_back(grouped);
     const bool inside = Intersect(state.rect, state.clip).width > 0;
     if (inside) EmitComponents(view, state);
-    const bool clips = view.GetComponent<RecyclingList>() != nullptr;
+    const bool clips = Scrolls(view);
     if (clips) Emit(DrawOp::Kind::Clip, state.rect);
     clips_.push_back(clips);
     return true;

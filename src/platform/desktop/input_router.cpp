@@ -5,6 +5,7 @@
 #include "platform/desktop/visual_tree.hpp"
 #include "platform/ui/button.hpp"
 #include "platform/ui/recycling_list.hpp"
+#include "platform/ui/scroll_view.hpp"
 #include "platform/ui/toggle.hpp"
 
 namespace rorizar {
@@ -53,11 +54,31 @@ void InputRouter::PointerUp(Vec2 point) {
   input_.Post([this, point] { Up(point); });
 }
 
+namespace {
+
+// Moves what a scroller shows by the pointer's travel: content follows the finger.
+void ScrollWith(View& scroller, Vec2 travel) {
+  if (auto* list = scroller.GetComponent<RecyclingList>()) {
+    // Pulling a list up (y grows) brings later rows into view.
+    list->ScrollBy(travel.y);
+  } else if (auto* view = scroller.GetComponent<ScrollView>()) {
+    view->ScrollBy(travel);
+  }
+}
+
+}  // namespace
+
 void InputRouter::Wheel(Vec2 point, float steps) {
   input_.Post([this, point, steps] {
     const HitResult hit = HitTest(scene_, point);
-    if (View* v = hit.scroller) {
-      if (auto* list = v->GetComponent<RecyclingList>()) list->ScrollBy(steps * kWheelStep);
+    View* v = hit.scroller;
+    if (v == nullptr) return;
+    const auto* view = v->GetComponent<ScrollView>();
+    // A wheel turn towards the end brings later content in: up for lists, left for a strip.
+    if (view != nullptr && !view->vertical) {
+      ScrollWith(*v, {-steps * kWheelStep, 0});
+    } else {
+      ScrollWith(*v, {0, steps * kWheelStep});
     }
   });
 }
@@ -122,10 +143,7 @@ void InputRouter::Move(Vec2 point) {
     }
   }
   if (dragging_) {
-    // Content follows the finger: pulling it up (y grows) brings later rows into view.
-    if (View* v = scroller_.Get()) {
-      if (auto* list = v->GetComponent<RecyclingList>()) list->ScrollBy(point.y - lastAt_.y);
-    }
+    if (View* v = scroller_.Get()) ScrollWith(*v, point - lastAt_);
   }
   lastAt_ = point;
 }

@@ -7,6 +7,7 @@
 #include "platform/ui/fade_group.hpp"
 #include "platform/ui/image.hpp"
 #include "platform/ui/recycling_list.hpp"
+#include "platform/ui/scroll_view.hpp"
 #include "platform/ui/text_input.hpp"
 #include "platform/ui/toggle.hpp"
 
@@ -35,7 +36,8 @@ bool CatchesTaps(const View& view) {
         dynamic_cast<const Button*>(c.get()) != nullptr ||
         dynamic_cast<const Toggle*>(c.get()) != nullptr ||
         dynamic_cast<const TextInput*>(c.get()) != nullptr ||
-        dynamic_cast<const RecyclingList*>(c.get()) != nullptr) {
+        dynamic_cast<const RecyclingList*>(c.get()) != nullptr ||
+        dynamic_cast<const ScrollView*>(c.get()) != nullptr) {
       return true;
     }
   }
@@ -59,7 +61,7 @@ void Walk(View& view, const VisualState& parent, const VisualEnter& enter,
   }
   if (!enter(view, state)) return;
   VisualState inner = state;
-  if (view.GetComponent<RecyclingList>() != nullptr) inner.clip = Intersect(state.clip, state.rect);
+  if (Scrolls(view)) inner.clip = Intersect(state.clip, state.rect);
   // By index: an enter hook that adds children (none does today) cannot invalidate the loop.
   for (std::size_t i = 0; i < view.children().size(); ++i) {
     Walk(*view.children()[i], inner, enter, leave);
@@ -100,6 +102,11 @@ void WalkVisualTree(const Scene& scene, const VisualEnter& enter, const VisualLe
   for (View* root : RootsInDrawOrder(scene)) Walk(*root, top, enter, leave);
 }
 
+bool Scrolls(const View& view) {
+  return view.GetComponent<RecyclingList>() != nullptr ||
+         view.GetComponent<ScrollView>() != nullptr;
+}
+
 bool TakesTaps(const View& view) {
   return view.GetComponent<Button>() != nullptr || view.GetComponent<Toggle>() != nullptr ||
          view.GetComponent<TextInput>() != nullptr;
@@ -109,7 +116,7 @@ Rect VisibleRect(const View& view) {
   Rect rect = view.RectInRoot();
   Rect visible = Intersect(rect, kScreen);
   for (const View* v = view.parent(); v != nullptr; v = v->parent()) {
-    if (v->GetComponent<RecyclingList>() != nullptr) visible = Intersect(visible, v->RectInRoot());
+    if (Scrolls(*v)) visible = Intersect(visible, v->RectInRoot());
   }
   return visible;
 }
@@ -141,7 +148,7 @@ HitResult HitTest(const Scene& scene, Vec2 point) {
   result.hit = top;
   for (View* v = top; v != nullptr; v = v->parent()) {
     if (result.handler == nullptr && TakesTaps(*v)) result.handler = v;
-    if (result.scroller == nullptr && v->GetComponent<RecyclingList>() != nullptr) {
+    if (result.scroller == nullptr && Scrolls(*v)) {
       result.scroller = v;
     }
   }

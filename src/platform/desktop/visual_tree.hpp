@@ -28,7 +28,7 @@ inline constexpr float kLayoutHeight = 844;
 struct VisualState {
   Rect rect;             // the view's rectangle in root coordinates
   float alpha = 1;       // product of the fade groups above and on the view
-  Rect clip;             // the area the view may draw into (lists clip their rows)
+  Rect clip;             // the area the view may draw into (lists and scroll views clip)
   bool raycasts = true;  // false under a fade group that lets taps through
   int depth = 0;
 };
@@ -54,12 +54,14 @@ Rect VisibleRect(const View& view);
 struct HitResult {
   View* hit = nullptr;
   View* handler = nullptr;
-  View* scroller = nullptr;  // the nearest scrollable list at or above the hit view
+  View* scroller = nullptr;  // the nearest list or scroll view at or above the hit view
 };
 HitResult HitTest(const Scene& scene, Vec2 point);
 
 // Whether a view takes taps itself (button, toggle, text field).
 bool TakesTaps(const View& view);
+// Whether a view scrolls and clips its children (a recycling list or a scroll view).
+bool Scrolls(const View& view);
 
 Rect Intersect(const Rect& a, const Rect& b);
 

@@ -6,6 +6,7 @@
 #include "platform/ui/image.hpp"
 #include "platform/ui/label.hpp"
 #include "platform/ui/recycling_list.hpp"
+#include "platform/ui/scroll_view.hpp"
 #include "platform/ui/text_input.hpp"
 #include "platform/ui/toggle.hpp"
 
@@ -117,6 +118,11 @@ void RegisterElements(ComponentRegistry& registry) {
     Field(t, "sortOrder", &Canvas::sortOrder);
   }
   Plain<Animator>(registry);
+  {
+    auto& t = Plain<ScrollView>(registry);
+    Field(t, "vertical", &ScrollView::vertical);
+    Field(t, "horizontal", &ScrollView::horizontal);
+  }
   {
     auto& t = Plain<RecyclingList>(registry);
     Field(t, "rowTemplate", &RecyclingList::rowTemplate);

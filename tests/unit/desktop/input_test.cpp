@@ -152,6 +152,39 @@ TEST_F(Input, DragScrollsTheListAndTapsNoRow) {
   EXPECT_EQ(rowTaps, 1);
 }
 
+TEST(ScrollViews, DragAndWheelMoveTheChildrenOnlyAsFarAsTheyReach) {
+  // A viewport 200 high over rows reaching 250 below it, and a strip reaching 300 to the right.
+  ClientHarness client(WithFiles(OneScreen(R"([
+    {"name": "Column", "rect": [0, 400, 390, 200], "components": [{"type": "ScrollView"}],
+     "children": [{"name": "A", "rect": [0, 100, 390, 100], "components": [{"type": "Image"}, {"type": "Button"}]},
+                  {"name": "B", "rect": [0, -250, 390, 100], "components": [{"type": "Image"}]}]},
+    {"name": "Strip", "rect": [0, 100, 390, 100], "components": [{"type": "ScrollView", "vertical": false, "horizontal": true}],
+     "children": [{"name": "C", "rect": [0, 0, 690, 100], "components": [{"type": "Image"}]}]}])")));
+  InputRouter router(*client.scene, client.runtime.input());
+  int taps = 0;
+  client.Get<Button>("S/Column/A")->onClick.Connect([&] { ++taps; });
+  auto y = [&](const char* path) { return client.Find(path)->localPosition().y; };
+  router.PointerDown({100, 450});
+  router.PointerMove({100, 550});
+  router.PointerMove({100, 800});
+  router.PointerUp({100, 800});
+  client.Frames(1);
+  EXPECT_FLOAT_EQ(y("S/Column/B"), 0) << "lifted until the last row's bottom meets the edge";
+  EXPECT_FLOAT_EQ(y("S/Column/A"), 350);
+  EXPECT_EQ(taps, 0);
+  router.Wheel({100, 450}, -1);
+  client.Frames(1);
+  EXPECT_FLOAT_EQ(y("S/Column/B"), -InputRouter::kWheelStep);
+  router.Wheel({100, 450}, -100);
+  client.Frames(1);
+  EXPECT_FLOAT_EQ(y("S/Column/A"), 100) << "back to where the screen put it, no further";
+  EXPECT_FALSE(ShownOnScreen(*client.Find("S/Column/B"))) << "clipped by the viewport";
+  router.Wheel({100, 150}, 10);
+  client.Frames(1);
+  EXPECT_FLOAT_EQ(client.Find("S/Strip/C")->localPosition().x, -300);
+  EXPECT_FLOAT_EQ(client.Find("S/Strip/C")->localPosition().y, 0);
+}
+
 TEST_F(Input, TypingGoesToTheFocusedFieldAtItsCaret) {
   auto* field = client.Get<TextInput>("S/Field");
   std::vector<std::string> changes;
