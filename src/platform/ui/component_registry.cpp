@@ -175,16 +175,21 @@ std::string RefPath(const LayoutValue& v) {
   return path->AsString();
 }
 
-void ConvertView(const LayoutValue& v, BindContext& ctx, Weak<View>& out) {
+void DeferReference(const LayoutValue& v, BindContext& ctx,
+                    std::function<void(View& target, const std::string& path)> assign) {
   const std::string path = RefPath(v);
   Scene& scene = ctx.scene;
   Weak<View> self = ctx.self.GetWeak();
-  ctx.deferred.push_back([&scene, self, path, &out] {
+  ctx.deferred.push_back([&scene, self, path, assign = std::move(assign)] {
     View* from = self.Get();
     View* target = from != nullptr ? ResolvePath(scene, *from, path) : nullptr;
     if (target == nullptr) throw BindError("unresolved reference '" + path + "'");
-    out = target->GetWeak();
+    assign(*target, path);
   });
+}
+
+void ConvertView(const LayoutValue& v, BindContext& ctx, Weak<View>& out) {
+  DeferReference(v, ctx, [&out](View& target, const std::string&) { out = target.GetWeak(); });
 }
 
 }  // namespace rorizar::layout

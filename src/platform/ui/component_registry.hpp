@@ -95,22 +95,19 @@ void Convert(const LayoutValue& v, BindContext& ctx, E& out) {
   }
 }
 
+// Resolves the reference `v` once every view exists and hands the view it names to `assign`,
+// with the path as written, for messages.
+void DeferReference(const LayoutValue& v, BindContext& ctx,
+                    std::function<void(View& target, const std::string& path)> assign);
+
 void ConvertView(const LayoutValue& v, BindContext& ctx, Weak<View>& out);
 
 template <class T>
 requires std::is_base_of_v<Component, T>
 void Convert(const LayoutValue& v, BindContext& ctx, Weak<T>& out) {
-  const std::string path = RefPath(v);
-  Scene& scene = ctx.scene;
-  Weak<View> self = ctx.self.GetWeak();
-  ctx.deferred.push_back([&scene, self, path, &out] {
-    View* from = self.Get();
-    View* target = from != nullptr ? ResolvePath(scene, *from, path) : nullptr;
-    if (target == nullptr) throw BindError("unresolved reference '" + path + "'");
-    T* c = target->GetComponent<T>();
-    if (c == nullptr) {
-      throw BindError("'" + path + "' has no " + std::string(T::kTypeName));
-    }
+  DeferReference(v, ctx, [&out](View& target, const std::string& path) {
+    T* c = target.GetComponent<T>();
+    if (c == nullptr) throw BindError("'" + path + "' has no " + std::string(T::kTypeName));
     out = c->WeakAs(c);
   });
 }
