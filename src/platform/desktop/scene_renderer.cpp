@@ -88,6 +88,7 @@ void SceneRenderer::Draw() {
   cairo_paint(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   groupAlpha_.clear();
+  cutTexts_.clear();
   int saves = 0;
   for (const DrawOp& op : current_) {
     switch (op.kind) {
@@ -191,6 +192,7 @@ void SceneRenderer::DrawText(const DrawOp& op) {
   style.heightPx = static_cast<int>(std::lround(op.rect.height));
   style.align = AlignOf(op.flags);
   PangoLayout* layout = texts_.Get(op.text, style);
+  if (pango_layout_is_ellipsized(layout)) cutTexts_.push_back(op.text);
   int w = 0;
   int h = 0;
   pango_layout_get_pixel_size(layout, &w, &h);

@@ -44,6 +44,8 @@ class SceneRenderer {
   std::uint64_t FramesDrawn() const { return drawn_; }
   std::uint64_t FramesSkipped() const { return skipped_; }
   std::size_t UnknownGlyphs() const { return texts_.UnknownGlyphs(); }
+  // Texts of the last drawing that did not fit their rectangle and were cut with an ellipsis.
+  const std::vector<std::string>& CutTexts() const { return cutTexts_; }
   const std::vector<DrawOp>& LastDisplayList() const { return current_; }
 
   // The colour behind everything, where no screen draws.
@@ -66,6 +68,7 @@ class SceneRenderer {
   std::vector<DrawOp> current_;
   std::vector<DrawOp> next_;
   std::vector<float> groupAlpha_;
+  std::vector<std::string> cutTexts_;
   TextLayouts texts_;
   PictureSurfaces pictures_;
   std::uint64_t drawn_ = 0;

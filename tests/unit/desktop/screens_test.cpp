@@ -90,6 +90,9 @@ TEST_P(EveryScreen, IsDrawnWithItsTexts) {
     View& screen = *screens[i];
     SCOPED_TRACE(language + " screen " + std::to_string(i) + " " + screen.name());
     renderer.Render(*client.scene);
+    for (const std::string& cut : renderer.CutTexts()) {
+      ADD_FAILURE() << "the text '" << cut << "' does not fit its rectangle";
+    }
     const std::string path = folder + "/" + std::to_string(i) + "-" + screen.name() + ".png";
     std::string error;
     ASSERT_TRUE(renderer.WritePng(path, error)) << error;
