@@ -21,7 +21,10 @@ std::size_t CharacterCount(const std::string& text) {
 TextInput* InputRouter::Focused() const {
   TextInput* field = focused_.Get();
   // A field that was hidden or switched off meanwhile has lost the keyboard.
-  if (field == nullptr || !field->ActiveAndEnabled() || !field->interactable) return nullptr;
+  if (field == nullptr || !field->ActiveAndEnabled() || !field->interactable) {
+    focused_ = Weak<TextInput>();
+    return nullptr;
+  }
   return field;
 }
 

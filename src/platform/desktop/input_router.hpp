@@ -64,7 +64,9 @@ class InputRouter {
 
   Scene& scene_;
   Input& input_;
-  Weak<TextInput> focused_;
+  // Cleared as soon as the field is seen hidden or disabled, so that it does not get the keyboard
+  // back by itself when it shows again.
+  mutable Weak<TextInput> focused_;
   std::size_t caret_ = 0;
   bool down_ = false;
   bool dragging_ = false;

@@ -225,6 +225,8 @@ TEST_F(Input, FocusEndsWithAnEditEventWhenTheCustomerTapsElsewhere) {
   router.Text("x");
   client.Frames(1);
   EXPECT_EQ(field->text(), "");
+  field->interactable = true;
+  EXPECT_EQ(router.Focused(), nullptr) << "nor does it take the keyboard back by itself";
 }
 
 TEST_F(Input, CaretNeverPointsPastTextThatCodeShortened) {
