@@ -25,6 +25,7 @@
 #include "platform/runtime/clock.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "platform/ui/canvas.hpp"
+#include "shell/app_manager.hpp"
 #include "tests/fakes/fake_gallery.hpp"
 #include "tests/fakes/fake_localisation.hpp"
 #include "tests/fakes/fake_location.hpp"
@@ -56,13 +57,40 @@ class QuietAppServices final : public AppServices {
   bool CaptureScreenshot(const std::string&) override { return false; }
 };
 
-// Requests are taken and never answered: the screens show their waiting state, and no
-// no-network view covers them.
-class SilentHttp final : public Http {
+// Requests to the service are taken and never answered: the screens show their waiting state,
+// and no no-network view covers them. Picture requests get a photo-like picture, so that screens
+// with pictures draw them.
+class PictureHttp final : public Http {
  public:
-  void Send(HttpRequest, std::function<void(HttpResponse)>) override {}
-  void DeliverCompletions() override {}
+  void Send(HttpRequest request, std::function<void(HttpResponse)> done) override {
+    if (request.decodePicture) pending_.push_back(std::move(done));
+  }
+  void DeliverCompletions() override {
+    auto pending = std::move(pending_);
+    pending_.clear();
+    for (auto& done : pending) {
+      HttpResponse r;
+      r.result = HttpResult::Success;
+      r.status = 200;
+      r.picture = Photo();
+      done(std::move(r));
+    }
+  }
   bool Busy() const override { return false; }
+
+ private:
+  static std::shared_ptr<const Picture> Photo() {
+    auto p = std::make_shared<Picture>(600, 400);
+    for (int y = 0; y < 400; ++y) {
+      for (int x = 0; x < 600; ++x) {
+        const auto r = static_cast<std::uint32_t>(x * 255 / 600);
+        const auto g = static_cast<std::uint32_t>(y * 255 / 400);
+        p->SetPixel(x, y, 0xFF000000u | (r << 16) | (g << 8) | ((x ^ y) & 0xFF));
+      }
+    }
+    return p;
+  }
+  std::vector<std::function<void(HttpResponse)>> pending_;
 };
 
 class NoWebView final : public WebView {
@@ -72,7 +100,7 @@ class NoWebView final : public WebView {
 
 struct Client {
   fakes::FakeLog log;
-  SilentHttp http;
+  PictureHttp http;
   fakes::MemoryStore store;
   DesktopPictures pictures;
   fakes::FakeLocation location;
@@ -143,6 +171,48 @@ void BM_FullRedraw(benchmark::State& state) {
   state.counters["steps"] = static_cast<double>(renderer.LastDisplayList().size());
 }
 BENCHMARK(BM_FullRedraw)->Apply(ScreenArgs)->Unit(benchmark::kMillisecond);
+
+// The specials screen as a customer sees it: banners and articles with their pictures.
+void BM_FullRedrawSpecials(benchmark::State& state) {
+  Client& client = SharedClient();
+  AppManager* manager = AppManager::Instance();
+  std::size_t index = 0;
+  const auto& screens = client.scene.Screens();
+  while (index < screens.size() && screens[index]->name() != "SpecialsScreen") ++index;
+  if (manager == nullptr || index == screens.size()) {
+    state.SkipWithError("no manager or no specials screen in the layout");
+    return;
+  }
+  manager->stocks = Stocks{};
+  for (int i = 0; i < 6; ++i) {
+    Articles a;
+    a.title = "Бонусы за каждый литр, выпуск " + std::to_string(i + 1);
+    a.body = "Оплачивайте воду банковской картой в приложении и получайте 5% от суммы бонусами.";
+    a.imgUrl = "http://127.0.0.1:9/article" + std::to_string(i) + ".jpg";
+    manager->stocks.articles.push_back(a);
+  }
+  for (int i = 0; i < 3; ++i) {
+    Banner b;
+    b.imgUrl = "http://127.0.0.1:9/banner" + std::to_string(i) + ".jpg";
+    b.bannerUrl = "https://example.org/";
+    manager->stocks.banners.push_back(b);
+  }
+  View& screen = client.Show(index);
+  client.Frames(10);
+  SceneRenderer renderer(2);
+  renderer.Render(client.scene);
+  for (auto _ : state) {
+    renderer.Invalidate();
+    renderer.Render(client.scene);
+  }
+  int pictures = 0;
+  for (const DrawOp& op : renderer.LastDisplayList()) pictures += op.kind == DrawOp::Kind::Picture;
+  state.SetLabel(screen.name() + " with pictures");
+  state.counters["steps"] = static_cast<double>(renderer.LastDisplayList().size());
+  state.counters["pictures"] = pictures;
+  manager->stocks = Stocks{};
+}
+BENCHMARK(BM_FullRedrawSpecials)->Unit(benchmark::kMillisecond);
 
 // The first drawing of a screen by a fresh renderer: every text laid out, every picture made.
 void BM_FirstDraw(benchmark::State& state) {

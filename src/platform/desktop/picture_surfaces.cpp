@@ -44,8 +44,27 @@ cairo_surface_t* PictureSurfaces::Convert(const Picture& picture, Color tint) {
   return surface;
 }
 
-cairo_surface_t* PictureSurfaces::Get(const std::shared_ptr<const Picture>& picture, Color tint) {
-  const Key key{picture.get(), Pack(tint)};
+namespace {
+
+cairo_surface_t* Scaled(cairo_surface_t* source, int fromW, int fromH, int width, int height) {
+  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(out);
+  cairo_scale(cr, static_cast<double>(width) / fromW, static_cast<double>(height) / fromH);
+  cairo_set_source_surface(cr, source, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(out);
+  return out;
+}
+
+}  // namespace
+
+cairo_surface_t* PictureSurfaces::Get(const std::shared_ptr<const Picture>& picture, Color tint,
+                                      int width, int height) {
+  const Key key{picture.get(), Pack(tint), width, height};
   auto it = surfaces_.find(key);
   if (it != surfaces_.end()) {
     if (it->second.picture.lock() == picture) {
@@ -56,7 +75,13 @@ cairo_surface_t* PictureSurfaces::Get(const std::shared_ptr<const Picture>& pict
     cairo_surface_destroy(it->second.surface);
     surfaces_.erase(it);
   }
-  Entry entry{picture, Convert(*picture, tint), frame_};
+  cairo_surface_t* converted = Convert(*picture, tint);
+  if (width != picture->Width() || height != picture->Height()) {
+    cairo_surface_t* scaled = Scaled(converted, picture->Width(), picture->Height(), width, height);
+    cairo_surface_destroy(converted);
+    converted = scaled;
+  }
+  Entry entry{picture, converted, frame_};
   cairo_surface_t* surface = entry.surface;
   surfaces_.emplace(key, std::move(entry));
   return surface;

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <utility>
 
 #include "platform/picture.hpp"
 #include "platform/ui/color.hpp"
@@ -23,8 +22,11 @@ class PictureSurfaces {
   PictureSurfaces(const PictureSurfaces&) = delete;
   PictureSurfaces& operator=(const PictureSurfaces&) = delete;
 
-  // The surface of `picture` tinted by `tint`; owned by the cache, valid until the next EndFrame.
-  cairo_surface_t* Get(const std::shared_ptr<const Picture>& picture, Color tint);
+  // The surface of `picture` tinted by `tint` and scaled to `width` × `height` pixels; owned by
+  // the cache, valid until the next EndFrame. Scaling once here, with a good filter, keeps every
+  // later frame to a plain copy.
+  cairo_surface_t* Get(const std::shared_ptr<const Picture>& picture, Color tint, int width,
+                       int height);
   void EndFrame();
   std::size_t Size() const { return surfaces_.size(); }
 
@@ -37,7 +39,13 @@ class PictureSurfaces {
     cairo_surface_t* surface = nullptr;
     std::uint64_t lastUsed = 0;
   };
-  using Key = std::pair<const Picture*, std::uint32_t>;
+  struct Key {
+    const Picture* picture;
+    std::uint32_t tint;
+    int width;
+    int height;
+    friend auto operator<=>(const Key&, const Key&) = default;
+  };
   std::map<Key, Entry> surfaces_;
   std::uint64_t frame_ = 0;
 };

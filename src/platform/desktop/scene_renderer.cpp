@@ -165,20 +165,25 @@ void SceneRenderer::DrawStep(const DrawOp& op) {
 }
 
 void SceneRenderer::DrawPicture(const DrawOp& op) {
-  cairo_surface_t* surface = pictures_.Get(op.picture, op.color);
-  if (surface == nullptr || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return;
   const int pw = op.picture->Width();
   const int ph = op.picture->Height();
-  if (pw <= 0 || ph <= 0 || !(op.rect.width > 0) || !(op.rect.height > 0)) return;
+  // Whole pixels: the picture is scaled to them once and then copied as it is.
+  const double x = std::round(op.rect.x);
+  const double y = std::round(op.rect.y);
+  const int w = static_cast<int>(std::lround(op.rect.x + op.rect.width) - x);
+  const int h = static_cast<int>(std::lround(op.rect.y + op.rect.height) - y);
+  if (pw <= 0 || ph <= 0 || w <= 0 || h <= 0) return;
+  cairo_surface_t* surface = pictures_.Get(op.picture, op.color, w, h);
+  if (surface == nullptr || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return;
   cairo_t* cr = cr_;
   cairo_save(cr);
-  RoundedRect(cr, op.rect, op.radius);
+  RoundedRect(cr,
+              Rect{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
+                   static_cast<float>(h)},
+              op.radius);
   cairo_clip(cr);
-  cairo_translate(cr, op.rect.x, op.rect.y);
-  cairo_scale(cr, op.rect.width / pw, op.rect.height / ph);
-  cairo_set_source_surface(cr, surface, 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  cairo_set_source_surface(cr, surface, x, y);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_FAST);
   cairo_paint(cr);
   cairo_restore(cr);
 }
