@@ -4,6 +4,12 @@
 
 namespace rorizar {
 
+// How early a timed wait or fade counts as due. Frame times are sums of frame steps, and
+// durations often come as 32-bit floats (0.1f is 0.1 + 1.5e-9): without this slack a one-second
+// wait at 30 fps could miss the frame whose time is 1 s by a rounding error and end one frame late.
+// It is wider than a float's rounding of any duration up to half an hour, and far below one frame.
+inline constexpr double kDueSlack = 1e-4;
+
 // Monotonic time in seconds, read once per frame. Frame time never goes backwards.
 class Clock {
  public:

@@ -1,17 +1,10 @@
 #include "platform/runtime/scheduler.hpp"
 
+#include "platform/runtime/clock.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "platform/runtime/waits.hpp"
 
 namespace rorizar {
-
-namespace {
-// Frame times are sums of frame steps; without a little slack a one-second wait at 30 fps could
-// miss the frame whose time is 1 s by a rounding error and resume one frame late. Durations often
-// come as 32-bit floats (0.1f is 0.1 + 1.5e-9), so the slack is wider than a float's rounding of
-// any wait up to half an hour, and still far below one frame.
-constexpr double kTimeSlack = 1e-4;
-}  // namespace
 
 WaitNode::~WaitNode() {
   if (scheduler_ != nullptr) scheduler_->Remove(*this);
@@ -27,7 +20,7 @@ void WaitNode::Register(std::coroutine_handle<> h, const PromiseBase* owner) {
 }
 
 bool SecondsWait::Due(double now) {
-  return now + kTimeSlack >= CreatedAt() + seconds_;
+  return now + kDueSlack >= CreatedAt() + seconds_;
 }
 
 Scheduler::~Scheduler() {

@@ -2,13 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/runtime/clock.hpp"
 #include "platform/runtime/runtime.hpp"
 
 namespace rorizar {
-
-namespace {
-constexpr double kTimeSlack = 1e-4;  // as for timed waits: wider than a float's rounding
-}  // namespace
 
 FadeGroup::FadeId FadeGroup::FadeTo(float target, float seconds, std::function<void()> onComplete) {
   Runtime& rt = Runtime::Current();
@@ -20,10 +17,8 @@ FadeGroup::FadeId FadeGroup::FadeTo(float target, float seconds, std::function<v
       [self, start, from, target, seconds, done = std::move(onComplete)](double now) mutable {
         FadeGroup* group = self.Get();
         if (group == nullptr) return true;  // its view is gone: nothing left to fade
-        // Durations are 32-bit floats and 0.1f is a little over 0.1: the slack must be wider
-        // than a float's rounding, or a 0.1 s fade at 30 fps would end one frame late.
         const double elapsed = now - start;
-        if (elapsed + kTimeSlack < seconds) {
+        if (elapsed + kDueSlack < seconds) {
           const double t = std::max(0.0, elapsed / seconds);
           group->alpha = from + (target - from) * static_cast<float>(t);
           return false;

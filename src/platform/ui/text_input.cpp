@@ -55,17 +55,8 @@ bool TextInput::DeleteCharacter(std::size_t at) {
 }
 
 bool TextInput::TypeCharacter(const std::string& character) {
-  if (!interactable || !ActiveAndEnabled() || character.empty()) return false;
-  if (content == InputContent::Digits || content == InputContent::Phone) {
-    for (char c : character) {
-      if (c < '0' || c > '9') return false;
-    }
-  }
-  if (characterLimit > 0 && Utf8Length(text_) >= static_cast<std::size_t>(characterLimit)) {
-    return false;
-  }
-  SetText(text_ + character);
-  return true;
+  // Typing is an insertion at the end; past the last character is the end.
+  return InsertCharacter(std::string::npos, character);
 }
 
 bool TextInput::Backspace() {
