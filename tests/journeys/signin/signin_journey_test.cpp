@@ -11,6 +11,7 @@
 #include "backend/json.hpp"
 #include "shell/app_manager.hpp"
 #include "tests/fakes/client_harness.hpp"
+#include "tests/fakes/record_defaults_guard.hpp"
 
 namespace rorizar {
 namespace {
@@ -66,7 +67,7 @@ void ExpectSignInPost(const HttpRequest& r, const std::string& path, const User&
 }
 
 TEST(SignInJourney, PhoneSmsCodeAgreementHomeWithEveryRequestChecked) {
-  RecordDefaults::Set("", "");
+  const fakes::RecordDefaultsGuard resetDefaults;
   ClientHarness client;
   client.fakes.http.SetHandler(Service);
   client.Frames(1);
@@ -152,7 +153,6 @@ TEST(SignInJourney, PhoneSmsCodeAgreementHomeWithEveryRequestChecked) {
                                           kService + "/api/v1/stocks"}));
   EXPECT_FALSE(manager->noInternet);
   EXPECT_FALSE(client.fakes.log.Contains(kToken)) << "the token never reaches the log";
-  RecordDefaults::Set("", "");
 }
 
 }  // namespace

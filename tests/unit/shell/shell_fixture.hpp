@@ -10,6 +10,7 @@
 #include "shell/app_manager.hpp"
 #include "shell/pop_up.hpp"
 #include "tests/fakes/client_harness.hpp"
+#include "tests/fakes/record_defaults_guard.hpp"
 
 namespace rorizar::shell_test {
 
@@ -17,14 +18,7 @@ using fakes::ClientHarness;
 
 constexpr double kFrame = ClientHarness::kFrame;
 
-// The manager hands the layout's default token and phone to every record made afterwards, in the
-// whole process: tests that change them put them back.
-struct ResetRecordDefaults {
-  ResetRecordDefaults() = default;
-  ResetRecordDefaults(const ResetRecordDefaults&) = delete;
-  ResetRecordDefaults& operator=(const ResetRecordDefaults&) = delete;
-  ~ResetRecordDefaults() { RecordDefaults::Set("", ""); }
-};
+using ResetRecordDefaults = fakes::RecordDefaultsGuard;
 
 // A client whose scene has not started yet, so a test can fill the store, change the manager's
 // scene values or add views before start-up runs.

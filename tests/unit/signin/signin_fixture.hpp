@@ -11,6 +11,7 @@
 #include "platform/ui/text_input.hpp"
 #include "shell/app_manager.hpp"
 #include "tests/fakes/client_harness.hpp"
+#include "tests/fakes/record_defaults_guard.hpp"
 
 namespace rorizar::signin_test {
 
@@ -27,14 +28,7 @@ inline const std::string kStocksUrl = kService + "/api/v1/stocks";
 
 constexpr const char* kWrongCodeReply = R"({"error":"wrong phone or code"})";
 
-// The manager hands the layout's default token and phone to every record made afterwards, in the
-// whole process: put them back so one test's layout does not leak into the next.
-struct ResetRecordDefaults {
-  ResetRecordDefaults() = default;
-  ResetRecordDefaults(const ResetRecordDefaults&) = delete;
-  ResetRecordDefaults& operator=(const ResetRecordDefaults&) = delete;
-  ~ResetRecordDefaults() { RecordDefaults::Set("", ""); }
-};
+using ResetRecordDefaults = fakes::RecordDefaultsGuard;
 
 inline AppManager& Manager(ClientHarness& client) {
   AppManager* manager = client.Get<AppManager>("AppManager");
