@@ -47,7 +47,7 @@ TEST(Agreement, ContinueGoesHomeOnlyOnceTheBoxIsTickedAndTickingRecolours) {
   }
 }
 
-TEST(Agreement, ColoursComeFromTheLayoutWithGreyAndBlueAsDefaults) {
+TEST(Agreement, WithoutColoursFromTheLayoutItUsesGreyAndBlue) {
   AgreementScreen defaults;
   EXPECT_EQ(defaults.disabledColor, kGrey);
   EXPECT_EQ(defaults.enabledColor, kBlue);

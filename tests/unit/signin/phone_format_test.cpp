@@ -76,12 +76,19 @@ TEST(PhoneField, ShowsTheFormattedNumberAndKeepsItForDisplayFromThirteenCharacte
   }
 }
 
-TEST(PhoneField, StoresEighteenCharactersForTwelveDigitsFrom380) {
-  auto client = FirstStart();
-  client->Type("LoginScreen/Phone/Input", "380501234567");
-  const std::string shown = client->Text("LoginScreen/Formatted");
-  EXPECT_EQ(shown.size(), 18u);
-  EXPECT_EQ(client->fakes.store.GetString("phoneToShow"), "+ " + shown);
+TEST(PhoneField, KeepsTheFullLengthNumbersOfBothRulesForDisplay) {
+  struct Case {
+    const char* typed;
+    std::size_t length;  // of the formatted text
+    const char* stored;
+  };
+  for (const Case& c : {Case{"380501234567", 18, "+ 380 (501) 234-56-7"},
+                        Case{"79041234", 13, "+ 7 (904) 123-4"}}) {
+    auto client = FirstStart();
+    client->Type("LoginScreen/Phone/Input", c.typed);
+    EXPECT_EQ(client->Text("LoginScreen/Formatted").size(), c.length) << c.typed;
+    EXPECT_EQ(client->fakes.store.GetString("phoneToShow"), c.stored) << c.typed;
+  }
 }
 
 TEST(PhoneField, ATextFromNineIsShownUnchangedAndNotKeptForDisplay) {
