@@ -31,4 +31,6 @@ int main(int argc, char** argv) {
 
 // Fontconfig keeps its process-wide font configuration until the process ends, by design. In
 // sanitizer builds the leak checker is told not to count it, and nothing else.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
