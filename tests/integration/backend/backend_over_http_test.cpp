@@ -1,8 +1,4 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <memory>
@@ -12,6 +8,7 @@
 #include <vector>
 
 #include "backend/json.hpp"
+#include "tests/fakes/reference_pictures.hpp"
 #include "tests/integration/backend/real_client.hpp"
 #include "tests/integration/http/local_http_server.hpp"
 #include "tests/integration/http/raw_http_server.hpp"
@@ -20,57 +17,13 @@ namespace rorizar::backend_integration {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::FreeLoopbackPort;
 using testing::LocalHttpServer;
 using testing::RawConnection;
 using testing::RawHttpServer;
+using testing::RawReply;
 using testing::RawRequest;
-
-std::string RawReply(std::string_view status, std::string_view body) {
-  return "HTTP/1.1 " + std::string(status) + "\r\nContent-Length: " + std::to_string(body.size()) +
-         "\r\nConnection: close\r\n\r\n" + std::string(body);
-}
-
-// The server side of a root address: "http://127.0.0.1:port".
-std::string Root(const std::string& url) {
-  return url.substr(0, url.find('/', std::string("http://").size()));
-}
-
-// A port on which nothing listens: taken from the system, then given back.
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
-struct FormPart {
-  std::string head;
-  std::string data;
-};
-
-// The parts of a multipart/form-data body; empty when it is not well formed.
-std::vector<FormPart> SplitForm(const std::string& body, const std::string& boundary) {
-  const std::string delimiter = "--" + boundary;
-  std::vector<FormPart> parts;
-  if (body.rfind(delimiter, 0) != 0) return parts;
-  std::size_t at = delimiter.size();
-  while (body.compare(at, 2, "\r\n") == 0) {
-    at += 2;
-    const auto headEnd = body.find("\r\n\r\n", at);
-    if (headEnd == std::string::npos) return {};
-    const auto next = body.find("\r\n" + delimiter, headEnd + 4);
-    if (next == std::string::npos) return {};
-    parts.push_back({body.substr(at, headEnd - at), body.substr(headEnd + 4, next - headEnd - 4)});
-    at = next + 2 + delimiter.size();
-  }
-  if (body.compare(at, 2, "--") != 0) return {};
-  return parts;
-}
+using testing::SplitForm;
 
 const std::regex kUuid("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
 
@@ -78,7 +31,7 @@ TEST(BackendOverHttp, AJsonPostArrivesByteForByte) {
   RawHttpServer server([](RawConnection& connection, const std::string&) {
     connection.Write(RawReply("200 OK", R"({"order":{"id":41,"payStatus":"ok"}})"));
   });
-  RealClient client(Root(server.Url("/")));
+  RealClient client(server.Url(""));
   client.Manager().userInfo.access_token = "tok-Ж1";
   std::vector<std::string> replies;
   Task<void> buy = client.Web().BuyWaterWraper(
@@ -104,7 +57,7 @@ TEST(BackendOverHttp, AGetCarriesTheLowerCaseTokenAndTheQueryAsGiven) {
   RawHttpServer server([](RawConnection& connection, const std::string&) {
     connection.Write(RawReply("200 OK", "31.5"));
   });
-  RealClient client(Root(server.Url("/")));
+  RealClient client(server.Url(""));
   client.Manager().userInfo.access_token = "";
   std::optional<std::string> price;
   Task<void> get = client.Web().GetWaterPriceWrapper([&](const std::string& body) { price = body; },
@@ -123,7 +76,7 @@ TEST(BackendOverHttp, TheFeedbackFormSendsTheFilePartFirstThenTheText) {
   RawHttpServer server([](RawConnection& connection, const std::string&) {
     connection.Write(RawReply("200 OK", "{}"));
   });
-  RealClient client(Root(server.Url("/")));
+  RealClient client(server.Url(""));
   client.Manager().userInfo.access_token = "tok-2";
   const std::string image =
       std::string("\xff\xd8\xff\xe0\x00\x10JFIF\x00", 11) + std::string(5000, 'q');
@@ -141,16 +94,18 @@ TEST(BackendOverHttp, TheFeedbackFormSendsTheFilePartFirstThenTheText) {
   ASSERT_EQ(type.rfind(prefix, 0), 0u) << type;
   const auto parts = SplitForm(sent.body, type.substr(prefix.size()));
   ASSERT_EQ(parts.size(), 2u);
-  EXPECT_EQ(parts[0].head,
-            "Content-Disposition: form-data; name=\"feedbackImage\"; filename=\"name.jpg\"\r\n"
-            "Content-Type: image/jpg");
+  EXPECT_EQ(parts[0].headers,
+            (std::vector<std::string>{
+                "Content-Disposition: form-data; name=\"feedbackImage\"; filename=\"name.jpg\"",
+                "Content-Type: image/jpg"}));
   EXPECT_EQ(parts[0].data, image);
-  EXPECT_EQ(parts[1].head, "Content-Disposition: form-data; name=\"text\"");
+  EXPECT_EQ(parts[1].headers,
+            std::vector<std::string>{"Content-Disposition: form-data; name=\"text\""});
   EXPECT_EQ(parts[1].data, "Кулер течёт");
 }
 
 TEST(BackendOverHttp, RefusedThenTheServiceComesUpThenReconnectSucceeds) {
-  const int port = FreePort();
+  const int port = FreeLoopbackPort();
   RealClient client("http://127.0.0.1:" + std::to_string(port));
   std::vector<std::string> replies;
   Task<void> regions =
@@ -183,7 +138,7 @@ TEST(BackendOverHttp, AReplyCutMidBodyWaitsForReconnectAndTheResendKeepsItsKey) 
     }
     connection.Write(RawReply("200 OK", R"({"order":{"id":7}})"));
   });
-  RealClient client(Root(server.Url("/")));
+  RealClient client(server.Url(""));
   client.Manager().userInfo.access_token = "tok-3";
   std::vector<std::string> replies;
   Task<void> buy = client.Web().BuyWaterWraper(
@@ -257,37 +212,8 @@ TEST(BackendOverHttp, PngAndJpegPicturesAreDecodedAndCached) {
   EXPECT_FALSE(client.Visible("Backend/Loading"));
 }
 
-// A PNG signature and header claiming 100000 x 100000 pixels, then a token of pixel data.
-std::string PngClaimingHugeSize() {
-  auto crc = [](const std::string& bytes) {
-    std::uint32_t c = 0xffffffffu;
-    for (unsigned char byte : bytes) {
-      c ^= byte;
-      for (int bit = 0; bit < 8; ++bit) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
-    }
-    return c ^ 0xffffffffu;
-  };
-  auto be = [](std::string& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(v >> shift));
-  };
-  auto chunk = [&](std::string& out, const std::string& typed) {
-    be(out, static_cast<std::uint32_t>(typed.size() - 4));
-    out += typed;
-    be(out, crc(typed));
-  };
-  std::string header = "IHDR";
-  be(header, 100000);
-  be(header, 100000);
-  header += std::string("\x08\x06\x00\x00\x00", 5);
-  std::string file("\x89PNG\r\n\x1a\n", 8);
-  chunk(file, header);
-  chunk(file, std::string("IDAT\x78\x9c\x01\x02\x00", 9));
-  chunk(file, "IEND");
-  return file;
-}
-
 TEST(BackendOverHttp, AnOversizedPictureIsRefusedAndNothingIsCached) {
-  const std::string huge = PngClaimingHugeSize();
+  const std::string huge = fakes::PngHeaderClaiming(100000, 100000);
   LocalHttpServer server([&](httplib::Server& s) {
     s.Get("/huge.png", [&](const httplib::Request&, httplib::Response& res) {
       res.set_content(huge, "image/png");
@@ -308,7 +234,7 @@ TEST(BackendOverHttp, AConnectionThatMovesNoByteFailsTheAttempt) {
       [](RawConnection& connection, const std::string&) { connection.WaitForClientClose(20s); });
   CurlHttpOptions options;
   options.stallTimeoutSeconds = 1;
-  RealClient client(Root(server.Url("/")), options);
+  RealClient client(server.Url(""), options);
   Task<void> stocks = client.Web().GetStocksWrapper(nullptr);
   ASSERT_TRUE(client.RunUntil([&] { return client.Visible("NoInternet"); }, 15s));
   EXPECT_TRUE(client.Manager().noInternet);

@@ -1,18 +1,14 @@
 #include "platform/desktop/curl_http.hpp"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <png.h>
-#include <sys/socket.h>
+#include <strings.h>
 #include <turbojpeg.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -23,15 +19,24 @@
 #include "local_http_server.hpp"
 #include "platform/desktop/desktop_pictures.hpp"
 #include "raw_http_server.hpp"
+#include "tests/fakes/reference_pictures.hpp"
 
 namespace rorizar {
 namespace {
 
 using namespace std::chrono_literals;
+using fakes::BlueOverRed;
+using fakes::CloseTo;
+using fakes::JpegFromTopDownRows;
+using fakes::PngFromTopDownRows;
+using fakes::PngHeaderClaiming;
+using testing::FreeLoopbackPort;
 using testing::LocalHttpServer;
 using testing::RawConnection;
 using testing::RawHttpServer;
+using testing::RawReply;
 using testing::RawRequest;
+using testing::SplitForm;
 
 struct Outcome {
   int calls = 0;
@@ -59,109 +64,9 @@ const char* Name(HttpResult result) {
   return "?";
 }
 
-std::string RawReply(std::string_view status, std::string_view body) {
-  return "HTTP/1.1 " + std::string(status) + "\r\nContent-Length: " + std::to_string(body.size()) +
-         "\r\nConnection: close\r\n\r\n" + std::string(body);
-}
-
 // The reply every byte-exact test gets once its request has been captured.
 void ReplyOk(RawConnection& connection, const std::string&) {
   connection.Write(RawReply("200 OK", "{\"ok\":true}"));
-}
-
-// A port on which nothing listens: taken from the system, then given back.
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
-// Reference pictures are written straight through the codec libraries from top-down rows, as
-// files store them: top half blue, bottom half red.
-std::vector<unsigned char> BlueOverRed(int width, int height) {
-  std::vector<unsigned char> rows;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const bool top = y < height / 2;
-      rows.insert(rows.end(), {static_cast<unsigned char>(top ? 0 : 255), 0,
-                               static_cast<unsigned char>(top ? 255 : 0)});
-    }
-  }
-  return rows;
-}
-
-std::string ReferencePng(int width, int height) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_RGB;
-  const auto rows = BlueOverRed(width, height);
-  png_alloc_size_t size = 0;
-  png_image_write_get_memory_size(image, size, 0, rows.data(), 0, nullptr);
-  std::string file(size, '\0');
-  png_image_write_to_memory(&image, file.data(), &size, 0, rows.data(), 0, nullptr);
-  file.resize(size);
-  return file;
-}
-
-std::string ReferenceJpeg(int width, int height) {
-  const auto rows = BlueOverRed(width, height);
-  tjhandle tj = tjInitCompress();
-  unsigned char* jpeg = nullptr;
-  unsigned long size = 0;
-  tjCompress2(tj, rows.data(), width, 0, height, TJPF_RGB, &jpeg, &size, TJSAMP_444, 95, 0);
-  std::string file(reinterpret_cast<const char*>(jpeg), size);
-  tjFree(jpeg);
-  tjDestroy(tj);
-  return file;
-}
-
-// A PNG signature and header claiming 100000 x 100000 pixels, then a token of pixel data.
-std::string PngClaimingHugeSize() {
-  auto crc = [](const std::string& bytes) {
-    std::uint32_t c = 0xffffffffu;
-    for (unsigned char byte : bytes) {
-      c ^= byte;
-      for (int bit = 0; bit < 8; ++bit) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
-    }
-    return c ^ 0xffffffffu;
-  };
-  auto be = [](std::string& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(v >> shift));
-  };
-  auto chunk = [&](std::string& out, const std::string& typed) {
-    be(out, static_cast<std::uint32_t>(typed.size() - 4));
-    out += typed;
-    be(out, crc(typed));
-  };
-  std::string header = "IHDR";
-  be(header, 100000);
-  be(header, 100000);
-  header += std::string("\x08\x06\x00\x00\x00", 5);
-  std::string file("\x89PNG\r\n\x1a\n", 8);
-  chunk(file, header);
-  chunk(file, std::string("IDAT\x78\x9c\x01\x02\x00", 9));
-  chunk(file, "IEND");
-  return file;
-}
-
-int Channel(std::uint32_t argb, int shift) {
-  return static_cast<int>((argb >> shift) & 0xffu);
-}
-
-bool CloseTo(std::uint32_t actual, std::uint32_t expected, int tolerance) {
-  for (int shift : {24, 16, 8, 0}) {
-    if (std::abs(Channel(actual, shift) - Channel(expected, shift)) > tolerance) return false;
-  }
-  return true;
 }
 
 class CurlHttpTest : public ::testing::Test {
@@ -253,38 +158,6 @@ TEST_F(CurlHttpTest, PostSendsExactlyTheGivenHeadersAndBody) {
   }
 }
 
-struct FormPart {
-  std::vector<std::string> headers;
-  std::string data;
-};
-
-// Splits a multipart/form-data body; an empty result means it was not well formed.
-std::vector<FormPart> SplitForm(const std::string& body, const std::string& boundary) {
-  const std::string delimiter = "--" + boundary;
-  if (body.compare(0, delimiter.size(), delimiter) != 0) return {};
-  std::vector<FormPart> parts;
-  std::size_t at = delimiter.size();
-  while (body.compare(at, 2, "\r\n") == 0) {
-    at += 2;
-    const auto headEnd = body.find("\r\n\r\n", at);
-    const auto next = body.find("\r\n" + delimiter, headEnd);
-    if (headEnd == std::string::npos || next == std::string::npos) return {};
-    FormPart part;
-    const std::string head = body.substr(at, headEnd - at);
-    for (std::size_t start = 0; start <= head.size();) {
-      auto end = head.find("\r\n", start);
-      if (end == std::string::npos) end = head.size();
-      part.headers.push_back(head.substr(start, end - start));
-      start = end + 2;
-    }
-    part.data = body.substr(headEnd + 4, next - headEnd - 4);
-    parts.push_back(std::move(part));
-    at = next + 2 + delimiter.size();
-  }
-  if (body.compare(at, 2, "--") != 0) return {};
-  return parts;
-}
-
 TEST_F(CurlHttpTest, MultipartSendsTheFilePartThenTheTextPart) {
   RawHttpServer server(ReplyOk);
   // Bytes that look like a delimiter or carry NULs must arrive untouched.
@@ -343,7 +216,7 @@ TEST_F(CurlHttpTest, GetCarriesHeadersAndQuery) {
 }
 
 TEST_F(CurlHttpTest, RefusedConnectionFailsThenTheSameServiceReachesANewServer) {
-  const int port = FreePort();
+  const int port = FreeLoopbackPort();
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/ping";
   const HttpResponse refused = Fetch(Get(url));
   EXPECT_EQ(refused.result, HttpResult::ConnectionError) << Name(refused.result);
@@ -405,8 +278,8 @@ TEST_F(CurlHttpTest, ErrorStatusesKeepTheirBody) {
 }
 
 TEST_F(CurlHttpTest, PictureRepliesAreDecodedBottomRowFirst) {
-  const std::string png = ReferencePng(6, 4);
-  const std::string jpeg = ReferenceJpeg(16, 32);
+  const std::string png = PngFromTopDownRows(6, 4, PNG_FORMAT_RGB, BlueOverRed(6, 4));
+  const std::string jpeg = JpegFromTopDownRows(16, 32, TJPF_RGB, TJSAMP_444, BlueOverRed(16, 32));
   LocalHttpServer server([&](httplib::Server& s) {
     s.Get("/p.png", [&](const httplib::Request&, httplib::Response& res) {
       res.set_content(png, "image/png");
@@ -433,7 +306,7 @@ TEST_F(CurlHttpTest, PictureRepliesAreDecodedBottomRowFirst) {
 }
 
 TEST_F(CurlHttpTest, PicturesThatCannotBeTakenAreRefused) {
-  const std::string huge = PngClaimingHugeSize();
+  const std::string huge = PngHeaderClaiming(100000, 100000);
   LocalHttpServer server([&](httplib::Server& s) {
     s.Get("/huge.png", [&](const httplib::Request&, httplib::Response& res) {
       res.set_content(huge, "image/png");

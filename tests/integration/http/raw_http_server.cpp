@@ -36,7 +36,39 @@ std::size_t ContentLength(std::string_view head) {
   return 0;
 }
 
+// The lines of a head, without their CRLF.
+std::vector<std::string> HeadLines(const std::string& head) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= head.size()) {
+    auto end = head.find("\r\n", start);
+    if (end == std::string::npos) end = head.size();
+    lines.push_back(head.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
 }  // namespace
+
+std::string RawReply(std::string_view status, std::string_view body) {
+  return "HTTP/1.1 " + std::string(status) + "\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n\r\n" + std::string(body);
+}
+
+int FreeLoopbackPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) throw std::runtime_error("socket");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+  close(fd);
+  if (!bound) throw std::runtime_error("bind 127.0.0.1");
+  return ntohs(address.sin_port);
+}
 
 std::string RawConnection::ReadRequest(std::chrono::milliseconds deadline) {
   const auto end = std::chrono::steady_clock::now() + deadline;
@@ -134,13 +166,7 @@ RawRequest RawRequest::Parse(const std::string& raw) {
   const auto headEnd = raw.find("\r\n\r\n");
   const std::string head = raw.substr(0, headEnd);
   if (headEnd != std::string::npos) request.body = raw.substr(headEnd + 4);
-  std::size_t start = 0;
-  while (start <= head.size()) {
-    auto end = head.find("\r\n", start);
-    if (end == std::string::npos) end = head.size();
-    request.lines.push_back(head.substr(start, end - start));
-    start = end + 2;
-  }
+  request.lines = HeadLines(head);
   return request;
 }
 
@@ -170,6 +196,25 @@ bool RawRequest::HasHeader(std::string_view name) const {
     }
   }
   return false;
+}
+
+std::vector<FormPart> SplitForm(const std::string& body, const std::string& boundary) {
+  const std::string delimiter = "--" + boundary;
+  if (body.compare(0, delimiter.size(), delimiter) != 0) return {};
+  std::vector<FormPart> parts;
+  std::size_t at = delimiter.size();
+  while (body.compare(at, 2, "\r\n") == 0) {
+    at += 2;
+    const auto headEnd = body.find("\r\n\r\n", at);
+    if (headEnd == std::string::npos) return {};
+    const auto next = body.find("\r\n" + delimiter, headEnd + 4);
+    if (next == std::string::npos) return {};
+    parts.push_back(
+        {HeadLines(body.substr(at, headEnd - at)), body.substr(headEnd + 4, next - headEnd - 4)});
+    at = next + 2 + delimiter.size();
+  }
+  if (body.compare(at, 2, "--") != 0) return {};
+  return parts;
 }
 
 }  // namespace rorizar::testing

@@ -59,6 +59,12 @@ class RawHttpServer {
   std::thread thread_;
 };
 
+// A whole reply with a Content-Length, on a connection that closes after it.
+std::string RawReply(std::string_view status, std::string_view body);
+
+// A loopback port on which nothing listens: taken from the system, then given back.
+int FreeLoopbackPort();
+
 // Splits a raw request into its head lines (without CRLF) and its body.
 struct RawRequest {
   std::vector<std::string> lines;
@@ -69,5 +75,14 @@ struct RawRequest {
   std::string Header(std::string_view name) const;
   bool HasHeader(std::string_view name) const;
 };
+
+// One part of a multipart/form-data body: its header lines (without CRLF) and its data.
+struct FormPart {
+  std::vector<std::string> headers;
+  std::string data;
+};
+
+// The parts of a multipart/form-data body; empty when the body is not well formed.
+std::vector<FormPart> SplitForm(const std::string& body, const std::string& boundary);
 
 }  // namespace rorizar::testing
