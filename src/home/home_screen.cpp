@@ -3,10 +3,10 @@
 #include <limits>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "backend/json.hpp"
 #include "backend/web_handler.hpp"
+#include "home/promotion_pictures.hpp"
 #include "platform/date_time.hpp"
 #include "platform/number_text.hpp"
 #include "platform/platform.hpp"
@@ -36,20 +36,6 @@ int RowCount(std::size_t size) {
   return size > static_cast<std::size_t>(std::numeric_limits<int>::max())
              ? std::numeric_limits<int>::max()
              : static_cast<int>(size);
-}
-
-// The addresses of every promotion picture, articles first, then banners. Entries without an
-// address are left out: a request for an empty address can never succeed, and a failed request
-// would hold the customer in the no-network view for a picture that does not exist.
-std::vector<std::string> PictureAddresses(const Stocks& stocks) {
-  std::vector<std::string> addresses;
-  for (const Articles& article : stocks.articles) {
-    if (article.imgUrl && !article.imgUrl->empty()) addresses.push_back(*article.imgUrl);
-  }
-  for (const Banner& banner : stocks.banners) {
-    if (banner.imgUrl && !banner.imgUrl->empty()) addresses.push_back(*banner.imgUrl);
-  }
-  return addresses;
 }
 
 }  // namespace
@@ -133,9 +119,7 @@ Task<void> HomeScreen::LoadHome() {
   }
 
   // Only the cache is filled here; the specials screen shows the pictures.
-  for (std::string& address : PictureAddresses(manager->stocks)) {
-    web->LoadImageWrapper([](const std::shared_ptr<const Picture>&) {}, std::move(address));
-  }
+  PrefetchPromotionPictures(*web, manager->stocks);
 }
 
 Task<void> HomeScreen::ShowHistory() {

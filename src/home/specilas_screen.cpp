@@ -7,6 +7,7 @@
 
 #include "backend/json.hpp"
 #include "backend/web_handler.hpp"
+#include "home/promotion_pictures.hpp"
 #include "platform/platform.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "platform/runtime/waits.hpp"
@@ -26,19 +27,6 @@ void Deliver(View& row, int index) {
   std::vector<CellReceiver*> receivers;
   row.GetComponentsInChildren(receivers, true);
   for (CellReceiver* receiver : receivers) receiver->ScrollCellIndex(index);
-}
-
-void WarmPictureCache(WebHandler& web, const Stocks& stocks) {
-  std::vector<std::string> addresses;
-  for (const Articles& article : stocks.articles) {
-    if (article.imgUrl && !article.imgUrl->empty()) addresses.push_back(*article.imgUrl);
-  }
-  for (const Banner& banner : stocks.banners) {
-    if (banner.imgUrl && !banner.imgUrl->empty()) addresses.push_back(*banner.imgUrl);
-  }
-  for (std::string& address : addresses) {
-    web.LoadImageWrapper([](const std::shared_ptr<const Picture>&) {}, std::move(address));
-  }
 }
 
 }  // namespace
@@ -75,7 +63,7 @@ Task<void> SpecilasScreen::LoadSpecials() {
     if (screen == nullptr || manager == nullptr || web == nullptr) co_return;
   }
 
-  WarmPictureCache(*web, manager->stocks);
+  PrefetchPromotionPictures(*web, manager->stocks);
   screen->BuildBanners(*manager);
   screen->BuildArticles(*manager);
   screen->ShowCity(*manager);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "home/history_content.hpp"
@@ -10,7 +11,21 @@
 namespace rorizar::home_test {
 namespace {
 
-using HistoryContentTest = ClientTest;
+// A filler under the home screen with a row area of its own; the template is left to the test.
+class HistoryContentTest : public ClientTest {
+ protected:
+  HistoryContent& Filler() {
+    View* home = client->Find("HomeScreen");
+    if (home == nullptr) throw std::runtime_error("the layout has no HomeScreen");
+    View& holder = home->AddChild("Holder");
+    area = &holder.AddChild("Rows");
+    auto& filler = holder.AddComponent<HistoryContent>();
+    filler.content = area->GetWeak();
+    return filler;
+  }
+
+  View* area = nullptr;
+};
 
 TEST_F(HistoryContentTest, SizesTheRowAreaAndBuildsRowsThatShowTheirOrder) {
   StartSignedIn();
@@ -26,25 +41,20 @@ TEST_F(HistoryContentTest, SizesTheRowAreaAndBuildsRowsThatShowTheirOrder) {
   second.bonusCount = 15;
   manager.orders.orders = {first, second};
 
-  View* home = client->Find("HomeScreen");
-  ASSERT_NE(home, nullptr);
-  View& holder = home->AddChild("Holder");
-  View& area = holder.AddChild("Rows");
-  auto& filler = holder.AddComponent<HistoryContent>();
-  filler.content = area.GetWeak();
+  HistoryContent& filler = Filler();
   filler.historyRowTemplate = client->scene->FindPrefab("HystoryRow");
   ASSERT_TRUE(filler.historyRowTemplate);
 
   filler.UpdateContentHeight(2);
-  EXPECT_EQ(area.size(), (Vec2{800, 200}));
+  EXPECT_EQ(area->size(), (Vec2{800, 200}));
   filler.UpdateContentHeight(-4);
-  EXPECT_EQ(area.size(), (Vec2{800, 0}));
+  EXPECT_EQ(area->size(), (Vec2{800, 0}));
 
   filler.AddRow(1);
   filler.AddRow(0);
-  ASSERT_EQ(area.children().size(), 2u);
+  ASSERT_EQ(area->children().size(), 2u);
   auto price = [&](std::size_t i) {
-    View* label = area.children()[i]->Find("Price");
+    View* label = area->children()[i]->Find("Price");
     return label != nullptr ? label->GetComponent<Label>()->text : std::string("<none>");
   };
   EXPECT_EQ(price(0), "45 р. + 15 б.");
@@ -53,14 +63,9 @@ TEST_F(HistoryContentTest, SizesTheRowAreaAndBuildsRowsThatShowTheirOrder) {
 
 TEST_F(HistoryContentTest, WithoutATemplateNothingIsBuiltAndTheFaultIsLogged) {
   StartSignedIn();
-  View* home = client->Find("HomeScreen");
-  ASSERT_NE(home, nullptr);
-  View& holder = home->AddChild("Holder");
-  View& area = holder.AddChild("Rows");
-  auto& filler = holder.AddComponent<HistoryContent>();
-  filler.content = area.GetWeak();
+  HistoryContent& filler = Filler();
   filler.AddRow(0);
-  EXPECT_TRUE(area.children().empty());
+  EXPECT_TRUE(area->children().empty());
   EXPECT_TRUE(client->fakes.log.Contains("HistoryContent.AddRow"));
 }
 

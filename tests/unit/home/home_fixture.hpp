@@ -13,6 +13,7 @@
 #include "backend/web_handler.hpp"
 #include "shell/app_manager.hpp"
 #include "tests/fakes/client_harness.hpp"
+#include "tests/fakes/record_defaults_guard.hpp"
 
 namespace rorizar::home_test {
 
@@ -33,15 +34,6 @@ constexpr std::int32_t kHomeScreen = 2;
 constexpr std::int32_t kSpecialsScreen = 4;
 // A screen that loads nothing when shown: somewhere to go so that a screen can be shown again.
 constexpr std::int32_t kSettingsScreen = 7;
-
-// The manager hands the layout's default token and phone to every record made afterwards, in the
-// whole process: put them back so one test's layout does not leak into the next.
-struct ResetRecordDefaults {
-  ResetRecordDefaults() = default;
-  ResetRecordDefaults(const ResetRecordDefaults&) = delete;
-  ResetRecordDefaults& operator=(const ResetRecordDefaults&) = delete;
-  ~ResetRecordDefaults() { RecordDefaults::Set("", ""); }
-};
 
 inline Stocks Promotions(std::vector<std::string> articleTitles,
                          std::vector<std::string> bannerNames) {
@@ -162,7 +154,7 @@ class ClientTest : public ::testing::Test {
     return client->fakes.http.SentTo(url).size();
   }
 
-  ResetRecordDefaults reset;
+  fakes::RecordDefaultsGuard reset;
   Service service;
   std::unique_ptr<ClientHarness> client;
 };

@@ -269,6 +269,27 @@ TEST_F(Specials, APictureArrivingForARowThatWasRebuiltGoesNowhere) {
   EXPECT_FALSE(Manager(*client).noInternet);
 }
 
+// An empty address can never be downloaded: asking for it would hold the customer in the
+// no-network view until some Reconnect, for a picture that does not exist.
+TEST_F(Specials, PromotionsWithoutAPictureAddressAreShownWithoutAskingForOne) {
+  Stocks stocks = Promotions({"A", "B"}, {"X", "Y"});
+  stocks.articles[0].imgUrl = "";
+  stocks.banners[1].imgUrl.reset();
+  Manager(*client).stocks = stocks;
+  Open();
+  client->Frames(3);
+  EXPECT_FALSE(Manager(*client).noInternet);
+  EXPECT_FALSE(client->Visible("NoInternet"));
+  for (const std::string& url : SentUrls(client->fakes.http)) {
+    EXPECT_EQ(url.rfind(kPictures, 0), 0u) << "asked for \"" << url << "\"";
+  }
+  EXPECT_EQ(Headers(), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(ArticlePicture(0)->texture, nullptr);
+  EXPECT_NE(ArticlePicture(1)->texture, nullptr);
+  EXPECT_NE(BannerPicture(0)->texture, nullptr);
+  EXPECT_EQ(BannerPicture(1)->texture, nullptr);
+}
+
 TEST_F(Specials, AScreenLeftBeforeItsLoadingStartsFetchesAndBuildsNothing) {
   Manager(*client).SwitchScreen(kSpecialsScreen);
   Manager(*client).SwitchScreen(kSettingsScreen);
