@@ -66,9 +66,9 @@ void PostFeedback(Service& service, Call& call) {
   if (!simdjson::validate_utf8(text.data(), text.size())) {
     throw HttpError(400, "text is not UTF-8");
   }
-  if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
-    throw HttpError(400, "text is empty");
-  }
+  // Only an empty message is refused: the client sends any message that is not empty, spaces
+  // alone included, and would take a refusal for a lost connection and keep asking.
+  if (text.empty()) throw HttpError(400, "text is empty");
 
   std::optional<Blob> picture;
   if (request.has_file("feedbackImage")) {

@@ -39,7 +39,13 @@ void Register(Router& router, Call& call) {
   auto& service = router.Services();
   const auto user = ReadBody<User>(call.request.body, {"phone"});
   const auto phone = PhoneDigits(user.phone.value_or(""));
-  if (!phone) throw HttpError(400, "phone must hold 5 to 15 digits");
+  // The client sends whatever was typed, an empty field included, and takes any refusal without
+  // this text for a lost connection: it would keep the customer on its no-network view, asking
+  // again for as long as the customer taps Reconnect. With it, the client goes on to the code
+  // entry, where the login gets the same answer and the customer sees a wrong code.
+  if (!phone) {
+    throw HttpError(400, std::string(kWrongPhoneOrCode) + ": a phone holds 5 to 15 digits");
+  }
   const auto customer = service.accounts.FindOrCreateCustomer(*phone);
   const int code = service.options.fixedCode.value_or(RandomCode());
   service.accounts.IssueCode(customer, code, NowMs() + service.options.codeTtlSeconds * 1000LL);

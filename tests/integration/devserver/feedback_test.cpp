@@ -43,6 +43,10 @@ TEST_F(FeedbackTest, TextAndPhotoAreStored) {
       Http().PostMultipart("/api/v1/feedback", {Text("Спасибо за воду!")}, {TokenHeader(token)});
   ASSERT_EQ(textOnly.status, 200) << textOnly.body;
 
+  // The client sends any message that is not empty; spaces alone are a message too.
+  const auto spaces = Http().PostMultipart("/api/v1/feedback", {Text("   ")}, {TokenHeader(token)});
+  EXPECT_EQ(spaces.status, 200) << spaces.body;
+
   const auto stored = DatabaseBytes();
   EXPECT_TRUE(Contains(stored, "Водомат на Ленина не работает"));
   EXPECT_TRUE(Contains(stored, photo)) << "the photo is kept as sent";
@@ -60,7 +64,7 @@ TEST_F(FeedbackTest, BadFormsAreRefused) {
   };
   const std::vector<Case> cases = {
       {"no text part", {Photo(photo)}, 400},
-      {"empty text", {Text("  ")}, 400},
+      {"empty text", {Text("")}, 400},
       {"text that is not UTF-8", {Text("\xff\xfe")}, 400},
       {"a PNG as the photo", {Photo(png), Text("hi")}, 400},
       {"a cut-off JPEG", {Photo(photo.substr(0, photo.size() / 2)), Text("hi")}, 400},

@@ -66,6 +66,23 @@ TEST_F(SignInTest, UnknownPhoneGetsTheSameAnswerAsAWrongCode) {
   EXPECT_TRUE(Contains(reply.body, "wrong phone or code")) << reply.body;
 }
 
+// The client registers whatever was typed, an empty field too, and shows its no-network view for
+// any refusal that does not carry the wrong-code text.
+TEST_F(SignInTest, UnusablePhoneIsRefusedAsAWrongPhone) {
+  for (const char* phone : {"", "79", "7900abc", "7900123456789012"}) {
+    SCOPED_TRACE(phone);
+    User user;
+    user.phone = phone;
+    const auto registered = Http().PostJson("/api/v1/register", ToJson(user));
+    EXPECT_EQ(registered.status, 400);
+    EXPECT_TRUE(Contains(registered.body, "wrong phone or code")) << registered.body;
+    user.code = 1234;
+    const auto login = Http().PostJson("/api/v1/login", ToJson(user));
+    EXPECT_EQ(login.status, 400);
+    EXPECT_TRUE(Contains(login.body, "wrong phone or code")) << login.body;
+  }
+}
+
 TEST_F(SignInTest, FormattedPhoneIsTheSameCustomer) {
   const auto token = SignIn(kPhone);
   const auto registered = Http().PostJson("/api/v1/register", R"({"phone":"+7 (900) 123-45-67"})");
