@@ -189,11 +189,10 @@ TEST_F(ClientWireTest, CardPurchaseFollowUpHistoryAndUnbindingAsTheClientSendsTh
   std::optional<Vodomats> all;
   Task<void> machines = Web().GetAllVodomatsWrapper(ReadNew(all));
   ASSERT_TRUE(Await(machines, "all machines"));
-  ASSERT_TRUE(
-      Http()
-          .PostJson("/admin/vodomats/broken",
-                    "{\"id\":\"" + all->vodomats.front().id.value_or("") + "\",\"broken\":false}")
-          .status == 200);
+  const auto repaired = Http().PostJson(
+      "/admin/vodomats/broken",
+      "{\"id\":\"" + all->vodomats.front().id.value_or("") + "\",\"broken\":false}");
+  ASSERT_EQ(repaired.status, 200) << repaired.body;
   const Water water{3, std::stoi(all->vodomats.front().id.value_or("0")), false,
                     cards.front().bindingId};
   std::optional<BuyResp> bought;
