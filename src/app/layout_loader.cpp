@@ -164,10 +164,10 @@ class Builder {
     view.SetSize({n[2], n[3]});
   }
 
-  void AddComponent(View& view, const LayoutValue& spec, const std::string& file,
+  void AddComponent(View& view, const LayoutValue& entry, const std::string& file,
                     const std::string& at, std::set<std::string>& kinds) {
-    if (!spec.IsObject()) throw LayoutError(file, at, "a component is an object");
-    const LayoutValue* typeName = spec.Member("type");
+    if (!entry.IsObject()) throw LayoutError(file, at, "a component is an object");
+    const LayoutValue* typeName = entry.Member("type");
     if (typeName == nullptr || !typeName->IsString()) {
       throw LayoutError(file, at + "/type", "a component needs a type");
     }
@@ -180,7 +180,7 @@ class Builder {
                         "a second " + type->name + " on view '" + view.name() + "'");
     }
     Component& component = type->add(view);
-    for (const auto& [key, value] : spec.AsObject()) {
+    for (const auto& [key, value] : entry.AsObject()) {
       if (key == "type") continue;
       const std::string fieldAt = at + "/" + key;
       if (auto f = type->fields.find(key); f != type->fields.end()) {
