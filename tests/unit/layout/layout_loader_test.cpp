@@ -34,6 +34,9 @@ struct BrokenLayout {
   std::string expected;  // the whole message
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const BrokenLayout& c, std::ostream* os) { *os << c.name; }
+
 class LayoutErrors : public ::testing::TestWithParam<BrokenLayout> {};
 
 TEST_P(LayoutErrors, AreRefusedWithOneMessageNamingFileAndEntry) {
