@@ -9,6 +9,7 @@
 #include "platform/ui/canvas.hpp"
 #include "platform/ui/image.hpp"
 #include "platform/ui/label.hpp"
+#include "shell/pop_up.hpp"
 #include "tests/unit/desktop/desktop_fixture.hpp"
 
 namespace rorizar {
@@ -124,6 +125,52 @@ TEST_P(EveryScreen, IsDrawnWithItsTexts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, EveryScreen, ::testing::Values("Russian", "English"));
+
+class EveryOverlay : public ::testing::TestWithParam<std::string> {};
+
+// What comes over the screens, shown as the client shows it, in both languages: the no-network
+// view, its offline list, the loading overlay and the pop-up with the longest messages it gets.
+// Every text fits its rectangle.
+TEST_P(EveryOverlay, FitsItsTexts) {
+  ClientHarness::Options options;
+  options.language = GetParam();
+  options.start = false;
+  ClientHarness client(options);
+  client.fakes.http.HoldAll(true);
+  client.scene->Start();
+  client.Frames(2);
+  SceneRenderer renderer(2);
+  auto expectAllFit = [&](const std::string& what) {
+    SCOPED_TRACE(GetParam() + ", " + what);
+    renderer.Render(*client.scene);
+    for (const std::string& cut : renderer.CutTexts()) {
+      ADD_FAILURE() << "the text '" << cut << "' does not fit its rectangle";
+    }
+  };
+  for (const char* path : {"NoInternet", "NoInternet/Offline", "Backend/Loading"}) {
+    View* overlay = client.Find(path);
+    ASSERT_NE(overlay, nullptr);
+    overlay->SetActive(true);
+    client.Frames(2);
+    expectAllFit(path);
+  }
+  for (const char* path : {"NoInternet/Offline", "NoInternet", "Backend/Loading"}) {
+    client.Find(path)->SetActive(false);
+  }
+  PopUp* popUp = PopUp::Instance();
+  ASSERT_NE(popUp, nullptr);
+  for (const char* message :
+       {"Произошла ошибка авторизации. Пожалуйста войдите в приложение повторно.",
+        "Не найдено водоматов поблизости. Выведены все водоматы в городе Петропавловск-Камчатский.",
+        "Неверный код"}) {
+    popUp->ShowMessage(message, 5);
+    client.RunFor(1);
+    ASSERT_TRUE(ShownOnScreen(*client.Find("PopUp/Message")));
+    expectAllFit(std::string("the pop-up '") + message + "'");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, EveryOverlay, ::testing::Values("Russian", "English"));
 
 TEST(Layout, NamesOnlyIconsTheRendererDraws) {
   ClientHarness client;
