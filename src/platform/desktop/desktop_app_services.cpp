@@ -33,15 +33,28 @@ void DesktopAppServices::OpenURL(const std::string& url) {
     return;
   }
   const char* argv[] = {"xdg-open", url.c_str(), nullptr};
+  ReapOpeners();
   pid_t pid = 0;
   if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ) !=
       0) {
     log_.Warning("xdg-open is not available; the address was not opened");
     return;
   }
-  // xdg-open hands the address on and exits; reaping it keeps no zombie behind.
-  int status = 0;
-  waitpid(pid, &status, 0);
+  // Where no desktop hands the address on, xdg-open runs the browser itself and lasts as long as
+  // it does: the client must not wait for it, so it is reaped later, when it has ended.
+  openers_.push_back(pid);
+}
+
+void DesktopAppServices::ReapOpeners() {
+  std::erase_if(openers_, [](pid_t pid) {
+    int status = 0;
+    return waitpid(pid, &status, WNOHANG) != 0;
+  });
+}
+
+DesktopAppServices::~DesktopAppServices() {
+  // Openers still running are left to the system, which reaps them once the client has gone.
+  ReapOpeners();
 }
 
 std::optional<std::string> DesktopAppServices::ReadFile(const std::string& path) const {

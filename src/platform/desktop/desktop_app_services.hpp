@@ -1,7 +1,10 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/app_services.hpp"
 #include "platform/log.hpp"
@@ -17,6 +20,9 @@ class DesktopAppServices : public AppServices {
  public:
   DesktopAppServices(DesktopFolders folders, Log& log, int width, int height)
       : folders_(std::move(folders)), log_(log), width_(width), height_(height) {}
+  ~DesktopAppServices() override;
+  DesktopAppServices(const DesktopAppServices&) = delete;
+  DesktopAppServices& operator=(const DesktopAppServices&) = delete;
 
   void Quit() override { quit_ = true; }
   bool QuitRequested() const override { return quit_; }
@@ -47,6 +53,8 @@ class DesktopAppServices : public AppServices {
   }
 
  private:
+  void ReapOpeners();
+
   DesktopFolders folders_;
   Log& log_;
   int width_;
@@ -56,6 +64,7 @@ class DesktopAppServices : public AppServices {
   int targetFrameRate_ = 30;
   Capturer capturer_;
   std::string captureFolder_;
+  std::vector<pid_t> openers_;  // xdg-open processes not yet reaped
 };
 
 // The XDG data folder of the client ($XDG_DATA_HOME/rorizar or ~/.local/share/rorizar).

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "app/command_line.hpp"
 #include "platform/desktop/desktop_app_services.hpp"
@@ -37,6 +43,73 @@ TEST(DesktopAppServices, ScreenshotsLandInTheCaptureFolderAndNeverOutsideIt) {
       },
       folder);
   EXPECT_FALSE(app.CaptureScreenshot("b.png"));
+}
+
+// An xdg-open of our own, first on the path: it writes down each argument it was given, one per
+// line, then stays, as xdg-open does when it runs a browser itself.
+class StandInOpener : public ::testing::Test {
+ protected:
+  // A folder of each test's own: ctest may run the tests of this fixture side by side.
+  StandInOpener()
+      : folder_(::testing::TempDir() + "/rorizar-opener-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name()) {
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    const std::string script = folder_ + "/xdg-open";
+    std::ofstream(script) << "#!/bin/sh\nexec >/dev/null 2>&1\necho $$ > " << folder_
+                          << "/pid\nfor a in \"$@\"; do echo \"$a\"; done > " << folder_
+                          << "/args.tmp\nmv " << folder_ << "/args.tmp " << folder_
+                          << "/args\nexec sleep 20\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    oldPath_ = path != nullptr ? path : "";
+    setenv("PATH", (folder_ + ":" + oldPath_).c_str(), 1);
+  }
+  ~StandInOpener() override {
+    setenv("PATH", oldPath_.c_str(), 1);
+    // The stand-in that is still waiting goes now, not twenty seconds after the test.
+    std::ifstream in(folder_ + "/pid");
+    pid_t pid = 0;
+    if (in >> pid && pid > 0) kill(pid, SIGTERM);
+  }
+
+  // What the stand-in was given, once it has written it down.
+  std::string Arguments() {
+    const std::string file = folder_ + "/args";
+    for (int i = 0; i < 500 && !std::filesystem::exists(file); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  std::string folder_;
+  std::string oldPath_;
+};
+
+TEST_F(StandInOpener, AddressGoesToXdgOpenAsOneArgumentWithoutWaitingForIt) {
+  fakes::FakeLog log;
+  DesktopAppServices app({"/layout", "/data"}, log, 780, 1688);
+  const std::string url = "https://example.org/a?b=1;touch${IFS}x&c=$(id)|d `e` 'f'";
+  const auto before = std::chrono::steady_clock::now();
+  app.OpenURL(url);
+  // The stand-in stays 20 seconds; a client that waited for it would hang that long.
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+  EXPECT_EQ(Arguments(), url + "\n");
+}
+
+TEST_F(StandInOpener, AddressesOfOtherKindsAreNotHandedOn) {
+  fakes::FakeLog log;
+  DesktopAppServices app({"/layout", "/data"}, log, 780, 1688);
+  for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "--help", "https://a\nb"}) {
+    app.OpenURL(url);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(std::filesystem::exists(folder_ + "/args"));
+  app.OpenURL("tel://+73422000000");
+  EXPECT_EQ(Arguments(), "tel://+73422000000\n");
 }
 
 TEST(CommandLine, ReadsTheDesktopOptions) {
