@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cstdio>
-#include <set>
 
 #include "platform/desktop/visual_tree.hpp"
 #include "platform/ui/button.hpp"
@@ -17,11 +16,15 @@ namespace rorizar {
 
 namespace {
 
+// The toolkit's own kinds, as the element registration names them, so that a kind added there
+// is never listed among a view's controllers.
 bool IsElement(std::string_view kind) {
-  static const std::set<std::string_view> elements = {
-      "Label",    "TextInput", "Toggle", "Button",   "Image",
-      "RawImage", "FadeGroup", "Canvas", "Animator", "RecyclingList"};
-  return elements.count(kind) != 0;
+  static const ComponentRegistry elements = [] {
+    ComponentRegistry r;
+    RegisterElements(r);
+    return r;
+  }();
+  return elements.Find(kind) != nullptr;
 }
 
 class Writer {

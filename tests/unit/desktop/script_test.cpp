@@ -5,6 +5,7 @@
 
 #include "app/script.hpp"
 #include "app/script_driver.hpp"
+#include "app/tree_dump.hpp"
 #include "platform/ui/label.hpp"
 #include "platform/ui/text_input.hpp"
 #include "tests/unit/desktop/desktop_fixture.hpp"
@@ -14,6 +15,8 @@ namespace {
 
 using desktop_test::DemoLayoutDir;
 using desktop_test::HarnessHost;
+using desktop_test::OneScreen;
+using desktop_test::WithFiles;
 using fakes::ClientHarness;
 using Op = ScriptStep::Op;
 using Check = ScriptStep::Check;
@@ -259,6 +262,24 @@ TEST_F(ScriptRun, ShotAndDumpAreWrittenAndReported) {
   EXPECT_NE(text.str().find(R"({"event":"onClick","handler":"DemoScreen.Press"})"),
             std::string::npos);
   EXPECT_NE(text.str().find(R"("changesLabel":"DemoScreen/Changes")"), std::string::npos);
+}
+
+// One line per view, with everything a script author looks for; the toolkit's own elements are
+// kinds of a view, never its controllers.
+TEST(TreeDump, ListsEveryViewWithItsState) {
+  ClientHarness client(WithFiles(OneScreen(R"([
+      {"name": "Strip", "rect": [0, 100, 390, 200], "components": [{"type": "ScrollView", "horizontal": true}],
+       "children": [{"name": "Caption", "rect": [10, 10, 100, 40.5], "components": [{"type": "Label", "text": "Вода \"1\"", "color": [0, 33, 74]}]}]},
+      {"name": "Go", "active": false, "rect": [0, 400, 100, 50], "components": [{"type": "Image", "color": [41, 209, 36, 128]}, {"type": "Button", "interactable": false}]}])")));
+  const std::string dump = DumpViewTree(*client.scene, ClientComponents());
+  for (
+      const char* line : {
+          R"({"path":"S/Strip","active":true,"activeSelf":true,"shown":true,"kinds":["ScrollView"],"rect":[0,100,390,200],"handlers":[],"controllers":[]})",
+          R"({"path":"S/Strip/Caption","active":true,"activeSelf":true,"shown":true,"kinds":["Label"],"text":"Вода \"1\"","color":[0,33,74,255],"rect":[10,110,100,40.5],"handlers":[],"controllers":[]})",
+          R"({"path":"S/Go","active":false,"activeSelf":false,"shown":false,"kinds":["Image","Button"],"enabled":false,"color":[41,209,36,128],"rect":[0,400,100,50],"handlers":[],"controllers":[]})",
+      }) {
+    EXPECT_NE(dump.find(std::string("\n") + line), std::string::npos) << line << "\nin:\n" << dump;
+  }
 }
 
 }  // namespace
