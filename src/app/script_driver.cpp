@@ -209,15 +209,8 @@ class Driver {
           });
           return Frames(1);
         }
-        std::size_t i = 0;
-        while (i < step.text.size()) {
-          std::size_t len = 1;
-          while (i + len < step.text.size() &&
-                 (static_cast<unsigned char>(step.text[i + len]) & 0xC0) == 0x80) {
-            ++len;
-          }
-          host_.input().Text(step.text.substr(i, len));
-          i += len;
+        for (const std::string& character : Utf8Characters(step.text)) {
+          host_.input().Text(character);
           if (Result r = Frames(1); r != Result::Ok) return r;
         }
         return Result::Ok;

@@ -13,17 +13,6 @@ namespace rorizar {
 
 namespace {
 
-std::size_t ByteOffset(const std::string& text, std::size_t characters) {
-  std::size_t seen = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (seen == characters) return i;
-      ++seen;
-    }
-  }
-  return text.size();
-}
-
 class Builder {
  public:
   Builder(const UiState& ui, float scale, std::vector<DrawOp>& out)
@@ -117,7 +106,7 @@ class Builder {
           (empty ? DrawOp::kPlaceholder : 0) | (focused ? DrawOp::kFocused : 0) |
           (!input->interactable ? DrawOp::kDisabled : 0) | (image == nullptr ? DrawOp::kBox : 0));
       if (focused) {
-        op.caret = empty ? 0 : static_cast<std::int32_t>(ByteOffset(input->text(), ui_.caret));
+        op.caret = empty ? 0 : static_cast<std::int32_t>(Utf8Offset(input->text(), ui_.caret));
       }
     }
     if (const Toggle* toggle = view.GetComponent<Toggle>()) {

@@ -1,5 +1,6 @@
 #include "platform/desktop/input_router.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/desktop/visual_tree.hpp"
@@ -9,14 +10,6 @@
 #include "platform/ui/toggle.hpp"
 
 namespace rorizar {
-
-namespace {
-
-std::size_t CharacterCount(const std::string& text) {
-  return Utf8Length(text);
-}
-
-}  // namespace
 
 TextInput* InputRouter::Focused() const {
   TextInput* field = focused_.Get();
@@ -32,7 +25,7 @@ std::size_t InputRouter::Caret() const {
   const TextInput* field = Focused();
   if (field == nullptr) return 0;
   // Code may rewrite the field's text at any time; the caret never points past it.
-  return std::min(caret_, CharacterCount(field->text()));
+  return std::min(caret_, Utf8Length(field->text()));
 }
 
 UiState InputRouter::State() const {
@@ -87,15 +80,8 @@ void InputRouter::Wheel(Vec2 point, float steps) {
 }
 
 void InputRouter::Text(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t len = 1;
-    while (i + len < text.size() && (static_cast<unsigned char>(text[i + len]) & 0xC0) == 0x80) {
-      ++len;
-    }
-    std::string character = text.substr(i, len);
-    i += len;
-    input_.Post([this, character] { TypeNow(character); });
+  for (std::string& character : Utf8Characters(text)) {
+    input_.Post([this, character = std::move(character)] { TypeNow(character); });
   }
 }
 
@@ -188,13 +174,13 @@ void InputRouter::Activate(View& view) {
 
 void InputRouter::FocusNow(TextInput* field) {
   if (field == focused_.Get()) {
-    caret_ = CharacterCount(field->text());
+    caret_ = Utf8Length(field->text());
     return;
   }
   BlurNow();
   if (!field->interactable || !field->ActiveAndEnabled()) return;
   focused_ = field->WeakAs(field);
-  caret_ = CharacterCount(field->text());
+  caret_ = Utf8Length(field->text());
 }
 
 void InputRouter::BlurNow() {
@@ -208,12 +194,12 @@ void InputRouter::TypeNow(const std::string& character) {
   TextInput* field = Focused();
   if (field == nullptr) return;
   const std::size_t at = Caret();
-  const std::size_t before = CharacterCount(field->text());
+  const std::size_t before = Utf8Length(field->text());
   if (!field->InsertCharacter(at, character)) return;
   // A change handler may rewrite the text (formatting); the caret follows the typed character
   // when the text grew by it, and goes to the end otherwise.
   if (TextInput* still = Focused()) {
-    const std::size_t after = CharacterCount(still->text());
+    const std::size_t after = Utf8Length(still->text());
     caret_ = after == before + 1 ? at + 1 : after;
   }
 }
@@ -221,7 +207,7 @@ void InputRouter::TypeNow(const std::string& character) {
 void InputRouter::EditNow(EditKey key) {
   TextInput* field = Focused();
   if (field == nullptr) return;
-  const std::size_t length = CharacterCount(field->text());
+  const std::size_t length = Utf8Length(field->text());
   const std::size_t at = Caret();
   switch (key) {
     case EditKey::Backspace:

@@ -8,10 +8,7 @@ std::size_t Utf8Length(const std::string& text) {
   return n;
 }
 
-namespace {
-
-// The byte offset of character `index` of `text`, or its size when there are fewer characters.
-std::size_t ByteOfCharacter(const std::string& text, std::size_t index) {
+std::size_t Utf8Offset(const std::string& text, std::size_t index) {
   std::size_t seen = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
@@ -22,7 +19,19 @@ std::size_t ByteOfCharacter(const std::string& text, std::size_t index) {
   return text.size();
 }
 
-}  // namespace
+std::vector<std::string> Utf8Characters(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t len = 1;
+    while (i + len < text.size() && (static_cast<unsigned char>(text[i + len]) & 0xC0) == 0x80) {
+      ++len;
+    }
+    out.push_back(text.substr(i, len));
+    i += len;
+  }
+  return out;
+}
 
 bool TextInput::Accepts(const std::string& character) const {
   if (!interactable || !ActiveAndEnabled() || character.empty()) return false;
@@ -37,14 +46,14 @@ bool TextInput::Accepts(const std::string& character) const {
 bool TextInput::InsertCharacter(std::size_t at, const std::string& character) {
   if (!Accepts(character)) return false;
   std::string value = text_;
-  value.insert(ByteOfCharacter(value, at), character);
+  value.insert(Utf8Offset(value, at), character);
   SetText(std::move(value));
   return true;
 }
 
 bool TextInput::DeleteCharacter(std::size_t at) {
   if (!interactable || !ActiveAndEnabled()) return false;
-  const std::size_t begin = ByteOfCharacter(text_, at);
+  const std::size_t begin = Utf8Offset(text_, at);
   if (begin >= text_.size()) return false;
   std::size_t end = begin + 1;
   while (end < text_.size() && (static_cast<unsigned char>(text_[end]) & 0xC0) == 0x80) ++end;

@@ -2,6 +2,7 @@
 
 #include <boost/describe/enum.hpp>
 #include <string>
+#include <vector>
 
 #include "platform/ui/color.hpp"
 #include "platform/ui/component.hpp"
@@ -52,5 +53,9 @@ class TextInput final : public Component {
 
 // Number of UTF-8 characters in `text`.
 std::size_t Utf8Length(const std::string& text);
+// The byte offset where character `index` of `text` starts; the text's size past its end.
+std::size_t Utf8Offset(const std::string& text, std::size_t index);
+// `text` cut into its characters, each one whole UTF-8 sequence, as a keyboard delivers them.
+std::vector<std::string> Utf8Characters(const std::string& text);
 
 }  // namespace rorizar
