@@ -4,11 +4,14 @@
 
 #include "platform/desktop/scene_renderer.hpp"
 #include "platform/desktop/vector_icons.hpp"
+#include "platform/ui/button.hpp"
 #include "platform/ui/canvas.hpp"
 #include "platform/ui/fade_group.hpp"
 #include "platform/ui/image.hpp"
 #include "platform/ui/label.hpp"
 #include "platform/ui/recycling_list.hpp"
+#include "platform/ui/text_input.hpp"
+#include "platform/ui/toggle.hpp"
 #include "tests/unit/desktop/desktop_fixture.hpp"
 
 namespace rorizar {
@@ -253,6 +256,52 @@ TEST(Renderer, TwiceTheScaleDrawsTheSameLayoutAtTwiceThePixels) {
   EXPECT_EQ(r.PixelHeight(), 1688);
   EXPECT_EQ(r.PixelAt(20 * 2, 1688 - 20 * 2), Opaque(41, 209, 36));
   EXPECT_EQ(r.PixelAt(120 * 2, 1688 - 20 * 2), Opaque(255, 255, 255));
+}
+
+// The looks that tell a person what an element will do: a field's box, its caret only while it
+// has the keyboard, its disabled fill; a toggle's state; a button held down.
+TEST(Renderer, FieldsTogglesAndHeldButtonsShowTheirState) {
+  ClientHarness client(WithFiles(OneScreen(R"([
+      {"name": "Field", "rect": [20, 600, 350, 56], "components": [{"type": "TextInput"}]},
+      {"name": "Check", "rect": [20, 500, 100, 26], "components": [{"type": "Toggle"}]},
+      {"name": "Go", "rect": [20, 400, 200, 50], "components": [{"type": "Image", "color": [41, 209, 36]}, {"type": "Button"}]}])")));
+  SceneRenderer r(1);
+  auto* field = client.Get<TextInput>("S/Field");
+  // Inside the box, left of where text starts; where the caret stands; on the box's border.
+  const auto box = [&] { return At(r, 24, 628); };
+  const auto caret = [&] { return At(r, 34.5f, 628); };
+  const auto border = [&] { return At(r, 195, 600.5f); };
+
+  r.Render(*client.scene);
+  EXPECT_EQ(box(), Opaque(255, 255, 255));
+  EXPECT_EQ(caret(), Opaque(255, 255, 255)) << "no caret without the keyboard";
+  const std::uint32_t idleBorder = border();
+  EXPECT_NE(idleBorder, Opaque(255, 255, 255)) << "the box has a border";
+
+  UiState focused;
+  focused.focused = field;
+  r.Render(*client.scene, focused);
+  EXPECT_GT(Channel(caret(), 8), Channel(caret(), 16) + 80) << "a green caret";
+  EXPECT_NE(border(), idleBorder) << "the focused box is outlined";
+
+  field->interactable = false;
+  r.Render(*client.scene);
+  EXPECT_EQ(box(), Opaque(236, 239, 243)) << "a disabled field is greyed";
+
+  // The toggle's box is 26 square at its left; its upper middle stays clear of the check mark.
+  const auto toggle = [&] { return At(r, 33, 522); };
+  r.Render(*client.scene);
+  EXPECT_EQ(toggle(), Opaque(255, 255, 255));
+  client.Get<Toggle>("S/Check")->SetIsOn(true);
+  r.Render(*client.scene);
+  EXPECT_EQ(toggle(), Opaque(41, 209, 36));
+
+  const std::uint32_t up = At(r, 120, 425);
+  EXPECT_EQ(up, Opaque(41, 209, 36));
+  UiState held;
+  held.pressed = client.Find("S/Go");
+  r.Render(*client.scene, held);
+  EXPECT_LT(Channel(At(r, 120, 425), 8), Channel(up, 8) - 20) << "a held button darkens";
 }
 
 TEST(Icons, EveryIconPutsInkInsideItsSquareOnly) {
