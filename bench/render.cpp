@@ -197,6 +197,9 @@ void BM_FullRedrawSpecials(benchmark::State& state) {
     b.bannerUrl = "https://example.org/";
     manager->stocks.banners.push_back(b);
   }
+  // The screen builds its rows when it is switched to; one left shown by an earlier benchmark is
+  // switched away first, so that it builds them from these promotions.
+  screens[index]->SetActive(false);
   View& screen = client.Show(index);
   client.Frames(10);
   SceneRenderer renderer(2);
