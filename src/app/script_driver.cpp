@@ -223,6 +223,8 @@ class Driver {
                         : step.text == "screenshot" ? Key::Screenshot
                         : step.text == "enter"      ? Key::Enter
                                                     : Key::Tab;
+        // As on the keyboard, Enter first ends the edit of the field that has the keyboard.
+        if (key == Key::Enter) host_.input().Edit(EditKey::Enter);
         host_.input().PressKey(key);
         return Frames(1);
       }

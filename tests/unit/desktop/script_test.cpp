@@ -188,6 +188,17 @@ TEST_F(ScriptRun, TypingCyrillicDeliversOneChangePerCharacter) {
   EXPECT_EQ(changes, (std::vector<std::string>{"Ё", "Ёж", "Ёжи", "Ёжик"}));
 }
 
+TEST_F(ScriptRun, EnterEndsTheEditAsTheKeyboardDoes) {
+  std::vector<std::string> ended;
+  client.Get<TextInput>("DemoScreen/Name")->onEndEdit.Connect([&](const std::string& t) {
+    ended.push_back(t);
+  });
+  const ScriptOutcome o = Run("type DemoScreen/Name ab\nkey enter\nkey enter\n");
+  EXPECT_EQ(o.kind, ScriptOutcome::Kind::Passed) << o.message;
+  EXPECT_EQ(ended, std::vector<std::string>{"ab"}) << "once, while the field had the keyboard";
+  EXPECT_FALSE(host.input().HasFocus());
+}
+
 TEST_F(ScriptRun, ClearIsOneChange) {
   const ScriptOutcome o =
       Run("type DemoScreen/Name ab\n"
