@@ -25,6 +25,9 @@ const char* LevelName(LogLevel level) {
 
 // One write per record, so that lines of concurrent writers (and of other processes appending
 // to the same file) never interleave inside a record.
+// Console lines longer than this are shortened there; the file always gets the whole line.
+constexpr std::size_t kConsoleLineLimit = 400;
+
 void WriteAll(int fd, std::string_view bytes) {
   while (fd >= 0 && !bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -70,8 +73,20 @@ void DesktopLog::Write(LogLevel level, std::string_view line) {
     record += MaskSecrets(line);
     record += '\n';
     std::lock_guard lock(mutex_);
-    WriteAll(consoleFd_, record);
     WriteAll(fileFd_, record);
+    if (fileFd_ >= 0 && record.size() > kConsoleLineLimit) {
+      // A whole reply body is for the file; the console keeps its head readable.
+      std::string head = record.substr(0, kConsoleLineLimit);
+      // Never cut a UTF-8 character in two.
+      while (!head.empty() && (static_cast<unsigned char>(head.back()) & 0xC0) == 0x80)
+        head.pop_back();
+      if (!head.empty() && (static_cast<unsigned char>(head.back()) & 0x80) != 0) head.pop_back();
+      head +=
+          "… (" + std::to_string(record.size() - head.size()) + " more bytes in the log file)\n";
+      WriteAll(consoleFd_, head);
+    } else {
+      WriteAll(consoleFd_, record);
+    }
   } catch (...) {
     // Out of memory while formatting: the line is lost, the caller carries on.
   }

@@ -80,6 +80,33 @@ TEST_F(DesktopLogTest, StampsLevelAndLocalTimeToConsoleAndFile) {
   EXPECT_EQ(Lines(Console()), expected);
 }
 
+// A whole reply body logged by a request (80 KB for the machine list) must not flood the
+// console; the file keeps it whole.
+TEST_F(DesktopLogTest, LongLinesAreShortenedOnTheConsoleOnlyAndNeverMidCharacter) {
+  const auto path = dir_ / "client.log";
+  std::string body;
+  while (body.size() < 5000) body += "ул. Луначарского, 180; ";
+  {
+    DesktopLog log(path.string(), clock_, ConsoleFd());
+    log.Info("Response: " + body);
+  }
+  const auto file = Lines(ReadAll(path));
+  ASSERT_EQ(file.size(), 1u);
+  EXPECT_NE(file[0].find(body), std::string::npos);
+  const auto console = Lines(Console());
+  ASSERT_EQ(console.size(), 1u);
+  EXPECT_LT(console[0].size(), 500u);
+  EXPECT_NE(console[0].find("more bytes in the log file)"), std::string::npos);
+  // Every byte before the note is part of whole UTF-8 characters of the original line.
+  const std::string head = console[0].substr(0, console[0].find("… ("));
+  EXPECT_EQ(file[0].compare(0, head.size(), head), 0);
+  ASSERT_FALSE(head.empty());
+  ASSERT_LT(head.size(), file[0].size());
+  // The byte after the cut starts a character: the cut fell between two.
+  EXPECT_NE(static_cast<unsigned char>(file[0][head.size()]) & 0xC0, 0x80u)
+      << "cut inside a character";
+}
+
 TEST_F(DesktopLogTest, FileIsOwnerOnlyAndAppendedTo) {
   const auto path = dir_ / "client.log";
   { DesktopLog(path.string(), clock_, -1).Info("first run"); }
