@@ -1,4 +1,4 @@
-#include "tests/journeys/client/child_process.hpp"
+#include "tests/fakes/child_process.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -21,6 +21,8 @@ namespace rorizar::journey {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 std::vector<char*> Argv(const std::vector<std::string>& args) {
   std::vector<char*> out;
   for (const auto& a : args) out.push_back(const_cast<char*>(a.c_str()));
@@ -37,52 +39,99 @@ void Drain(int fd, std::string& into) {
   }
 }
 
+Clock::time_point After(double seconds) {
+  return Clock::now() +
+         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
 }  // namespace
 
-ProgramResult RunProgram(const std::vector<std::string>& argv, double timeoutSeconds) {
+RunningProgram::RunningProgram(const std::vector<std::string>& argv,
+                               const std::string& workingFolder) {
   int out[2];
   int err[2];
-  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  const pid_t pid = fork();
-  if (pid == 0) {
+  if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  if (pipe2(err, O_CLOEXEC) != 0) {
+    close(out[0]);
+    close(out[1]);
+    throw std::runtime_error("pipe");
+  }
+  pid_ = fork();
+  if (pid_ == 0) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     dup2(out[1], 1);
     dup2(err[1], 2);
+    if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) _exit(126);
     auto args = Argv(argv);
     execvp(args[0], args.data());
     _exit(127);
   }
   close(out[1]);
   close(err[1]);
-  fcntl(out[0], F_SETFL, O_NONBLOCK);
-  fcntl(err[0], F_SETFL, O_NONBLOCK);
-  ProgramResult result;
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
-  int status = 0;
-  bool done = false;
-  while (!done) {
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    poll(fds, 2, 50);
-    Drain(out[0], result.out);
-    Drain(err[0], result.err);
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      done = true;
-    } else if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      result.err += "\n[killed after " + std::to_string(timeoutSeconds) + " s]";
-      close(out[0]);
-      close(err[0]);
-      return result;
-    }
+  out_ = out[0];
+  err_ = err[0];
+  if (pid_ < 0) {
+    close(out_);
+    close(err_);
+    throw std::runtime_error("fork");
   }
-  Drain(out[0], result.out);
-  Drain(err[0], result.err);
-  close(out[0]);
-  close(err[0]);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+  fcntl(out_, F_SETFL, O_NONBLOCK);
+  fcntl(err_, F_SETFL, O_NONBLOCK);
+}
+
+RunningProgram::~RunningProgram() {
+  if (!ended_ && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (out_ >= 0) close(out_);
+  if (err_ >= 0) close(err_);
+}
+
+void RunningProgram::Pump(int waitMs) {
+  pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+  poll(fds, 2, waitMs);
+  Drain(out_, result_.out);
+  Drain(err_, result_.err);
+  if (!ended_ && waitpid(pid_, &status_, WNOHANG) == pid_) {
+    ended_ = true;
+    // What it wrote just before its end is still in the pipes.
+    Drain(out_, result_.out);
+    Drain(err_, result_.err);
+  }
+}
+
+bool RunningProgram::WaitForOutput(const std::string& text, double timeoutSeconds) {
+  const auto deadline = After(timeoutSeconds);
+  for (;;) {
+    if (result_.out.find(text) != std::string::npos) return true;
+    if (ended_ || Clock::now() > deadline) return false;
+    Pump(10);
+  }
+}
+
+ProgramResult RunningProgram::Finish(double timeoutSeconds) {
+  const auto deadline = After(timeoutSeconds);
+  while (!ended_) {
+    if (Clock::now() > deadline) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      ended_ = true;
+      Drain(out_, result_.out);
+      Drain(err_, result_.err);
+      result_.err += "\n[killed after " + std::to_string(timeoutSeconds) + " s]";
+      result_.exitCode = -1;
+      return result_;
+    }
+    Pump(50);
+  }
+  result_.exitCode = WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+  return result_;
+}
+
+ProgramResult RunProgram(const std::vector<std::string>& argv, double timeoutSeconds,
+                         const std::string& workingFolder) {
+  return RunningProgram(argv, workingFolder).Finish(timeoutSeconds);
 }
 
 TempFolder::TempFolder() {
@@ -96,18 +145,22 @@ TempFolder::~TempFolder() {
   std::filesystem::remove_all(path_, ec);
 }
 
-DevServer::DevServer(const std::string& binary, const std::string& folder) {
+DevServer::DevServer(const std::string& binary, const std::string& folder,
+                     const DevServerOptions& options)
+    : logPath_(folder + "/devserver.log") {
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  const std::string db = folder + "/devserver.sqlite";
-  const std::string log = folder + "/devserver.log";
-  const std::vector<std::string> argv = {binary,    "--port",       "0",   "--db", db,
-                                         "--reset", "--fixed-code", "1234"};
+  std::vector<std::string> argv = {
+      binary,         "--port", std::to_string(options.port), "--db", folder + "/devserver.sqlite",
+      "--fixed-code", "1234"};
+  if (options.reset) argv.push_back("--reset");
+  argv.insert(argv.end(), options.extraArgs.begin(), options.extraArgs.end());
   pid_ = fork();
   if (pid_ == 0) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     dup2(out[1], 1);
-    const int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // Appended, so that a server started again in the same folder keeps what the first logged.
+    const int logFd = open(logPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     if (logFd >= 0) dup2(logFd, 2);
     auto args = Argv(argv);
     execv(args[0], args.data());
@@ -116,8 +169,8 @@ DevServer::DevServer(const std::string& binary, const std::string& folder) {
   close(out[1]);
   // The first line says where it listens: "... listening on 127.0.0.1:PORT".
   std::string line;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (line.find('\n') == std::string::npos && Clock::now() < deadline) {
     pollfd fd{out[0], POLLIN, 0};
     if (poll(&fd, 1, 100) > 0) {
       char buf[256];
@@ -131,20 +184,30 @@ DevServer::DevServer(const std::string& binary, const std::string& folder) {
   if (line.find("listening on 127.0.0.1:") == std::string::npos || colon == std::string::npos) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
-    throw std::runtime_error("the devserver did not report its port: " + line);
+    pid_ = -1;
+    throw std::runtime_error("the devserver did not report its port: " + line + "\n" +
+                             ReadWholeFile(logPath_));
   }
   port_ = std::atoi(line.c_str() + colon + 1);
 }
 
 DevServer::~DevServer() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
+  Stop();
+}
+
+bool DevServer::Stop() {
+  if (pid_ <= 0) return false;
+  const pid_t pid = pid_;
+  pid_ = -1;
+  kill(pid, SIGTERM);
+  int status = 0;
   for (int i = 0; i < 50; ++i) {
-    if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  kill(pid_, SIGKILL);
-  waitpid(pid_, nullptr, 0);
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return false;
 }
 
 std::string ReadWholeFile(const std::string& path) {

@@ -6,7 +6,7 @@
 #include <regex>
 #include <sstream>
 
-#include "tests/journeys/client/child_process.hpp"
+#include "tests/fakes/child_process.hpp"
 
 namespace rorizar {
 namespace {
