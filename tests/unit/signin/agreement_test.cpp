@@ -17,22 +17,28 @@ TEST(Agreement, ContinueGoesHomeOnlyOnceTheBoxIsTickedAndTickingRecolours) {
   auto client = SignedInOn(11);
   Label* caption = client->Get<Label>("AgreementScreen/Agree/Text");
   Image* button = client->Get<Image>("AgreementScreen/Continue");
+  auto* screen = client->Get<AgreementScreen>("AgreementScreen");
   ASSERT_NE(caption, nullptr);
   ASSERT_NE(button, nullptr);
+  ASSERT_NE(screen, nullptr);
+  // The look comes from the layout; the two states must differ for the recolouring to show.
+  const Color unticked = screen->disabledColor;
+  const Color ticked = screen->enabledColor;
+  ASSERT_NE(unticked, ticked);
   EXPECT_FALSE(client->Get<Toggle>("AgreementScreen/Agree/Toggle")->isOn());
-  EXPECT_EQ(caption->color, kGrey);
+  EXPECT_EQ(caption->color, unticked);
 
   ASSERT_TRUE(client->Tap("AgreementScreen/Continue"));
   client->Frames(1);
   EXPECT_EQ(ShownScreen(*client), 11);
 
   ASSERT_TRUE(client->Tap("AgreementScreen/Agree/Toggle"));
-  EXPECT_EQ(caption->color, kBlue);
-  EXPECT_EQ(button->color, kBlue);
+  EXPECT_EQ(caption->color, ticked);
+  EXPECT_EQ(button->color, ticked);
 
   ASSERT_TRUE(client->Tap("AgreementScreen/Agree/Toggle"));
-  EXPECT_EQ(caption->color, kGrey);
-  EXPECT_EQ(button->color, kGrey);
+  EXPECT_EQ(caption->color, unticked);
+  EXPECT_EQ(button->color, unticked);
   ASSERT_TRUE(client->Tap("AgreementScreen/Continue"));
   EXPECT_EQ(ShownScreen(*client), 11);
 
