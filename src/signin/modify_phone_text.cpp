@@ -4,24 +4,10 @@
 
 #include "platform/key_value_store.hpp"
 #include "platform/platform.hpp"
+#include "platform/ui/text_input.hpp"
 
 namespace rorizar {
 namespace {
-
-// The text as whole UTF-8 characters, so insertions never split one.
-std::vector<std::string> Characters(std::string_view text) {
-  std::vector<std::string> out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t len = 1;
-    while (i + len < text.size() && (static_cast<unsigned char>(text[i + len]) & 0xC0) == 0x80) {
-      ++len;
-    }
-    out.emplace_back(text.substr(i, len));
-    i += len;
-  }
-  return out;
-}
 
 void InsertAt(std::vector<std::string>& s, std::size_t position, std::string_view marks) {
   // Every threshold below keeps the position inside the text; a clamp keeps a broken threshold
@@ -43,7 +29,8 @@ bool StartsWith(const std::vector<std::string>& s, std::string_view prefix) {
 }  // namespace
 
 std::string FormatPhoneText(std::string_view typed) {
-  std::vector<std::string> s = Characters(typed);
+  // Whole UTF-8 characters, so insertions never split one.
+  std::vector<std::string> s = Utf8Characters(std::string(typed));
   // The thresholds test the length as typed, while the positions are offsets in the text as it
   // grows: each mark inserted earlier moves the later ones along.
   const std::size_t length = s.size();

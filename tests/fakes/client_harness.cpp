@@ -11,7 +11,9 @@
 
 namespace rorizar::fakes {
 
-std::string ClientHarness::LayoutDir() { return std::string(RORIZAR_SOURCE_DIR) + "/layout"; }
+std::string ClientHarness::LayoutDir() {
+  return std::string(RORIZAR_SOURCE_DIR) + "/layout";
+}
 
 ClientHarness::ClientHarness() : ClientHarness(Options{}) {}
 
@@ -29,7 +31,9 @@ ClientHarness::~ClientHarness() {
   scene.reset();
 }
 
-void ClientHarness::Fail(const std::string& message) { ADD_FAILURE() << message; }
+void ClientHarness::Fail(const std::string& message) {
+  ADD_FAILURE() << message;
+}
 
 void ClientHarness::Frames(int n) {
   for (int i = 0; i < n; ++i) {
@@ -109,13 +113,8 @@ void ClientHarness::Type(std::string_view path, std::string_view text) {
     return;
   }
   Weak<View> target = v->GetWeak();
-  std::size_t i = 0;
-  while (i < text.size()) {
-    // One whole UTF-8 character per event.
-    std::size_t len = 1;
-    while (i + len < text.size() && (static_cast<unsigned char>(text[i + len]) & 0xC0) == 0x80) ++len;
-    std::string character(text.substr(i, len));
-    i += len;
+  // One whole UTF-8 character per event.
+  for (const std::string& character : Utf8Characters(std::string(text))) {
     runtime.input().Post([target, character] {
       if (View* view = target.Get()) {
         if (auto* input = view->GetComponent<TextInput>()) input->TypeCharacter(character);
@@ -125,7 +124,9 @@ void ClientHarness::Type(std::string_view path, std::string_view text) {
   }
 }
 
-void ClientHarness::Back() { PressKey(Key::Back); }
+void ClientHarness::Back() {
+  PressKey(Key::Back);
+}
 
 void ClientHarness::PressKey(Key key) {
   runtime.input().PostKey(key);
