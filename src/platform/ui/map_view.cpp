@@ -11,7 +11,7 @@ namespace rorizar {
 
 namespace {
 
-constexpr double kTile = kTileSizePixels;
+constexpr double kTile = MapView::kTileUnits;
 
 double Wrap(double v, double period) {
   return v - std::floor(v / period) * period;

@@ -22,14 +22,19 @@ namespace rorizar {
 // that cover the view are all computed from the view's rectangle. The desktop draws it (tiles
 // fetched from a tile service, then the markers) and feeds it drags, wheel turns and taps.
 //
-// Screen points are in root coordinates, like View::RectInRoot: layout units, y upward. One
-// tile pixel is one layout unit. Positions go through ProjectToTile only, so a marker is drawn,
-// tapped and grouped at exactly the same place.
+// Screen points are in root coordinates, like View::RectInRoot: layout units, y upward. Tiles
+// and marker images are drawn at kPixelsPerUnit of their pixels to a layout unit, as a phone's
+// dense screen shows them: a 256-pixel tile spans 128 units, a 96-pixel marker 48 (times its
+// scale). Positions go through ProjectToTile only, so a marker is drawn, tapped and grouped at
+// exactly the same place.
 class MapView final : public Component {
   RORIZAR_COMPONENT(MapView)
  public:
   static constexpr int kMinZoom = 3;
   static constexpr int kMaxZoom = 20;
+  static constexpr float kPixelsPerUnit = 2;
+  // A tile's side in layout units.
+  static constexpr double kTileUnits = kTileSizePixels / double{kPixelsPerUnit};
 
   MapView();
   ~MapView() override;

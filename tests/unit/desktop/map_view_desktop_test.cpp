@@ -328,10 +328,10 @@ class MapOnScreen : public ::testing::Test {
 };
 
 TEST_F(MapOnScreen, DrawsGroundThenTilesThenMarkersInsideTheViewAndTheAttribution) {
-  auto shown = map->markers().Create(37.62, 55.75, Texture::Create(20, 20));
-  auto otherZoom = map->markers().Create(37.62, 55.75, Texture::Create(20, 20));
+  auto shown = map->markers().Create(37.62, 55.75, Texture::Create(40, 40));
+  auto otherZoom = map->markers().Create(37.62, 55.75, Texture::Create(40, 40));
   otherZoom->SetZoomRange({15, 20, 1, 20});
-  auto faraway = map->markers().Create(10.0, 10.0, Texture::Create(20, 20));
+  auto faraway = map->markers().Create(10.0, 10.0, Texture::Create(40, 40));
   Build();
   // Before any tile came: the ground, the marker, the attribution.
   std::vector<const DrawOp*> pictures = OfKind(DrawOp::Kind::Picture);
@@ -344,7 +344,7 @@ TEST_F(MapOnScreen, DrawsGroundThenTilesThenMarkersInsideTheViewAndTheAttributio
   // Device rectangles: y down, the panel spans rows 144 … 744 of the 844-high screen.
   float top = 1e9f, bottom = -1e9f;
   for (std::size_t i = 0; i + 1 < pictures.size(); ++i) {
-    EXPECT_EQ(pictures[i]->rect.width, 256);
+    EXPECT_EQ(pictures[i]->rect.width, 128) << "two tile pixels to a layout unit";
     top = std::min(top, pictures[i]->rect.y);
     bottom = std::max(bottom, pictures[i]->rect.y + pictures[i]->rect.height);
   }
@@ -367,7 +367,7 @@ TEST_F(MapOnScreen, DrawsGroundThenTilesThenMarkersInsideTheViewAndTheAttributio
 }
 
 TEST_F(MapOnScreen, DragPansTapsReachMarkersOrTheMapAndTheWheelZooms) {
-  auto marker = map->markers().Create(37.62, 55.75, Texture::Create(30, 30));
+  auto marker = map->markers().Create(37.62, 55.75, Texture::Create(60, 60));
   marker->SetAlign(MarkerAlign::Center);
   int clicks = 0;
   int mapClicks = 0;
