@@ -248,6 +248,26 @@ void BM_MapPanDisplayList(benchmark::State& state) {
 }
 BENCHMARK(BM_MapPanDisplayList)->Arg(11)->Arg(13)->Arg(16)->Unit(benchmark::kMicrosecond);
 
+// The first frame at a zoom after every marker changed (as after placing and grouping them): the
+// index builds that level's grid once, then panning costs what the frames above show.
+void BM_MapFirstLookAtALevel(benchmark::State& state) {
+  static std::unique_ptr<MapScene> s = Build(MarkerSet::Network);
+  s->map->SetZoom(static_cast<int>(state.range(0)));
+  s->map->SetCenter(55.75, 37.62);
+  std::vector<MapView::DrawnMarker> drawn;
+  float scale = 0.8f;
+  for (auto _ : state) {
+    state.PauseTiming();
+    scale = scale == 0.8f ? 0.81f : 0.8f;
+    for (const auto& m : s->map->markers().items()) m->SetScale(scale);
+    state.ResumeTiming();
+    s->map->VisibleMarkers(drawn);
+    benchmark::DoNotOptimize(drawn.data());
+  }
+  state.counters["markers_drawn"] = static_cast<double>(drawn.size());
+}
+BENCHMARK(BM_MapFirstLookAtALevel)->Arg(11)->Arg(16)->Unit(benchmark::kMillisecond);
+
 double Min(const std::vector<double>& v) {
   return *std::min_element(v.begin(), v.end());
 }
