@@ -56,6 +56,26 @@ const std::shared_ptr<Texture>& BuiltInMarkerTexture() {
   return pin;
 }
 
+std::shared_ptr<Texture> LoadLayoutTexture(Platform& platform, const std::string& file,
+                                           std::string& error) {
+  // Only files inside the layout's folder: the name comes from data.
+  if (file.empty() || file.front() == '/' || file.find("..") != std::string::npos) {
+    error = "not a file of the layout";
+    return nullptr;
+  }
+  const auto bytes = platform.app.ReadFile(platform.app.ReadOnlyFolder() + "/" + file);
+  if (!bytes) {
+    error = "the file cannot be read";
+    return nullptr;
+  }
+  std::shared_ptr<Picture> picture = platform.pictures.Decode(*bytes, error);
+  if (!picture || picture->Empty()) {
+    if (error.empty()) error = "an empty picture";
+    return nullptr;
+  }
+  return std::make_shared<Texture>(std::move(picture));
+}
+
 MapView::MapView() : markers_(*this), location_(*this) {}
 
 MapView::~MapView() = default;
@@ -69,23 +89,12 @@ void MapView::Awake() {
   center_ = GeoPosition{std::clamp(startLatitude, -kMaxMercatorLatitude, kMaxMercatorLatitude),
                         NormalLongitude(startLongitude)};
   if (defaultMarkerImage.empty()) return;
-  Platform& p = platform();
-  // Only files inside the layout's folder: the name comes from data.
-  if (defaultMarkerImage.front() == '/' || defaultMarkerImage.find("..") != std::string::npos) {
-    p.log.Warning("Map view: the default marker image '" + defaultMarkerImage +
-                  "' is not a file of the layout; the built-in pin is used");
-    return;
+  std::string error;
+  defaultTexture_ = LoadLayoutTexture(platform(), defaultMarkerImage, error);
+  if (!defaultTexture_) {
+    platform().log.Warning("Map view: the default marker image " + defaultMarkerImage +
+                           " cannot be used (" + error + "); the built-in pin is used");
   }
-  const std::string path = p.app.ReadOnlyFolder() + "/" + defaultMarkerImage;
-  std::string error = "the file cannot be read";
-  std::shared_ptr<Picture> picture;
-  if (auto bytes = p.app.ReadFile(path)) picture = p.pictures.Decode(*bytes, error);
-  if (!picture || picture->Empty()) {
-    p.log.Warning("Map view: the default marker image " + path + " cannot be used (" + error +
-                  "); the built-in pin is used");
-    return;
-  }
-  defaultTexture_ = std::make_shared<Texture>(std::move(picture));
 }
 
 void MapView::Update() {

@@ -17,6 +17,8 @@
 
 namespace rorizar {
 
+struct Platform;
+
 // A tiled map with markers, filling its view's rectangle. The model lives here and works with no
 // display at all: zoom and centre, the markers and their hit tests, screen points and the tiles
 // that cover the view are all computed from the view's rectangle. The desktop draws it (tiles
@@ -139,5 +141,10 @@ class MapView final : public Component {
 
 // A map pin drawn by the client, for markers without an image when the layout gives none.
 const std::shared_ptr<Texture>& BuiltInMarkerTexture();
+
+// A picture file of the layout ("assets/map/group_marker.png") as a texture; null with `error`
+// set when it is not a file inside the layout's folder, cannot be read or does not decode.
+std::shared_ptr<Texture> LoadLayoutTexture(Platform& platform, const std::string& file,
+                                           std::string& error);
 
 }  // namespace rorizar

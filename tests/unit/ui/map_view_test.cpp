@@ -1,9 +1,12 @@
 #include "platform/ui/map_view.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <random>
@@ -13,6 +16,7 @@
 
 #include "platform/ui/button.hpp"
 #include "tests/fakes/client_harness.hpp"
+#include "tests/fakes/fake_platform.hpp"
 #include "tests/unit/ui/scene_fixture.hpp"
 
 namespace rorizar {
@@ -451,6 +455,44 @@ TEST(MapViewLayout, ALayoutDeclaresTheMapAndItsZoomButtons) {
   EXPECT_DOUBLE_EQ(map->center().longitude, 56.25);
   client.Tap("A/Plus");
   EXPECT_EQ(map->zoom(), 15);
+}
+
+}  // namespace
+}  // namespace rorizar
+
+namespace rorizar {
+namespace {
+
+// Marker pictures come from the layout's folder, and from nowhere else.
+TEST(MapLayoutTexture, ReadsPicturesOfTheLayoutOnly) {
+  const std::string folder = ::testing::TempDir() + "/map-textures-" + std::to_string(::getpid());
+  std::filesystem::create_directories(folder + "/assets/map");
+  {
+    std::ofstream(folder + "/assets/map/pin.png") << fakes::FakePictures::Bytes(6, 8, 0xFF112233u);
+    std::ofstream(folder + "/assets/map/broken.png") << "not a picture";
+    std::ofstream(folder + "/../outside.png") << fakes::FakePictures::Bytes(6, 8, 0xFF112233u);
+  }
+  fakes::FakePlatform fake(folder, folder);
+  struct Case {
+    const char* file;
+    bool loads;
+  };
+  const Case cases[] = {{"assets/map/pin.png", true},     {"assets/map/missing.png", false},
+                        {"assets/map/broken.png", false}, {"../outside.png", false},
+                        {"/etc/hostname", false},         {"", false}};
+  for (const Case& c : cases) {
+    std::string error;
+    auto texture = LoadLayoutTexture(fake.platform(), c.file, error);
+    EXPECT_EQ(texture != nullptr, c.loads) << c.file;
+    if (texture) {
+      EXPECT_EQ(texture->height(), 8);
+      EXPECT_EQ(texture->picture()->GetPixel(0, 0), 0xFF112233u);
+    } else {
+      EXPECT_FALSE(error.empty()) << c.file;
+    }
+  }
+  std::filesystem::remove_all(folder);
+  std::filesystem::remove(folder + "/../outside.png");
 }
 
 }  // namespace
