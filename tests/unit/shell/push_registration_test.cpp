@@ -74,7 +74,7 @@ TEST(PushRegistration, AMessageChangesNothing) {
   client->fakes.push.RaiseMessage(message);
   client->Frames(2);
 
-  EXPECT_EQ(manager.activeScreenIndex, 2);
+  EXPECT_EQ(manager.activeScreenIndex, Screen::Home);
   EXPECT_EQ(manager.userInfo, session);
   EXPECT_EQ(client->fakes.store.Values(), store);
   EXPECT_EQ(client->fakes.log.Lines().size(), logLines);
