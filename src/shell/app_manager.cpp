@@ -114,9 +114,8 @@ void AppManager::CheckPushDependencies() {
   Push& push = platform().push;
   Log& log = platform().log;
   const Weak<AppManager> self = WeakAs(this);
-  // The answer may come on a worker thread: it only subscribes. The subscribed handlers run
-  // with the platform's completions on the UI thread and find the manager through a weak handle,
-  // since a late event must not reach a manager that is gone.
+  // The answer and the events come in the completions step, on the UI thread. The handlers find
+  // the manager through a weak handle, since a late event must not reach a manager that is gone.
   push.CheckAndFixDependencies([&push, &log, self](PushDependencyStatus status) {
     if (status != PushDependencyStatus::Available) {
       log.Error(std::string("Push messaging is unavailable, dependency status: ") +

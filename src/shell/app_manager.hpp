@@ -24,7 +24,9 @@ namespace rorizar {
 class AppManager : public Component, public SessionHost {
   RORIZAR_COMPONENT(AppManager)
  public:
-  bool debugging = true;
+  // Off unless the layout turns it on: debugging wipes the store at every start, which a layout
+  // that simply leaves the field out must never do.
+  bool debugging = false;
   std::int32_t codeLength = 4;
   // The registry: a screen's position here is its screen index. Left empty by the layout, it is
   // taken from the scene's screens in their order.

@@ -49,7 +49,7 @@ TEST(AppManagerStart, TheFirstScreenIsShownInAWakeScene) {
 
 TEST(AppManagerStart, TheClassDefaultsMatchAFreshManager) {
   AppManager fresh;
-  EXPECT_TRUE(fresh.debugging);
+  EXPECT_FALSE(fresh.debugging) << "a layout that leaves it out would wipe the store at start";
   EXPECT_EQ(fresh.codeLength, 4);
   EXPECT_EQ(fresh.timeDelay, 60.0f);
   EXPECT_TRUE(fresh.codeSendAllwed);
@@ -312,6 +312,30 @@ TEST(AppManagerInstance, IsCachedAndForgottenWithItsScene) {
     EXPECT_EQ(AppManager::Instance(), first);
   }
   EXPECT_EQ(AppManager::Instance(), nullptr);
+}
+
+// Debugging mode wipes the store at every start: a layout that does not mention it at all must
+// keep the customer signed in.
+TEST(AppManagerStart, ALayoutWithoutTheDebuggingFieldKeepsTheStore) {
+  const ResetRecordDefaults reset;
+  LayoutFiles folder = LayoutFolder(ClientHarness::LayoutDir());
+  std::string manager = *folder("overlays/app.json");
+  const std::string field = "\"debugging\": false,";
+  ASSERT_NE(manager.find(field), std::string::npos);
+  manager.erase(manager.find(field), field.size());
+  ClientHarness::Options options;
+  options.start = false;
+  options.files = [folder, manager](const std::string& path) -> std::optional<std::string> {
+    return path == "overlays/app.json" ? std::optional<std::string>(manager) : folder(path);
+  };
+  ClientHarness client(std::move(options));
+  client.fakes.store.SetString("userInfo", StoredSession("session-token-1"));
+  client.scene->Start();
+  client.Frames(1);
+
+  EXPECT_EQ(client.fakes.store.DeleteAllCount(), 0u);
+  EXPECT_EQ(Manager(client).activeScreenIndex, Screen::Home);
+  EXPECT_EQ(Manager(client).userInfo.access_token, "session-token-1");
 }
 
 }  // namespace
