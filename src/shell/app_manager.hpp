@@ -31,8 +31,8 @@ class AppManager : public Component, public SessionHost {
   // The registry: a screen's position here is its screen index. Left empty by the layout, it is
   // taken from the scene's screens in their order.
   std::vector<Weak<View>> screens;
-  std::int32_t activeScreenIndex = 0;
-  std::int32_t prevScreenIndex = 0;
+  std::int32_t activeScreenIndex = Screen::PhoneEntry;
+  std::int32_t prevScreenIndex = Screen::PhoneEntry;
   UserInfo userInfo;
   Orders orders;
   Stocks stocks;
