@@ -124,31 +124,34 @@ TEST_F(MapTilesTest, TilesAreFetchedWithTheClientsNameAFewAtATimeAndThenShown) {
   EXPECT_EQ(http.SentCount(), 6u);
 }
 
-TEST_F(MapTilesTest, TilesThatScrolledAwayAreNotFetchedAndLateRepliesChangeNothing) {
+TEST_F(MapTilesTest, RequestsForTilesThatScrolledAwayAreCancelled) {
   auto tiles = Make();
   http.HoldAll(true);
   std::vector<TileKey> first;
   for (int x = 0; x < 8; ++x) first.push_back({12, x, 0});
   Draw(*tiles, first);
   ASSERT_EQ(http.SentCount(), 4u);
-  // The customer pans away before any reply: the four queued tiles are never fetched.
+  ASSERT_EQ(http.HeldCount(), 4u);
+  // The customer pans on before any reply: the first view's requests stop, and its other four
+  // tiles are never asked for.
+  const std::vector<TileKey> second{{12, 1, 0}, {12, 100, 100}};
+  Draw(*tiles, second);
+  EXPECT_EQ(http.HeldCount(), 2u) << "only the tiles still drawn stay in flight";
+  EXPECT_EQ(tiles->InFlight(), 2u);
   http.HoldAll(false);
   http.ReleaseAll();
-  std::vector<TileKey> second{{12, 100, 100}};
-  Draw(*tiles, second);
   http.DeliverCompletions();
-  Draw(*tiles, second);
+  EXPECT_EQ(Draw(*tiles, second), 2);
   std::set<std::string> urls;
   for (const auto& s : http.Sent()) urls.insert(s.request.url);
   for (int x = 4; x < 8; ++x) EXPECT_FALSE(urls.count(Url(12, x, 0))) << x;
-  EXPECT_TRUE(urls.count(Url(12, 100, 100)));
-  // A reply arriving after the source is gone is dropped.
+  EXPECT_EQ(tiles->InMemory(), 2u) << "cancelled tiles never arrive";
+  // Requests still out when the source goes are cancelled with it.
   http.HoldAll(true);
   Draw(*tiles, {{13, 1, 1}});
+  EXPECT_EQ(http.HeldCount(), 1u);
   tiles.reset();
-  http.HoldAll(false);
-  http.ReleaseAll();
-  http.DeliverCompletions();
+  EXPECT_EQ(http.HeldCount(), 0u);
 }
 
 TEST_F(MapTilesTest, AFailedTileLeavesTheGroundAndIsTriedAgainLaterWithOneLogLine) {
