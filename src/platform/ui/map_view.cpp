@@ -23,25 +23,45 @@ double NormalLongitude(double longitude) {
 }
 
 // A dark-blue pin with a white dot, 64 × 84 pixels like the layout's machine marker, so that
-// the marker's size does not depend on whether that file could be read.
+// the marker's size does not depend on whether that file could be read. Each pixel is sampled
+// 4 × 4 times for smooth edges.
 std::shared_ptr<Texture> DrawPin() {
   constexpr int w = 64;
   constexpr int h = 84;
+  constexpr double cx = w / 2.0;
+  constexpr double cy = h - 30.0;  // the head's centre, counted from the bottom row
+  constexpr double r = 28.0;
+  // 0: outside, 1: the pin's body, 2: the white dot.
+  auto part = [&](double x, double y) {
+    const double d = std::hypot(x - cx, y - cy);
+    if (d <= 10.0) return 2;
+    if (d <= r) return 1;
+    // The tip: from where the head is widest down to the bottom centre, tangent-free but narrow.
+    if (y < cy && y >= 1.0 && std::abs(x - cx) < (y - 1.0) / (cy - 1.0) * r * 0.8) return 1;
+    return 0;
+  };
   auto texture = Texture::Create(w, h);
   std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h, 0u);
-  const double cx = w / 2.0;
-  const double cy = h - 30.0;  // the head's centre, counted from the bottom row
-  const double r = 28.0;
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      const double fx = x + 0.5;
-      const double fy = y + 0.5;
-      const double d = std::hypot(fx - cx, fy - cy);
-      // The tip: a triangle from the head's lower half down to the bottom centre.
-      const bool tip = fy < cy && std::abs(fx - cx) < (fy / cy) * r * 0.75;
-      if (d <= r || tip) {
-        px[static_cast<std::size_t>(y) * w + x] = d <= 10.0 ? 0xFFFFFFFFu : 0xFF0F1C44u;
+      int body = 0;
+      int dot = 0;
+      for (int sy = 0; sy < 4; ++sy) {
+        for (int sx = 0; sx < 4; ++sx) {
+          const int p = part(x + (sx + 0.5) / 4, y + (sy + 0.5) / 4);
+          body += p == 1;
+          dot += p == 2;
+        }
       }
+      const int covered = body + dot;
+      if (covered == 0) continue;
+      // The dot's white blends into the body's blue by how much of the pixel each covers.
+      auto channel = [&](int blue, int white) { return (blue * body + white * dot) / covered; };
+      const std::uint32_t a = static_cast<std::uint32_t>(covered * 255 / 16);
+      px[static_cast<std::size_t>(y) * w + x] =
+          (a << 24) | (static_cast<std::uint32_t>(channel(0x0F, 255)) << 16) |
+          (static_cast<std::uint32_t>(channel(0x1C, 255)) << 8) |
+          static_cast<std::uint32_t>(channel(0x44, 255));
     }
   }
   texture->SetPixels32(std::move(px));
