@@ -195,15 +195,6 @@ bool ParseLine(Cursor& c, const std::string& command, ScriptStep& step, std::str
     step.op = Op::Tap;
     return path() && done();
   }
-  if (command == "tap-marker") {
-    step.op = Op::TapMarker;
-    if (!path()) return false;
-    if (c.AtEnd()) {
-      error = "tap-marker needs the marker's data text";
-      return false;
-    }
-    return c.Rest(step.text, error);
-  }
   if (command == "type") {
     step.op = Op::Type;
     if (!path()) return false;

@@ -11,7 +11,6 @@ struct ScriptStep {
   enum class Op {
     Tap,
     TapText,
-    TapMarker,
     Type,
     Clear,
     Back,
@@ -27,9 +26,8 @@ struct ScriptStep {
 
   Op op = Op::Wait;
   int line = 0;
-  std::string path;  // the view (Tap, TapMarker, Type, Clear, Until, Expect)
-  // typed text, text to find or compare, a marker's "data" value, key name, shot name, dump file
-  std::string text;
+  std::string path;  // the view (Tap, Type, Clear, Until, Expect)
+  std::string text;  // typed text, text to find or compare, key name, shot name, dump file
   Check check = Check::Visible;
   double seconds = 0;  // Wait; Until's time limit
   int screen = 0;      // ExpectScreen
@@ -41,8 +39,7 @@ struct Script {
 };
 
 // Reads a script: one command per line, blank lines and lines starting with "#" ignored.
-//   tap PATH | tap "TEXT" | tap-marker PATH TEXT | type PATH TEXT | clear PATH | back | key NAME
-//   wait SECONDS
+//   tap PATH | tap "TEXT" | type PATH TEXT | clear PATH | back | key NAME | wait SECONDS
 //   until PATH visible|hidden|text=TEXT [within SECONDS] (10 s unless given)
 //   expect PATH visible|hidden|enabled|disabled|text=TEXT | expect-screen NAME|N | shot NAME | dump
 //   FILE

@@ -9,7 +9,6 @@
 #include "platform/desktop/visual_tree.hpp"
 #include "platform/ui/button.hpp"
 #include "platform/ui/canvas.hpp"
-#include "platform/ui/map_view.hpp"
 #include "platform/ui/text_input.hpp"
 #include "platform/ui/toggle.hpp"
 
@@ -187,34 +186,6 @@ class Driver {
           return res;
         }
         host_.input().TapView(hit.handler->GetWeak());
-        return Frames(1);
-      }
-      case Op::TapMarker: {
-        View* v = Lookup(step.path, error);
-        if (v == nullptr) return Fail("a map view at " + step.path, "none (" + error + ")");
-        MapView* map = v->GetComponent<MapView>();
-        if (map == nullptr) return Fail("a map view at " + step.path, "no map view");
-        if (!ShownOnScreen(*v)) return Fail(step.path + " to be visible", "it hidden");
-        // The marker as the customer sees it: drawn now, and the topmost marker at its centre.
-        std::vector<MapView::DrawnMarker> drawn;
-        map->VisibleMarkers(drawn);
-        const MapView::DrawnMarker* found = nullptr;
-        for (const auto& d : drawn) {
-          const std::string* data = d.marker->GetText("data");
-          if (data != nullptr && *data == step.text) found = &d;
-        }
-        if (found == nullptr) {
-          return Fail("a marker drawn with data " + Quote(step.text), "none in view");
-        }
-        const Rect r = Intersect(found->rect, map->ViewRect());
-        const Vec2 centre{r.x + r.width / 2, r.y + r.height / 2};
-        const HitResult hit = HitTest(host_.scene(), centre);
-        if (hit.hit != v) {
-          return Fail("the marker " + Quote(step.text) + " to be tappable",
-                      hit.hit == nullptr ? "nothing under it" : "it covered by " + hit.hit->Path());
-        }
-        host_.input().PointerDown(centre);
-        host_.input().PointerUp(centre);
         return Frames(1);
       }
       case Op::Type:

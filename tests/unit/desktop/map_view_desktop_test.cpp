@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "app/command_line.hpp"
-#include "app/script.hpp"
-#include "app/script_driver.hpp"
 #include "platform/desktop/desktop_location.hpp"
 #include "platform/desktop/display_list.hpp"
 #include "platform/desktop/input_router.hpp"
@@ -413,40 +411,6 @@ TEST_F(MapOnScreen, DragPansTapsReachMarkersOrTheMapAndTheWheelZooms) {
   client.Frames(1);
   EXPECT_EQ(map->zoom(), 12);
   EXPECT_EQ(mapClicks, 1);
-}
-
-// Journeys tap markers the way a person does: at the drawn image, through the pointer.
-TEST_F(MapOnScreen, ScriptsTapAMarkerByItsDataOrSayWhyNot) {
-  auto near = map->markers().Create(37.62, 55.75, Texture::Create(60, 60));
-  near->SetValue("data", std::string("17"));
-  auto far = map->markers().Create(10.0, 10.0, Texture::Create(60, 60));
-  far->SetValue("data", std::string("18"));
-  std::vector<std::string> taps;
-  for (auto& m : {near, far}) {
-    m->onClick.Connect([&](MapMarker& hit) { taps.push_back(*hit.GetText("data")); });
-  }
-  desktop_test::HarnessHost host(client);
-  std::ostringstream report;
-  auto run = [&](const std::string& text) {
-    std::string error;
-    auto script = ParseScript("map.script", text, error);
-    EXPECT_TRUE(script) << error;
-    return script ? RunScript(*script, host, report) : ScriptOutcome{};
-  };
-  EXPECT_EQ(run("tap-marker S/Map 17\n").kind, ScriptOutcome::Kind::Passed);
-  EXPECT_EQ(taps, std::vector<std::string>{"17"});
-  ScriptOutcome o = run("tap-marker S/Map 18\n");
-  EXPECT_EQ(o.message,
-            "map.script:1: expected a marker drawn with data \"18\", found none in view");
-  // The zoom button sits over the marker moved under it.
-  near->SetPosition(map->ScreenToGeo({352, 600}).longitude, map->ScreenToGeo({352, 600}).latitude);
-  near->SetAlign(MarkerAlign::Center);
-  o = run("tap-marker S/Map 17\n");
-  EXPECT_EQ(o.message,
-            "map.script:1: expected the marker \"17\" to be tappable, found it covered by S/Plus");
-  o = run("tap-marker S/Plus 17\n");
-  EXPECT_EQ(o.message, "map.script:1: expected a map view at S/Plus, found no map view");
-  EXPECT_EQ(taps.size(), 1u);
 }
 
 // A look at the drawn map: the devserver's tiles are not here, so each tile is a flat colour of
