@@ -185,8 +185,18 @@ void Router::DispatchPost(Call& call, Access access, Body body, const Handler& h
       break;
   }
 
+  call.recordReplyWithin = [&call, &key, &fingerprint](Connection& sql, int status,
+                                                       const std::string& json) {
+    IdempotencyStore::RecordWithin(sql, call.customerId, key, fingerprint,
+                                   {status, kJsonType, json});
+    call.replyRecorded = true;
+  };
   const bool failed = RunGuarded(call.response, [&] { handler(call); });
   try {
+    if (call.replyRecorded && !failed) {
+      service_.idempotency.Settle(call.customerId, key);
+      return;
+    }
     if (failed) {
       service_.idempotency.Abandon(call.customerId, key);
       return;

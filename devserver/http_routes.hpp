@@ -38,6 +38,11 @@ struct Call {
   std::int64_t customerId = 0;
   // The reply carries a session token and must not be written to disk by the replay store.
   bool replyHoldsSecret = false;
+  // Set for a request under an Idempotency-Key: a handler whose change is a transaction of its
+  // own calls it inside that transaction with the reply it is about to give, so that the change
+  // and its replay record are committed together.
+  std::function<void(Connection& sql, int status, const std::string& json)> recordReplyWithin = {};
+  bool replyRecorded = false;
 };
 
 using Handler = std::function<void(Call&)>;

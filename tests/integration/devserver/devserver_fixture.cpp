@@ -35,6 +35,12 @@ void DevServerTest::Restart() {
   http_ = std::make_unique<HttpClient>(server_->Base());
 }
 
+void DevServerTest::CrashAndRestart() {
+  server_->Kill();
+  server_ = std::make_unique<DevServerProcess>(AllArgs(), folder_.Path() + "/server.log");
+  http_ = std::make_unique<HttpClient>(server_->Base());
+}
+
 std::string DevServerTest::Log() const {
   return ReadFile(folder_.Path() + "/server.log");
 }

@@ -29,6 +29,8 @@ class DevServerTest : public ::testing::Test {
 
   // Stops the server and starts it again on the same database.
   void Restart();
+  // Kills the server with SIGKILL and starts it again on the same database.
+  void CrashAndRestart();
 
   const HttpClient& Http() const { return *http_; }
   DevServerProcess& Server() { return *server_; }
