@@ -47,7 +47,8 @@ struct Call {
 
 using Handler = std::function<void(Call&)>;
 
-enum class Access { Anyone, Customer };
+// Admin: the operator's switches, for requests whose Admin-Token header holds the server's token.
+enum class Access { Anyone, Customer, Admin };
 enum class Body { None, Json, Multipart, Form };
 
 void ReplyJson(httplib::Response& response, int status, const std::string& json);

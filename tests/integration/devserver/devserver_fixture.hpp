@@ -14,6 +14,8 @@
 namespace rorizar::devserver_test {
 
 inline constexpr const char* kCode = "1234";
+// The token of the /admin/ switches every test server is started with.
+inline constexpr const char* kAdminToken = "test-admin-token-5c1e";
 // A card number that passes the checksum, and one that does not.
 inline constexpr const char* kGoodCard = "4242 4242 4242 4242";
 inline constexpr const char* kBadChecksumCard = "4242 4242 4242 4241";
