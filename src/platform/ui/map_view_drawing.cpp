@@ -1,4 +1,4 @@
-#include "platform/desktop/map_drawing.hpp"
+#include "platform/ui/map_view_drawing.hpp"
 
 #include <algorithm>
 #include <cmath>
