@@ -13,7 +13,6 @@ const Color kGrey = Color::Rgba(128, 128, 128);
 const Color kBlue = Color::Rgba(0, 0, 255);
 
 TEST(Agreement, ContinueGoesHomeOnlyOnceTheBoxIsTickedAndTickingRecolours) {
-  ResetRecordDefaults reset;
   auto client = SignedInOn(Screen::Agreement);
   Label* caption = client->Get<Label>("AgreementScreen/Agree/Text");
   Image* button = client->Get<Image>("AgreementScreen/Continue");

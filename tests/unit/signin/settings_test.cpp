@@ -36,7 +36,6 @@ void PrintTo(const CallCase& c, std::ostream* os) {
 class CallUs : public ::testing::TestWithParam<CallCase> {};
 
 TEST_P(CallUs, DialsTheRecordsNumberElseTheSettingAndOnlyAPhoneNumber) {
-  ResetRecordDefaults reset;
   const CallCase& c = GetParam();
   auto client = OnSettings(c.telSupport, c.setting);
   ASSERT_TRUE(client->Tap("SettingsScreen/CallUs"));
@@ -73,7 +72,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CallUs, ARecordNumberWinsOverTheSettingWhateverItIs) {
-  ResetRecordDefaults reset;
   auto client = OnSettings("8 800 555-35-35", "+7 (000) 000-00-00");
   ASSERT_TRUE(client->Tap("SettingsScreen/CallUs"));
   EXPECT_EQ(client->fakes.app.OpenedUrls(), std::vector<std::string>{"tel://8 800 555-35-35"});
