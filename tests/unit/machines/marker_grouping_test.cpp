@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -173,6 +174,9 @@ TEST(MarkerGrouping, MatchesTheReferenceOnRandomAndClusteredSetsAtEveryLevel) {
       {"ranges set beforehand", presetRanges, kDefaultGroupingDistance},
       // A whole city inside one low-zoom cell: at zoom 3 every machine is within the threshold.
       {"dense city", Uniform(8, 600, 56.2, 56.3, 57.98, 58.04), kDefaultGroupingDistance},
+      // Where the projection bends most and centres drift furthest from a straight line.
+      {"high latitudes", Uniform(10, 500, 20, 24, 82.5, 84.4), kDefaultGroupingDistance},
+      {"big groups, wide threshold", Clustered(13, 800), 3.0f},
       {"near the poles and the date line", Uniform(9, 300, 179.9, 180.2, 84.9, 86),
        kDefaultGroupingDistance},
   };
@@ -262,6 +266,45 @@ TEST(MarkerGrouping, LaterMachinesAreComparedWithTheMovedCentre) {
     EXPECT_EQ(top.tilePositionX, centre.x);
     EXPECT_EQ(top.tilePositionY, centre.y);
     ExpectIdentical(ReferenceGrouping(points, kDefaultGroupingDistance), result);
+  }
+}
+
+// A third machine a hair inside or outside the threshold from the centre of the first two, along
+// the meridian where the projection bends: only the exact projection of that centre tells them
+// apart, so a shortcut that follows the centre approximately must notice it is too close to call.
+TEST(MarkerGrouping, AMachineAHairFromTheThresholdIsJudgedOnTheExactCentre) {
+  const float d = kDefaultGroupingDistance;
+  for (double latitude : {10.0, 55.0, 75.0, 83.5}) {
+    for (int zoom : {5, 11, 17}) {
+      for (double side : {-1.0, 1.0}) {
+        for (double hair : {-1e-9, 1e-9}) {
+          SCOPED_TRACE(testing::Message() << "latitude " << latitude << " zoom " << zoom << " side "
+                                          << side << " hair " << hair);
+          const double lon = 37.5;
+          const TileCoordinates seed = ProjectToTile(lon, latitude, zoom);
+          const double second = TileToGeo({seed.x, seed.y - side * 0.1}, zoom).latitude;
+          const float centreLat =
+              (static_cast<float>(latitude) + static_cast<float>(second)) / 2.0f;
+          const TileCoordinates centre = ProjectToTile(static_cast<float>(lon), centreLat, zoom);
+          const double third =
+              TileToGeo({centre.x, centre.y - side * (d - hair * std::ldexp(1.0, zoom - 11))}, zoom)
+                  .latitude;
+          const std::vector<GroupingPoint> points = {
+              {lon, latitude, 1}, {lon, second, 1}, {static_cast<float>(lon), third, 1}};
+          const double apart =
+              std::fabs(ProjectToTile(points[2].longitude, third, zoom).y - centre.y);
+          // The set-up itself: the third machine really is a hair from the threshold.
+          ASSERT_NEAR(apart, d, 1e-6);
+          ASSERT_EQ(apart<d, hair> 0);
+          const GroupingResult result = GroupMarkerPositions(points, d);
+          const auto top = std::find_if(result.groups.begin(), result.groups.end(),
+                                        [zoom](const PointGroup& g) { return g.zoom == zoom; });
+          ASSERT_NE(top, result.groups.end());
+          EXPECT_EQ(top->members.size(), apart < d ? 3u : 2u);
+          ExpectIdentical(ReferenceGrouping(points, d), result);
+        }
+      }
+    }
   }
 }
 
