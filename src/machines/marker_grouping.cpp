@@ -80,13 +80,8 @@ class GroupBuilder {
     // Far below a tile's width at any level, far above the rounding of the projection's own
     // arithmetic and library functions (a few units in the last place of the world's width).
     rounding_ = worldTiles_ * 1e-12;
-    lazy_ = slope.usable && std::isfinite(seedX) && std::isfinite(seedY);
-    if (lazy_) {
-      dyPerDegree_ = slope.dyPerDegree * worldTiles_;
-      curvature_ = slope.curvature * worldTiles_;
-      // A reach whose bound stays below a thousandth of the threshold: 2 · curvature · reach².
-      reach_ = std::min(Slope::kReach, std::sqrt(threshold_ * 5e-4 / curvature_));
-    }
+    lazy_ = std::isfinite(seedX) && std::isfinite(seedY);
+    if (lazy_) UseSlope(slope);
   }
 
   void Add(std::uint32_t index, float longitude, float latitude) {
@@ -98,9 +93,15 @@ class GroupBuilder {
     group_.centerY = sumY_ / count;
     exact_ = false;
     const double lat = Latitude();
-    if (!lazy_ || !(std::fabs(lat - seedLat_) <= reach_) ||
-        !(std::fabs(Longitude() - anchorLon_) <= 360.0)) {
+    if (!lazy_ || !(std::fabs(Longitude() - anchorLon_) <= 360.0)) {
       Project();
+      return;
+    }
+    if (!(std::fabs(lat - seedLat_) <= reach_)) {
+      // The centre has wandered beyond the reach of the slope: it becomes the slope's origin.
+      Project();
+      seedLat_ = lat;
+      UseSlope(Slope::At(lat));
       return;
     }
     const double step = lat - anchorLat_;
@@ -134,6 +135,17 @@ class GroupBuilder {
  private:
   double Longitude() const { return static_cast<double>(group_.centerX); }
   double Latitude() const { return static_cast<double>(group_.centerY); }
+
+  void UseSlope(const Slope& slope) {
+    if (!slope.usable) {
+      lazy_ = false;
+      return;
+    }
+    dyPerDegree_ = slope.dyPerDegree * worldTiles_;
+    curvature_ = slope.curvature * worldTiles_;
+    // A reach whose bound stays below a thousandth of the threshold: 2 · curvature · reach².
+    reach_ = std::min(Slope::kReach, std::sqrt(threshold_ * 5e-4 / curvature_));
+  }
 
   void Project() {
     const TileCoordinates tile = ProjectToTile(Longitude(), Latitude(), zoom_);
