@@ -311,7 +311,7 @@ class ComponentRegistry {
 };
 
 // The toolkit's own elements: Label, TextInput, Toggle, Button, Image, RawImage, FadeGroup,
-// Canvas, Animator, RecyclingList, ScrollView.
+// Canvas, Animator, RecyclingList, ScrollView, MapView.
 void RegisterElements(ComponentRegistry& registry);
 
 }  // namespace rorizar

@@ -5,6 +5,7 @@
 #include "platform/ui/fade_group.hpp"
 #include "platform/ui/image.hpp"
 #include "platform/ui/label.hpp"
+#include "platform/ui/map_view.hpp"
 #include "platform/ui/recycling_list.hpp"
 #include "platform/ui/scroll_view.hpp"
 #include "platform/ui/text_input.hpp"
@@ -128,6 +129,7 @@ void RegisterElements(ComponentRegistry& registry) {
     Field(t, "rowTemplate", &RecyclingList::rowTemplate);
     Field(t, "rowHeight", &RecyclingList::rowHeight);
   }
+  Plain<MapView>(registry);
 }
 
 }  // namespace rorizar
