@@ -10,6 +10,8 @@ void AddAccountEndpoints(Router& router);
 void AddCatalogueEndpoints(Router& router);
 void AddPurchaseEndpoints(Router& router);
 void AddCardEndpoints(Router& router);
+// The map's raster tiles.
+void AddTileEndpoints(Router& router);
 // Switches for tests and demos: faults and broken machines.
 void AddAdminEndpoints(Router& router);
 

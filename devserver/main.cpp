@@ -118,6 +118,7 @@ int main(int argc, char** argv) {
   AddPurchaseEndpoints(router);
   AddCardEndpoints(router);
   AddAdminEndpoints(router);
+  AddTileEndpoints(router);
 
   int port = options.port;
   if (port == 0) {

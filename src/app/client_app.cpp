@@ -75,8 +75,9 @@ ClientApp::ClientApp(CommandLine commandLine, const std::string& executable)
   screenshotFolder_ = cl_.screenshots.empty() ? dataDir_ + "/screenshots" : cl_.screenshots;
   http_ = std::make_unique<CurlHttp>(pictures_);
   store_ = std::make_unique<EncryptedStore>(dataDir_, *log_);
-  location_ = std::make_unique<DesktopLocation>(FixOf(cl_));
-  permissions_ = std::make_unique<DesktopPermissions>(cl_.location.has_value());
+  permissions_ = std::make_unique<DesktopPermissions>(
+      cl_.locationPermission.value_or(cl_.location.has_value()));
+  location_ = std::make_unique<DesktopLocation>(FixOf(cl_), *permissions_);
   webView_ = std::make_unique<DesktopWebView>(*log_);
   localisation_ = std::make_unique<DesktopLocalisation>(
       cl_.language.empty() ? DesktopLocalisation::FromEnvironment() : cl_.language);
@@ -120,6 +121,8 @@ bool ClientApp::Start() {
     scene_.reset();
     return false;
   }
+  mapTiles_ = std::make_unique<MapTiles>(
+      MapTileSettings::FromSettings(scene_->settings(), dataDir_), *http_, pictures_, *log_);
   router_ = std::make_unique<InputRouter>(*scene_, runtime_.input());
   WireFrameSteps(runtime_, *scene_, *platform_);
   runtime_.On(FrameStep::Render, [this] { Render(); });
@@ -128,13 +131,21 @@ bool ClientApp::Start() {
   return true;
 }
 
+UiState ClientApp::UiStateNow() {
+  UiState ui = router_->State();
+  ui.mapTiles = mapTiles_.get();
+  return ui;
+}
+
 void ClientApp::Render() {
   if (window_ && window_->Scale() != renderer_.Scale()) {
     renderer_.SetScale(window_->Scale());
     app_->SetScreenSize(renderer_.PixelWidth(), renderer_.PixelHeight());
   }
-  const bool drew = renderer_.Render(*scene_, router_->State());
+  const bool drew = renderer_.Render(*scene_, UiStateNow());
   if (window_) window_->Present(renderer_, drew);
+  // Tiles the frame lacked are fetched from here on.
+  mapTiles_->EndFrame();
   if (!firstFrameLogged_) {
     firstFrameLogged_ = true;
     const double ms =
@@ -180,7 +191,7 @@ bool ClientApp::Shot(const std::string& path, std::string& source, std::string& 
     source = "from the window";
     return window_->Capture(path, error);
   }
-  renderer_.Render(*scene_, router_->State());
+  renderer_.Render(*scene_, UiStateNow());
   source = "from the renderer";
   return renderer_.WritePng(path, error);
 }
@@ -201,6 +212,7 @@ void ClientApp::Shutdown() {
   // The scene's disable and destroy hooks run first; they may still write to the store.
   router_.reset();
   scene_.reset();
+  mapTiles_.reset();
   if (store_) store_->Flush();
   window_.reset();
 }

@@ -18,6 +18,7 @@
 #include "platform/desktop/desktop_web_view.hpp"
 #include "platform/desktop/encrypted_store.hpp"
 #include "platform/desktop/input_router.hpp"
+#include "platform/desktop/map_tiles.hpp"
 #include "platform/desktop/scene_renderer.hpp"
 #include "platform/desktop/sdl_window.hpp"
 #include "platform/desktop/system_wall_clock.hpp"
@@ -53,6 +54,7 @@ class ClientApp final : public ScriptHost {
  private:
   bool Start();
   void Render();
+  UiState UiStateNow();
   void Shutdown();
   void Summary();
 
@@ -84,6 +86,7 @@ class ClientApp final : public ScriptHost {
   std::unique_ptr<SdlWindow> window_;
   SceneRenderer renderer_;
   std::unique_ptr<Scene> scene_;
+  std::unique_ptr<MapTiles> mapTiles_;
   std::unique_ptr<InputRouter> router_;
   bool shutDown_ = false;
 };

@@ -19,7 +19,8 @@ bool ParseDoubleArg(const std::string& text, double& out) {
 
 std::string Usage() {
   return "usage: rorizar [--layout DIR] [--data-dir DIR] [--set NAME=VALUE]... [--lang ru|en]\n"
-         "               [--location LAT,LON|none] [--headless] [--fast] [--seconds N]\n"
+         "               [--location LAT,LON|none] [--location-permission granted|denied]\n"
+         "               [--headless] [--fast] [--seconds N]\n"
          "               [--script FILE] [--screenshots DIR] [--scale N]\n"
          "       rorizar --write-assets DIR\n";
 }
@@ -81,6 +82,13 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         return std::nullopt;
       }
       cl.location = std::pair{static_cast<float>(lat), static_cast<float>(lon)};
+    } else if (a == "--location-permission") {
+      if (!value(v)) return std::nullopt;
+      if (v != "granted" && v != "denied") {
+        error = "--location-permission takes granted or denied";
+        return std::nullopt;
+      }
+      cl.locationPermission = v == "granted";
     } else if (a == "--seconds") {
       if (!value(v) || !ParseDoubleArg(v, cl.seconds) || cl.seconds < 0) {
         error = "--seconds takes a number of seconds";

@@ -13,6 +13,9 @@ struct CommandLine {
   std::vector<std::pair<std::string, std::string>> settings;  // --set NAME=VALUE
   std::string language;                             // "Russian" / "English"; empty: from the locale
   std::optional<std::pair<float, float>> location;  // --location LAT,LON; none: never running
+  // --location-permission granted|denied: the customer's answer to the location permission;
+  // without it the permission is granted exactly when there is a location to give.
+  std::optional<bool> locationPermission;
   bool headless = false;
   bool fast = false;
   double seconds = 0;  // --seconds: stop after this much (virtual or real) time; 0: run on

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/desktop/map_drawing.hpp"
 #include "platform/desktop/visual_tree.hpp"
 #include "platform/ui/fade_group.hpp"
 #include "platform/ui/image.hpp"
@@ -93,6 +94,10 @@ class Builder {
       op.picture = raw->texture;
       op.color = raw->color;
       op.radius = raw->cornerRadius * scale_;
+    }
+    if (MapView* map = view.GetComponent<MapView>()) {
+      DrawMapView(*map, ui_.mapTiles, scale_,
+                  [this](DrawOp::Kind kind, const Rect& r) -> DrawOp& { return Emit(kind, r); });
     }
     if (const TextInput* input = view.GetComponent<TextInput>()) {
       DrawOp& op = Emit(DrawOp::Kind::Field, state.rect);

@@ -8,6 +8,7 @@
 #include "platform/picture.hpp"
 #include "platform/ui/color.hpp"
 #include "platform/ui/geometry.hpp"
+#include "platform/ui/map_view_tiles.hpp"
 #include "platform/ui/scene.hpp"
 #include "platform/ui/text_input.hpp"
 
@@ -19,6 +20,8 @@ struct UiState {
   const TextInput* focused = nullptr;
   std::size_t caret = 0;  // in characters
   const View* pressed = nullptr;
+  // Where map views take their tiles from; none: they draw their ground and markers only.
+  MapTileSource* mapTiles = nullptr;
 };
 
 // One drawing step, in device pixels with y downward. A frame is drawn from a list of these;

@@ -62,11 +62,31 @@ void ScrollWith(View& scroller, Vec2 travel) {
   }
 }
 
+// The map the pointer is on: the topmost view under it is the map itself, not a control above.
+Weak<MapView> MapUnder(const HitResult& hit) {
+  if (hit.hit == nullptr) return {};
+  MapView* map = hit.hit->GetComponent<MapView>();
+  return map != nullptr ? map->WeakAs(map) : Weak<MapView>();
+}
+
 }  // namespace
 
 void InputRouter::Wheel(Vec2 point, float steps) {
   input_.Post([this, point, steps] {
     const HitResult hit = HitTest(scene_, point);
+    if (Weak<MapView> map = MapUnder(hit)) {
+      // Turning the wheel away from oneself zooms in, as on every map.
+      wheelSteps_ += steps;
+      while (wheelSteps_ >= 1) {
+        map->ZoomOut();
+        wheelSteps_ -= 1;
+      }
+      while (wheelSteps_ <= -1) {
+        map->ZoomIn();
+        wheelSteps_ += 1;
+      }
+      return;
+    }
     View* v = hit.scroller;
     if (v == nullptr) return;
     const auto* view = v->GetComponent<ScrollView>();
@@ -119,6 +139,8 @@ void InputRouter::Down(Vec2 point) {
   lastAt_ = point;
   pressed_ = hit.handler != nullptr ? hit.handler->GetWeak() : Weak<View>();
   scroller_ = hit.scroller != nullptr ? hit.scroller->GetWeak() : Weak<View>();
+  map_ = MapUnder(hit);
+  if (map_) scroller_ = Weak<View>();
 }
 
 void InputRouter::Move(Vec2 point) {
@@ -126,13 +148,17 @@ void InputRouter::Move(Vec2 point) {
   if (!dragging_) {
     const float dx = point.x - downAt_.x;
     const float dy = point.y - downAt_.y;
-    if (scroller_ && std::hypot(dx, dy) > kDragThreshold) {
+    if ((scroller_ || map_) && std::hypot(dx, dy) > kDragThreshold) {
       dragging_ = true;
       pressed_ = Weak<View>();
     }
   }
   if (dragging_) {
-    if (View* v = scroller_.Get()) ScrollWith(*v, point - lastAt_);
+    if (MapView* map = map_.Get()) {
+      map->Pan(point - lastAt_);
+    } else if (View* v = scroller_.Get()) {
+      ScrollWith(*v, point - lastAt_);
+    }
   }
   lastAt_ = point;
 }
@@ -145,9 +171,16 @@ void InputRouter::Up(Vec2 point) {
   View* pressed = pressed_.Get();
   pressed_ = Weak<View>();
   scroller_ = Weak<View>();
+  Weak<MapView> map = map_;
+  map_ = Weak<MapView>();
   if (wasDrag) return;
   // A tap counts where the pointer went down and came up on the same element, as on a phone.
   const HitResult hit = HitTest(scene_, point);
+  if (map && MapUnder(hit).Get() == map.Get()) {
+    BlurNow();
+    if (MapView* m = map.Get()) m->Tap(point);
+    return;
+  }
   if (pressed != nullptr && hit.handler == pressed) {
     Activate(*pressed);
   } else if (hit.handler == nullptr) {

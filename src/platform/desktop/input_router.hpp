@@ -5,6 +5,7 @@
 #include "platform/desktop/display_list.hpp"
 #include "platform/runtime/input.hpp"
 #include "platform/ui/geometry.hpp"
+#include "platform/ui/map_view.hpp"
 #include "platform/ui/scene.hpp"
 #include "platform/ui/text_input.hpp"
 #include "platform/ui/weak.hpp"
@@ -15,7 +16,8 @@ namespace rorizar {
 enum class EditKey { Backspace, Delete, Left, Right, Home, End, Enter };
 
 // Turns pointer, keyboard and text events into what the view tree understands: taps on the
-// topmost element under the pointer, drags and wheel turns that scroll lists, typed characters
+// topmost element under the pointer, drags and wheel turns that scroll lists (or pan and zoom a
+// map, whose taps go to its markers), typed characters
 // into the focused field at its caret, and device keys. Every event is queued and acts in the
 // input step of the next frame, against the tree as that frame sees it.
 //
@@ -72,8 +74,10 @@ class InputRouter {
   bool dragging_ = false;
   Vec2 downAt_;
   Vec2 lastAt_;
-  Weak<View> pressed_;   // the element that takes the tap, while the pointer holds it
-  Weak<View> scroller_;  // the list a drag would scroll
+  Weak<View> pressed_;    // the element that takes the tap, while the pointer holds it
+  Weak<View> scroller_;   // the list a drag would scroll
+  Weak<MapView> map_;     // the map a drag would pan, a tap would reach
+  float wheelSteps_ = 0;  // a map zooms one level per whole step, however the wheel reports them
 };
 
 }  // namespace rorizar

@@ -6,6 +6,7 @@
 #include "platform/ui/canvas.hpp"
 #include "platform/ui/fade_group.hpp"
 #include "platform/ui/image.hpp"
+#include "platform/ui/map_view.hpp"
 #include "platform/ui/recycling_list.hpp"
 #include "platform/ui/scroll_view.hpp"
 #include "platform/ui/text_input.hpp"
@@ -37,7 +38,8 @@ bool CatchesTaps(const View& view) {
         dynamic_cast<const Toggle*>(c.get()) != nullptr ||
         dynamic_cast<const TextInput*>(c.get()) != nullptr ||
         dynamic_cast<const RecyclingList*>(c.get()) != nullptr ||
-        dynamic_cast<const ScrollView*>(c.get()) != nullptr) {
+        dynamic_cast<const ScrollView*>(c.get()) != nullptr ||
+        dynamic_cast<const MapView*>(c.get()) != nullptr) {
       return true;
     }
   }
