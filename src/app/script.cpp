@@ -193,6 +193,14 @@ bool ParseLine(Cursor& c, const std::string& command, ScriptStep& step, std::str
     step.op = Op::Tap;
     return path() && done();
   }
+  if (command == "tap-marker") {
+    step.op = Op::TapMarker;
+    if (c.AtEnd()) {
+      error = "tap-marker needs the marker's text";
+      return false;
+    }
+    return c.Rest(step.text, error);
+  }
   if (command == "type") {
     step.op = Op::Type;
     if (!path()) return false;

@@ -9,6 +9,7 @@
 #include "platform/desktop/visual_tree.hpp"
 #include "platform/ui/button.hpp"
 #include "platform/ui/canvas.hpp"
+#include "platform/ui/map_view.hpp"
 #include "platform/ui/text_input.hpp"
 #include "platform/ui/toggle.hpp"
 
@@ -186,6 +187,27 @@ class Driver {
           return res;
         }
         host_.input().TapView(hit.handler->GetWeak());
+        return Frames(1);
+      }
+      case Op::TapMarker: {
+        // A marker is no view: it is tapped where it is drawn, through the pointer, as a finger
+        // would, so whatever covers the map there gets the tap instead.
+        MapView* map = MapView::Instance();
+        if (map == nullptr || !map->view().ActiveInHierarchy()) {
+          return Fail("a shown map with a marker " + Quote(step.text), "no map shown");
+        }
+        std::vector<MapView::DrawnMarker> drawn;
+        map->VisibleMarkers(drawn);
+        const MapView::DrawnMarker* found = nullptr;
+        for (const MapView::DrawnMarker& d : drawn) {
+          const std::string* data = d.marker->GetText("data");
+          if (data != nullptr && *data == step.text) found = &d;  // the last drawn is on top
+        }
+        if (found == nullptr) return Fail("a drawn marker " + Quote(step.text), "none");
+        const Vec2 centre{found->rect.x + found->rect.width / 2,
+                          found->rect.y + found->rect.height / 2};
+        host_.input().PointerDown(centre);
+        host_.input().PointerUp(centre);
         return Frames(1);
       }
       case Op::Type:

@@ -17,7 +17,11 @@ constexpr const char* kOwnPosition = "Ваше местоположение";
 
 }  // namespace
 
-void UIBubblePopupQuellan::Awake() {
+void UIBubblePopupQuellan::LoadTextures() {
+  // Read when first needed, not at start-up: a customer who never opens the map never pays for
+  // them, and a picture that cannot be used is reported when it would have been shown.
+  if (texturesLoaded_) return;
+  texturesLoaded_ = true;
   groupTexture_ = LoadTexture(groupTexture);
   font_ = LoadTexture(font);
   userMarkerTexture_ = LoadTexture(userMarkerTexture);
@@ -63,6 +67,7 @@ Task<void> UIBubblePopupQuellan::Initialise(std::vector<Rorizar> vodomats) {
   MapView* map = MapView::Instance();
   if (me == nullptr || map == nullptr) co_return;
 
+  LoadTextures();
   map->markers().RemoveAllWithTags(tags);
   Subscribe(*map);
 

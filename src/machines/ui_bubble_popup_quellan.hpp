@@ -50,7 +50,6 @@ class UIBubblePopupQuellan final : public Component {
   const std::shared_ptr<MapMarker>& TargetMarker() const { return targetMarker; }
 
  protected:
-  void Awake() override;
   void OnDestroy() override;
 
  private:
@@ -60,10 +59,12 @@ class UIBubblePopupQuellan final : public Component {
   void GroupMarkers(MapView& map);
   void Subscribe(MapView& map);
   void ShowBubble(bool shown);
+  void LoadTextures();
   std::shared_ptr<Texture> LoadTexture(const std::string& file) const;
 
   std::shared_ptr<MapMarker> targetMarker;
   std::vector<std::string> tags{"Marker"};
+  bool texturesLoaded_ = false;
   std::shared_ptr<Texture> groupTexture_;
   std::shared_ptr<Texture> font_;
   std::shared_ptr<Texture> userMarkerTexture_;
