@@ -4,12 +4,13 @@
 
 #include "platform/platform.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/screen_context.hpp"
 
 namespace rorizar {
 
 void AddressRow::ScrollCellIndex(int index) {
   vodomatIndex = index;
-  const AppManager* manager = AppManager::Instance();
+  const AppManager* manager = ScreenContext(*this).FindManager();
   const auto* machines = manager != nullptr ? &manager->currentVodomats.vodomats : nullptr;
   // A list refilled from a count taken before the list was replaced: a reused row must not go
   // on showing the machine it showed before.
@@ -30,7 +31,7 @@ void AddressRow::ScrollCellIndex(int index) {
 }
 
 void AddressRow::PayAtThisVodomat() {
-  AppManager* manager = AppManager::Instance();
+  AppManager* manager = ScreenContext(*this).FindManager();
   if (manager == nullptr || !manager->userInfo.isFilled()) return;
   const auto& machines = manager->currentVodomats.vodomats;
   // The list may have been replaced (a search, a finished fetch) since this row was filled.

@@ -6,6 +6,7 @@
 
 #include "backend/json.hpp"
 #include "backend/percent_encoding.hpp"
+#include "backend/store_keys.hpp"
 #include "backend/web_handler.hpp"
 #include "machines/vodomat_search.hpp"
 #include "platform/date_time.hpp"
@@ -16,12 +17,11 @@
 #include "platform/ui/image.hpp"
 #include "shell/app_manager.hpp"
 #include "shell/pop_up.hpp"
+#include "shell/screen_context.hpp"
 
 namespace rorizar {
 namespace {
 
-constexpr const char* kAllVodomatsKey = "allVodomats";
-constexpr const char* kSavedTimeKey = "savedTime";
 constexpr Color kActiveTab = Color::Rgba(15, 28, 68, 255);
 constexpr Color kInactiveTab = Color::Rgba(128, 128, 128, 255);
 constexpr double kSecondsPerDay = 86400;
@@ -54,8 +54,8 @@ std::string SessionToken(const AppManager* manager) {
 
 // Whether a reply belongs to the session it was asked for. A refused token signs the customer
 // out before the reply is handed on: that reply is no machine list, and the customer has left.
-bool StillSignedIn(const std::string& token) {
-  return !token.empty() && SessionToken(AppManager::Instance()) == token;
+bool StillSignedIn(const ScreenContext& ctx, const std::string& token) {
+  return !token.empty() && SessionToken(ctx.FindManager()) == token;
 }
 
 void SetTabColour(const Weak<Button>& tab, Color colour) {
@@ -89,9 +89,9 @@ void AddressesScreen::RequestGPS() {
 }
 
 bool AddressesScreen::CacheIsFresh() const {
-  const AppManager* manager = AppManager::Instance();
+  const AppManager* manager = ScreenContext(*this).FindManager();
   if (manager == nullptr || manager->allVodomats.vodomats.empty()) return false;
-  if (!platform().store.HasKey(kSavedTimeKey) || manager->debugging) return false;
+  if (!platform().store.HasKey(StoreKey::kSavedTime) || manager->debugging) return false;
   const WallClock& clock = platform().wallClock;
   const double age = UnixSecondsFromLocal(LocalNow(clock), clock) -
                      UnixSecondsFromLocal(manager->savedTime, clock);
@@ -100,14 +100,16 @@ bool AddressesScreen::CacheIsFresh() const {
 }
 
 Task<void> AddressesScreen::GetAddresesOnEnable() {
+  const ScreenContext ctx(*this);
+  // `this` may be gone after any suspension: what the sequence needs is taken now.
   const Weak<AddressesScreen> self = WeakAs(this);
   Platform& p = platform();
   KeyValueStore& store = p.store;
   Log& log = p.log;
   WallClock& wallClock = p.wallClock;
 
-  if (AppManager* manager = AppManager::Instance()) {
-    if (const auto saved = store.GetString(kAllVodomatsKey)) {
+  if (AppManager* manager = ctx.FindManager()) {
+    if (const auto saved = store.GetString(StoreKey::kAllVodomats)) {
       try {
         manager->allVodomats = FromJson<Vodomats>(*saved);
       } catch (const JsonError& e) {
@@ -119,23 +121,22 @@ Task<void> AddressesScreen::GetAddresesOnEnable() {
   }
 
   if (!CacheIsFresh()) {
-    WebHandler* web = WebHandler::Instance();
+    WebHandler* web = ctx.FindWeb();
     if (web == nullptr) {
       log.Error("AddressesScreen: no backend client to fetch the machine list");
     } else {
-      const std::string token = SessionToken(AppManager::Instance());
-      ReplyCallback onMachines = [token, &store, &wallClock, &log](const std::string& reply) {
-        AppManager* manager = AppManager::Instance();
-        if (manager == nullptr || !StillSignedIn(token)) return;
+      const std::string token = SessionToken(ctx.FindManager());
+      ReplyCallback onMachines = [ctx, token, &store, &wallClock, &log](const std::string& reply) {
+        AppManager* manager = ctx.FindManager();
+        if (manager == nullptr || !StillSignedIn(ctx, token)) return;
         manager->allVodomats = FromJson<Vodomats>(reply);
-        store.SetString(kAllVodomatsKey, ToJson(manager->allVodomats));
-        store.SetString(kSavedTimeKey, GeneralDateTimeText(LocalNow(wallClock)));
+        store.SetString(StoreKey::kAllVodomats, ToJson(manager->allVodomats));
+        store.SetString(StoreKey::kSavedTime, GeneralDateTimeText(LocalNow(wallClock)));
         if (!store.Flush()) log.Error("The machine list could not be written to the store");
       };
-      Task<void> fetch = web->GetAllVodomatsWrapper(std::move(onMachines));
-      co_await fetch;
+      co_await ctx.Step(web->GetAllVodomatsWrapper(std::move(onMachines)));
       // Signed out meanwhile: every further request would be refused and sign out once more.
-      if (!StillSignedIn(token)) co_return;
+      if (!StillSignedIn(ctx, token)) co_return;
     }
   }
 
@@ -149,6 +150,7 @@ Task<void> AddressesScreen::GetAddresesOnEnable() {
       if (budget >= 1) {
         SecondsWait second = Seconds(1);
         co_await second;
+        ctx.Check();
         --budget;
         continue;
       }
@@ -172,22 +174,21 @@ Task<void> AddressesScreen::GetAddresesOnEnable() {
             "&lng=" + PercentEncode(GeneralText(longitude, 7));
   }
 
-  ConditionWait ready =
-      Until([] { return WebHandler::Instance() != nullptr && AppManager::Instance() != nullptr; });
+  ConditionWait ready = ctx.UntilReady();
   co_await ready;
+  ctx.Check();
 
   if (!query.empty()) {
-    const std::string token = SessionToken(AppManager::Instance());
-    ReplyCallback onNear = [self, token](const std::string& reply) {
-      AppManager* manager = AppManager::Instance();
-      if (manager == nullptr || !StillSignedIn(token)) return;
+    const std::string token = SessionToken(ctx.FindManager());
+    ReplyCallback onNear = [ctx, self, token](const std::string& reply) {
+      AppManager* manager = ctx.FindManager();
+      if (manager == nullptr || !StillSignedIn(ctx, token)) return;
       // The service's order: nearest first.
       manager->currentVodomats = FromJson<Vodomats>(reply);
       if (AddressesScreen* screen = self.Get()) screen->ActivateAddresses();
     };
-    Task<void> near = WebHandler::Instance()->GetVodomatsAddressesWrapper(std::move(onNear), query);
-    co_await near;
-  } else if (AppManager* manager = AppManager::Instance()) {
+    co_await ctx.Step(ctx.Web().GetVodomatsAddressesWrapper(std::move(onNear), query));
+  } else if (AppManager* manager = ctx.FindManager()) {
     manager->currentVodomats.vodomats = CityList(*manager);
     if (AddressesScreen* screen = self.Get()) screen->ActivateAddresses();
   }
@@ -205,7 +206,7 @@ void AddressesScreen::ShowList() {
   SetShown(map, false);
   SetShown(addressesList, true);
   if (TextInput* input = searchInput.Get()) input->SetText("");
-  const AppManager* manager = AppManager::Instance();
+  const AppManager* manager = ScreenContext(*this).FindManager();
   if (RecyclingList* list = addressesLSR.Get()) {
     list->totalCount = manager != nullptr ? RowCount(manager->currentVodomats.vodomats.size()) : 0;
     // Refilled even when empty, so no row of the previous list stays on screen.
@@ -215,7 +216,8 @@ void AddressesScreen::ShowList() {
 
 void AddressesScreen::ActivateAddresses() {
   ShowList();
-  AppManager* manager = AppManager::Instance();
+  const ScreenContext ctx(*this);
+  AppManager* manager = ctx.FindManager();
   if (manager == nullptr || !manager->currentVodomats.vodomats.empty()) return;
 
   // Nothing nearby: the machines of the customer's city instead.
@@ -228,7 +230,7 @@ void AddressesScreen::ActivateAddresses() {
     SetShown(emptyCityNotice, true);
     return;
   }
-  if (PopUp* popUp = PopUp::Instance()) {
+  if (PopUp* popUp = ctx.FindPopUp()) {
     popUp->ShowMessage("Не найдено водоматов поблизости. Выведены все водоматы в городе " +
                        (city && city->name ? *city->name : std::string()) + ".");
   }
@@ -242,17 +244,19 @@ void AddressesScreen::ActivateMap() {
 }
 
 Task<void> AddressesScreen::SetMapParameters() {
+  const ScreenContext ctx(*this);
   const Weak<AddressesScreen> self = WeakAs(this);
-  ConditionWait ready = Until([self] {
+  ConditionWait ready = Until([ctx, self] {
     AddressesScreen* screen = self.Get();
-    return screen == nullptr ||
-           (AppManager::Instance() != nullptr && screen->mapObject.Get() != nullptr);
+    return screen == nullptr || ctx.SceneGoing() ||
+           (ctx.FindManager() != nullptr && screen->mapObject.Get() != nullptr);
   });
   co_await ready;
+  ctx.Check();
   AddressesScreen* screen = self.Get();
   if (screen == nullptr) co_return;
   MapView* mapView = screen->mapObject.Get();
-  AppManager* manager = AppManager::Instance();
+  AppManager* manager = ctx.FindManager();
   if (mapView == nullptr || manager == nullptr) co_return;
 
   mapView->SetZoom(11);
@@ -282,7 +286,7 @@ void AddressesScreen::SetMapOnUser() {
 }
 
 std::vector<Rorizar> AddressesScreen::SearchVodomat(const std::string& searchText) const {
-  const AppManager* manager = AppManager::Instance();
+  const AppManager* manager = ScreenContext(*this).FindManager();
   if (manager == nullptr) return {};
   const std::optional<Region> city = CustomerRegion(*manager);
   if (!city) return {};
@@ -297,7 +301,7 @@ Task<void> AddressesScreen::SearchButton() {
     co_await load;
     co_return;
   }
-  AppManager* manager = AppManager::Instance();
+  AppManager* manager = ScreenContext(*this).FindManager();
   if (manager == nullptr) co_return;
   SetShown(nothingFound, false);
   SetShown(emptyCityNotice, false);

@@ -7,6 +7,7 @@
 #include "platform/platform.hpp"
 #include "platform/runtime/waits.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/screen_context.hpp"
 
 namespace rorizar {
 
@@ -165,7 +166,8 @@ void UIBubblePopupQuellan::OnMarkerClick(MapMarker& marker) {
   // The handler may switch screens; the marker is kept alive through the call.
   const std::shared_ptr<MapMarker> tapped = marker.shared_from_this();
   const std::string* data = tapped->GetText(kDataKey);
-  if (AppManager* manager = AppManager::Instance(); manager != nullptr && data != nullptr) {
+  if (AppManager* manager = ScreenContext(*this).FindManager();
+      manager != nullptr && data != nullptr) {
     for (const Rorizar& machine : manager->currentVodomats.vodomats) {
       if (machine.id.value_or(std::string()) == *data) {
         // One tap, one purchase: a second machine with the same id is a fault of the list.

@@ -185,7 +185,7 @@ TEST_F(AddressesJourney, NearListSearchMapAndAMarkerToPaymentThenTheCityListWith
       *target->id +
       "\n"
       "until PaymentScreen visible within 5\n"
-      "expect-screen 10\n"
+      "expect-screen Payment\n"
       "shot 05-payment\n";
   const ProgramResult run = Run("addresses_near", first, location);
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err.substr(0, 4000);

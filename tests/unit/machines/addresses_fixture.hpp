@@ -15,6 +15,7 @@
 #include "platform/ui/recycling_list.hpp"
 #include "shell/app_manager.hpp"
 #include "shell/payment_entry.hpp"
+#include "shell/screens.hpp"
 #include "tests/fakes/client_harness.hpp"
 #include "tests/fakes/record_defaults_guard.hpp"
 
@@ -26,8 +27,8 @@ using fakes::FakeHttp;
 inline const std::string kService = "http://127.0.0.1:8080";
 inline const std::string kAllUrl = kService + "/api/v1/vodomats";
 inline const std::string kNearUrl = kService + "/api/v1/vodomats/near";
-constexpr std::int32_t kAddressesScreen = 3;
-constexpr std::int32_t kSettingsScreen = 7;
+constexpr std::int32_t kAddressesScreen = Screen::Addresses;
+constexpr std::int32_t kSettingsScreen = Screen::Settings;
 constexpr std::int32_t kPerm = 5;
 
 inline const std::string kScreen = "AddressesScreen";
@@ -143,7 +144,7 @@ class AddressesTest : public ::testing::Test {
   }
 
   PaymentProbe& ReplacePaymentController() {
-    View* screen = client->scene->Screens()[AppManager::kPaymentScreen];
+    View* screen = client->scene->Screens()[Screen::Payment];
     std::vector<PaymentEntry*> existing;
     screen->GetComponentsInChildren(existing, true);
     for (PaymentEntry* entry : existing) Destroy(*dynamic_cast<Component*>(entry));

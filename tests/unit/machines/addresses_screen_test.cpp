@@ -296,7 +296,7 @@ TEST_F(AddressRows, ThePayButtonOfARowOpensPaymentForItsMachine) {
   Button* pay = row->Find("Pay")->GetComponent<Button>();
   client->runtime.input().Post([pay] { pay->Click(); });
   client->Frames(1);
-  EXPECT_EQ(Manager().activeScreenIndex, AppManager::kPaymentScreen);
+  EXPECT_EQ(Manager().activeScreenIndex, Screen::Payment);
   ASSERT_EQ(probe.calls.size(), 1u);
   EXPECT_EQ(probe.calls[0], machines[5]);
 }

@@ -106,7 +106,7 @@ TEST_F(MapMarkers, AMachinesMarkerOpensPaymentAndTheBubbleShowsItsId) {
   TapMarker(*marker, 19);
   ASSERT_EQ(probe->calls.size(), 1u);
   EXPECT_EQ(probe->calls[0], all.vodomats[2]);
-  EXPECT_EQ(Manager().activeScreenIndex, AppManager::kPaymentScreen);
+  EXPECT_EQ(Manager().activeScreenIndex, Screen::Payment);
   EXPECT_EQ(quellan->TargetMarker(), marker);
   EXPECT_EQ(BubbleText(), *all.vodomats[2].id);
 }
