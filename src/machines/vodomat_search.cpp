@@ -44,9 +44,12 @@ std::string LowerCaseText(std::string_view text) {
     const auto lead = static_cast<unsigned char>(text[i]);
     std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : 4;
     if (lead >= 0x80 && lead < 0xC0) length = 1;  // a stray continuation byte is copied
-    if (i + length > text.size()) length = text.size() - i;
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
     bool whole = true;
+    if (i + length > text.size()) {
+      length = text.size() - i;  // cut short by the end of the text
+      whole = false;
+    }
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
     for (std::size_t k = 1; k < length; ++k) {
       const auto next = static_cast<unsigned char>(text[i + k]);
       if ((next & 0xC0) != 0x80) whole = false;
