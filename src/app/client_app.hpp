@@ -53,6 +53,8 @@ class ClientApp final : public ScriptHost {
 
  private:
   bool Start();
+  // One frame's duration at the rate the client set.
+  double FramePeriod() const;
   void Render();
   UiState UiStateNow();
   void Shutdown();

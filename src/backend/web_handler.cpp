@@ -5,6 +5,7 @@
 
 #include "backend/idempotency_key.hpp"
 #include "backend/json.hpp"
+#include "backend/logged_text.hpp"
 #include "backend/request_builders.hpp"
 #include "backend/session_host.hpp"
 #include "platform/platform.hpp"
@@ -17,6 +18,8 @@ namespace {
 
 constexpr const char* kSessionExpiredMessage =
     "Произошла ошибка авторизации. Пожалуйста войдите в приложение повторно.";
+constexpr const char* kSessionExpiredMessageEnglish =
+    "Your session has expired. Please sign in again.";
 
 }  // namespace
 
@@ -96,8 +99,8 @@ Task<void> WebHandler::GetRequestAsync(std::string url, ReplyCallback DoIfSucces
   RequestCall call = [this, address] { return BuildGet(address, TokenValue()); };
   Task<HttpResponse> sending = IRequestSend(std::move(call), Loading::None);
   const HttpResponse response = co_await sending;
-  log.Info(MaskSecrets("Endpoint: " + address + ", \nParams: " + params +
-                       ",\nResponse: " + response.body));
+  log.Info(MaskPhoneNumbers(MaskSecrets("Endpoint: " + address + ", \nParams: " + params)) +
+           ",\nResponse: " + LoggedBody(response.body));
   if (DoIfSuccess) DoIfSuccess(response.body);
 }
 
@@ -136,11 +139,18 @@ void WebHandler::SetNoInternet(bool set) {
   }
 }
 
+bool WebHandler::IsServiceAddress(std::string_view url) const {
+  return SameOrigin(url, servAddress);
+}
+
 void WebHandler::ExpireSession() {
   ShowLoading(false);
   ShowNoInternet(false);
   SessionHost* host = Host();
-  if (host != nullptr) host->SignOutExpired(kSessionExpiredMessage);
+  if (host != nullptr) {
+    host->SignOutExpired(platform().localisation.IsEnglish() ? kSessionExpiredMessageEnglish
+                                                             : kSessionExpiredMessage);
+  }
   KeyValueStore& store = platform().store;
   store.DeleteAll();
   // The old token must not stay on disk until some later write happens to flush the store.

@@ -5,6 +5,7 @@
 
 #include "backend/json.hpp"
 #include "backend/request_outcome.hpp"
+#include "backend/session_token.hpp"
 #include "backend/store_keys.hpp"
 #include "backend/web_handler.hpp"
 #include "platform/number_text.hpp"
@@ -58,6 +59,8 @@ void AppManager::Awake() {
 
   if (debugging) {
     p.store.DeleteAll();
+    // Written through: a kill before the next flush would otherwise bring the old session back.
+    if (!p.store.Flush()) p.log.Error("The wiped store could not be written");
     if (!userInfo.user) userInfo.user = User{};
     userInfo.user->phone = phoneNumber;
     SwitchScreen(Screen::Code);
@@ -88,6 +91,12 @@ void AppManager::CheckIfFirstLogin() {
   } catch (const JsonError& e) {
     // A damaged session is no session: the customer signs in again rather than being stuck.
     log.Error(std::string("The stored session cannot be read: ") + e.what());
+    userInfo = UserInfo{};
+    signedOut();
+    return;
+  }
+  if (userInfo.access_token && !IsUsableToken(*userInfo.access_token)) {
+    log.Error("The stored session holds a token that cannot be sent; signed out");
     userInfo = UserInfo{};
     signedOut();
     return;
@@ -163,11 +172,13 @@ void AppManager::UpdateCountdowns(float deltaTime) {
   timeBeforeNextCodeSend -= deltaTime;
   timeBeforePhoneSend -= deltaTime;
 
+  const bool english = platform().localisation.IsEnglish();
   if (timeBeforeNextCodeSend > 0) {
     ShowLabel(codeTimer, true);
-    // Only a Russian text exists for this label; the last letter is a Latin c.
-    SetLabelText(codeTimer, "Повторный ввод кода возможен \nчерез " +
-                                RoundedText(timeBeforeNextCodeSend) + " c.");
+    const std::string seconds = RoundedText(timeBeforeNextCodeSend);
+    // The Russian texts end in a Latin c, as they always have.
+    SetLabelText(codeTimer, english ? "You can enter the code again\nin " + seconds + " s."
+                                    : "Повторный ввод кода возможен \nчерез " + seconds + " c.");
   } else {
     ShowLabel(codeTimer, false);
     codeSendAllwed = true;
@@ -182,18 +193,11 @@ void AppManager::UpdateCountdowns(float deltaTime) {
   if (timeBeforePhoneSend > 0) {
     ShowLabel(phoneTimer, true);
     ShowLabel(phoneTimer2, true);
-    const std::string language = platform().localisation.CurrentLanguage();
     const std::string seconds = RoundedText(timeBeforePhoneSend);
-    std::string text;
-    if (language == "Russian") {
-      text = "Повторная отправка СМС возможна \nчерез " + seconds + " c.";
-    } else if (language == "English") {
-      text = "Re-sending SMS is possible through\nчерез " + seconds + " s.";
-    }
-    if (!text.empty()) {
-      SetLabelText(phoneTimer, text);
-      SetLabelText(phoneTimer2, text);
-    }
+    const std::string text = english ? "You can request a new SMS\nin " + seconds + " s."
+                                     : "Повторная отправка СМС возможна \nчерез " + seconds + " c.";
+    SetLabelText(phoneTimer, text);
+    SetLabelText(phoneTimer2, text);
   } else {
     ShowLabel(phoneTimer, false);
     ShowLabel(phoneTimer2, false);
@@ -209,6 +213,21 @@ void AppManager::SetBottomBarVisible(bool visible) {
   if (View* bar = bottomBar.Get()) bar->SetActive(visible);
 }
 
+bool AppManager::SignedIn() const {
+  return userInfo.access_token && !userInfo.access_token->empty();
+}
+
+bool AppManager::BottomBarWanted(std::int32_t screenIndex) const {
+  // The bar leads into the signed-in client, so it must not offer a way round the sign-in or the
+  // agreement: not on their screens, not while signed out (settings and the city choice are
+  // reachable from the phone screen), and not before the new session's agreement is accepted.
+  if (screenIndex == Screen::PhoneEntry || screenIndex == Screen::Code ||
+      screenIndex == Screen::Agreement) {
+    return false;
+  }
+  return SignedIn() && !agreementPending_;
+}
+
 void AppManager::SwitchScreen(std::int32_t nextScreenIndex) {
   if (ScreenAt(nextScreenIndex) == nullptr) {
     // Nothing changes: the customer stays on a screen that works rather than on none.
@@ -216,8 +235,10 @@ void AppManager::SwitchScreen(std::int32_t nextScreenIndex) {
                          " of " + std::to_string(screens.size()));
     return;
   }
-  if (nextScreenIndex == Screen::Code) SetBottomBarVisible(false);
-  if (nextScreenIndex >= Screen::Home) SetBottomBarVisible(true);
+  // Home is reached from a new session's agreement only through its Continue.
+  if (nextScreenIndex == Screen::Home) agreementPending_ = false;
+  const bool barWanted = BottomBarWanted(nextScreenIndex);
+  SetBottomBarVisible(barWanted);
 
   for (std::size_t i = 0; i < screens.size(); ++i) {
     if (static_cast<std::int32_t>(i) == nextScreenIndex) continue;
@@ -234,7 +255,7 @@ void AppManager::SwitchScreen(std::int32_t nextScreenIndex) {
       next->SetActive(true);
       if (auto* canvas = next->GetComponent<Canvas>()) canvas->enabled = true;
     }
-    if (nextScreenIndex >= Screen::Home) SetBottomBarVisible(true);
+    SetBottomBarVisible(barWanted);
   }
 
   prevScreenIndex = activeScreenIndex;
@@ -281,20 +302,37 @@ void AppManager::LoadUser() {
 
 namespace {
 
+constexpr const char* kUnusableTokenMessage =
+    "Не удалось войти: сервис прислал неверный ответ. Попробуйте ещё раз позже.";
+
 // The answer to a sent code: a wrong code is counted, anything else is the new session.
 void ApplyLoginReply(AppManager& manager, const std::string& reply, TextInput* field) {
   if (reply.find(kWrongCodeText) != std::string::npos) {
     if (field != nullptr) field->SetText("");
-    if (PopUp* popUp = ScreenContext(manager).FindPopUp()) popUp->ShowMessage("Неверный код");
+    if (PopUp* popUp = ScreenContext(manager).FindPopUp())
+      popUp->ShowMessage(manager.platform().localisation.IsEnglish() ? "Wrong code"
+                                                                     : "Неверный код");
     ++manager.codeAttempts;
     return;
   }
   // A reply that does not decode fails the request's task, which logs it; nothing changes.
-  manager.userInfo = FromJson<UserInfo>(reply);
+  UserInfo session = FromJson<UserInfo>(reply);
+  if (session.access_token && !IsUsableToken(*session.access_token)) {
+    // Kept, such a token would fail every later request before it is sent.
+    manager.platform().log.Error("The sign-in reply holds a token that cannot be sent (" +
+                                 std::to_string(session.access_token->size()) +
+                                 " bytes); the sign-in failed");
+    if (PopUp* popUp = ScreenContext(manager).FindPopUp())
+      popUp->ShowMessage(kUnusableTokenMessage);
+    if (field != nullptr) field->SetText("");
+    return;
+  }
+  manager.userInfo = std::move(session);
   KeyValueStore& store = manager.platform().store;
   store.SetString(StoreKey::kUserInfo, ToJson(manager.userInfo));
   // Written through at once: a customer who signed in stays signed in if the app is killed now.
   if (!store.Flush()) manager.platform().log.Error("The new session could not be written");
+  manager.AwaitAgreement();
   manager.SwitchScreen(Screen::Agreement);
   if (field != nullptr) field->SetText("");
 }

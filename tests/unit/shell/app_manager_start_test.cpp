@@ -170,6 +170,33 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     0,
                     true},
+        // A token the HTTP client would refuse to send would fail every request from the start,
+        // after every restart: such a session is no session.
+        StoredStart{"TokenWithALineBreak",
+                    {{"userInfo", StoredSession(R"(session-token-1\r\nX-Injected: 1)")},
+                     {"allVodomats", kMachines}},
+                    {},
+                    0,
+                    false,
+                    "",
+                    0,
+                    true},
+        StoredStart{"TokenOfMegabytes",
+                    {{"userInfo", StoredSession("session-token-" + std::string(1 << 20, 'a'))}},
+                    {},
+                    0,
+                    false,
+                    "",
+                    0,
+                    true},
+        StoredStart{"TokenOfTheLongestLength",
+                    {{"userInfo", StoredSession("session-token-" + std::string(4096 - 14, 'a'))}},
+                    {},
+                    2,
+                    true,
+                    "session-token-" + std::string(4096 - 14, 'a'),
+                    0,
+                    false},
         StoredStart{"DamagedMachineList",
                     {{"userInfo", StoredSession("session-token-1")}, {"allVodomats", "[1,2"}},
                     {},
@@ -209,10 +236,13 @@ TEST(AppManagerStart, DebuggingWipesTheStoreAndOpensCodeEntryForTheDefaultPhone)
   client->fakes.store.SetString("allVodomats", kMachines);
   client->fakes.store.SetString("savedTime", "17.05.2026 13:45:10");
   client->fakes.store.SetString("phoneToShow", "+ 7 (900) 111-22-33");
+  client->fakes.store.Flush();
   client->scene->Start();
   client->Frames(1);
 
   EXPECT_TRUE(client->fakes.store.Values().empty());
+  // Wiped on disk too: a kill before the next flush must not bring the old session back.
+  EXPECT_TRUE(client->fakes.store.DurableValues().empty());
   EXPECT_EQ(client->fakes.store.DeleteAllCount(), 1u);
   EXPECT_EQ(ShownScreens(*client), std::vector<std::string>{"CodeScreen"});
   EXPECT_EQ(manager.activeScreenIndex, Screen::Code);
