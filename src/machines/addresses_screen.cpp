@@ -231,8 +231,11 @@ void AddressesScreen::ActivateAddresses() {
     return;
   }
   if (PopUp* popUp = ctx.FindPopUp()) {
-    popUp->ShowMessage("Не найдено водоматов поблизости. Выведены все водоматы в городе " +
-                       (city && city->name ? *city->name : std::string()) + ".");
+    const std::string name = city && city->name ? *city->name : std::string();
+    popUp->ShowMessage(platform().localisation.IsEnglish()
+                           ? "No machines were found nearby. Showing every machine in " + name + "."
+                           : "Не найдено водоматов поблизости. Выведены все водоматы в городе " +
+                                 name + ".");
   }
 }
 

@@ -8,16 +8,18 @@
 
 namespace rorizar {
 
-std::string GroupDataText(std::size_t count) {
-  return std::to_string(count) + " водоматов";
+std::string GroupDataText(std::size_t count, bool english) {
+  return std::to_string(count) + (english ? " machines" : " водоматов");
 }
 
-std::string GroupLabelText(std::size_t count) {
-  return "Водоматов в группе:" + std::to_string(count) + "\n";
+std::string GroupLabelText(std::size_t count, bool english) {
+  return (english ? "Machines in the group:" : "Водоматов в группе:") + std::to_string(count) +
+         "\n";
 }
 
-MarkerGroup::MarkerGroup(MapView& map, std::int32_t level, std::shared_ptr<Texture> texture)
-    : zoom(level) {
+MarkerGroup::MarkerGroup(MapView& map, std::int32_t level, std::shared_ptr<Texture> texture,
+                         bool inEnglish)
+    : zoom(level), english(inEnglish) {
   instance = map.markers().Create(0, 0, std::move(texture), "");
   instance->SetAlign(MarkerAlign::Center);
   instance->SetZoomRange(
@@ -55,7 +57,7 @@ void MarkerGroup::Adopt(std::vector<std::shared_ptr<MapMarker>> members, Vec2 ce
 
 void MarkerGroup::Place() {
   instance->SetPosition(center);
-  instance->label = GroupLabelText(markers.size());
+  instance->label = GroupLabelText(markers.size(), english);
 }
 
 namespace {

@@ -15,7 +15,8 @@ class MarkerGroup {
  public:
   // An empty group whose marker stands at longitude 0, latitude 0 on `map`, showing `texture`
   // (none: the map's default image), centred on its position and shown only at `zoom`.
-  MarkerGroup(MapView& map, std::int32_t zoom, std::shared_ptr<Texture> texture);
+  MarkerGroup(MapView& map, std::int32_t zoom, std::shared_ptr<Texture> texture,
+              bool english = false);
 
   // Adds a member and moves the group's marker to the members' mean position.
   void Add(std::shared_ptr<MapMarker> marker);
@@ -32,6 +33,7 @@ class MarkerGroup {
   double tilePositionX = 0;
   double tilePositionY = 0;
   std::int32_t zoom = 0;
+  bool english = false;  // the label's language
 
  private:
   void Place();
@@ -41,7 +43,7 @@ class MarkerGroup {
 };
 
 // The text a group marker holds under "data", and its label.
-std::string GroupDataText(std::size_t count);
-std::string GroupLabelText(std::size_t count);
+std::string GroupDataText(std::size_t count, bool english = false);
+std::string GroupLabelText(std::size_t count, bool english = false);
 
 }  // namespace rorizar

@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char* kDataKey = "data";
 constexpr const char* kOwnPosition = "Ваше местоположение";
+constexpr const char* kOwnPositionEnglish = "Your location";
 
 }  // namespace
 
@@ -87,7 +88,8 @@ Task<void> UIBubblePopupQuellan::Initialise(std::vector<Rorizar> vodomats) {
   }
 
   auto own = std::make_shared<MapMarker>();
-  own->SetValue(kDataKey, std::string(kOwnPosition));
+  const bool english = platform().localisation.IsEnglish();
+  own->SetValue(kDataKey, std::string(english ? kOwnPositionEnglish : kOwnPosition));
   own->SetTexture(userMarkerTexture_);
   own->onClick.Clear();
   own->onClick.Connect([self](MapMarker& tapped) {
@@ -129,15 +131,16 @@ void UIBubblePopupQuellan::GroupMarkers(MapView& map) {
   const GroupingResult result = GroupMarkerPositions(points, distance);
 
   const Weak<UIBubblePopupQuellan> self = WeakAs(this);
+  const bool english = platform().localisation.IsEnglish();
   groups.reserve(result.groups.size());
   for (const PointGroup& computed : result.groups) {
-    MarkerGroup& group = groups.emplace_back(map, computed.zoom, groupTexture_);
+    MarkerGroup& group = groups.emplace_back(map, computed.zoom, groupTexture_, english);
     std::vector<std::shared_ptr<MapMarker>> members;
     members.reserve(computed.members.size());
     for (std::uint32_t index : computed.members) members.push_back(markers[index]);
     group.Adopt(std::move(members), Vec2{computed.centerX, computed.centerY},
                 computed.tilePositionX, computed.tilePositionY);
-    group.instance->SetValue(kDataKey, GroupDataText(group.markers.size()));
+    group.instance->SetValue(kDataKey, GroupDataText(group.markers.size(), english));
     group.instance->onClick.Clear();
     group.instance->onClick.Connect([self](MapMarker& tapped) {
       if (UIBubblePopupQuellan* c = self.Get()) c->OnMarkerClick(tapped);

@@ -78,6 +78,7 @@ class AddressesTest : public ::testing::Test {
     client.reset();
     ClientHarness::Options options;
     options.start = false;
+    options.language = language;
     client = std::make_unique<ClientHarness>(std::move(options));
     client->fakes.wallClock.SetNowUnixSeconds(kNow);
     client->fakes.http.SetHandler([this](const HttpRequest& request) {
@@ -157,6 +158,7 @@ class AddressesTest : public ::testing::Test {
   Vodomats near =
       List({Machine(20, "ул. Пушкина, 7", kPerm, 350), Machine(10, "ул. Мира, 12", kPerm, 900)});
   long nearStatus = 200;
+  std::string language = "Russian";
   std::unique_ptr<ClientHarness> client;
 };
 

@@ -171,6 +171,19 @@ TEST_F(NearList, NothingNearbyFallsBackToTheCityWithAMessage) {
   EXPECT_FALSE(client->Visible(kEmptyCity));
 }
 
+TEST_F(NearList, TheFallbackMessageSpeaksEnglishToo) {
+  language = "English";
+  Restart();
+  near = List({});
+  StoreList(all, 1);
+  Start();
+  client->fakes.location.Place(58.0105f, 56.2502f);
+  Open();
+  client->RunFor(2);
+  EXPECT_EQ(client->Text(kPopUpText),
+            "No machines were found nearby. Showing every machine in Пермь.");
+}
+
 TEST_F(NearList, ACityWithoutMachinesShowsItsNoticeInsteadOfTheFallbackMessage) {
   all = List({Machine(5, "Казань", 4)});
   near = List({});
