@@ -36,6 +36,8 @@ using journey::ServiceCalls;
 const std::string kClient = std::string(RORIZAR_BINARY_DIR) + "/src/rorizar";
 const std::string kDevServer = std::string(RORIZAR_BINARY_DIR) + "/devserver/rorizar-devserver";
 const std::string kPhone = "79001234567";
+// The backend's admin interface stays closed without a token; this journey does not use it.
+const std::string kAdminToken = "addresses-journey-admin-token";
 constexpr std::int32_t kPerm = 5;
 const std::string kRow = "AddressesScreen/List/Rows/AddressRow";
 
@@ -94,8 +96,10 @@ class AddressesJourney : public ::testing::Test {
     for (const auto& binary : {kClient, kDevServer}) {
       if (!std::filesystem::exists(binary)) GTEST_SKIP() << binary << " is not built";
     }
-    server_ = std::make_unique<DevServer>(kDevServer, folder_.Path());
-    service_ = std::make_unique<ServiceCalls>(server_->Address());
+    journey::DevServerOptions options;
+    options.extraArgs = {"--admin-token", kAdminToken};
+    server_ = std::make_unique<DevServer>(kDevServer, folder_.Path(), options);
+    service_ = std::make_unique<ServiceCalls>(server_->Address(), kAdminToken);
   }
 
   ProgramResult Run(const std::string& name, const std::string& script,
