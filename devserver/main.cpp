@@ -143,12 +143,13 @@ int main(int argc, char** argv) {
     server.stop();
   });
 
-  std::printf("rorizar-devserver listening on %s:%d\n", kHost, port);
-  std::fflush(stdout);
+  // Logged before the listening line, so whoever waits for that line finds the token written.
   LogLine("database " + options.dbPath + (options.fixedCode ? "; SMS codes are fixed" : ""));
   if (madeAdminToken) {
     LogLine("admin token " + options.adminToken + " (the Admin-Token header of /admin/ requests)");
   }
+  std::printf("rorizar-devserver listening on %s:%d\n", kHost, port);
+  std::fflush(stdout);
 
   const bool served = server.listen_after_bind();
   if (!served) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <set>
 
 namespace rorizar {
 
@@ -87,6 +88,7 @@ MapTiles::MapTiles(MapTileSettings settings, Http& http, Pictures& pictures, Log
 
 MapTiles::~MapTiles() {
   *alive_ = false;
+  for (auto& [key, request] : inFlight_) request.handle.Cancel();
 }
 
 void MapTiles::Remember(const TileKey& key, std::shared_ptr<const Picture> picture) {
@@ -142,8 +144,16 @@ void MapTiles::EndFrame() {
   std::vector<TileKey> wanted;
   wanted.swap(wanted_);
   if (!usable_) return;
-  // Replies still on their way for tiles nobody draws now are left to come in (they are kept
-  // for later); they are not waited for.
+  // Tiles nobody draws now are not worth a connection: their requests are cancelled.
+  const std::set<TileKey> drawn(wanted.begin(), wanted.end());
+  for (auto it = inFlight_.begin(); it != inFlight_.end();) {
+    if (drawn.count(it->first)) {
+      ++it;
+      continue;
+    }
+    it->second.handle.Cancel();
+    it = inFlight_.erase(it);
+  }
   for (const TileKey& key : wanted) {
     if (inFlight_.size() >= settings_.maxInFlight) break;
     if (memory_.count(key) || inFlight_.count(key)) continue;
@@ -163,13 +173,14 @@ void MapTiles::Fetch(const TileKey& key) {
   request.url = AddressOf(settings_.addressTemplate, key.zoom, key.x, key.y);
   request.headers.emplace_back("User-Agent", settings_.userAgent);
   const std::uint64_t id = nextId_++;
-  inFlight_[key] = Request{id};
   std::weak_ptr<bool> alive = alive_;
-  http_.Send(std::move(request), [this, alive, key, id](HttpResponse response) {
-    // The tile source outlives no frame loop; a reply after it is gone is dropped.
-    if (auto a = alive.lock(); !a || !*a) return;
-    Arrived(key, id, std::move(response));
-  });
+  HttpRequestHandle handle =
+      http_.Send(std::move(request), [this, alive, key, id](HttpResponse response) {
+        // Cancelled requests never call back; this guards a service that cannot cancel.
+        if (auto a = alive.lock(); !a || !*a) return;
+        Arrived(key, id, std::move(response));
+      });
+  inFlight_[key] = Request{id, std::move(handle)};
 }
 
 void MapTiles::Failed(const TileKey& key, const std::string& why) {

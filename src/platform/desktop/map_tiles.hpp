@@ -38,9 +38,8 @@ struct MapTileSettings {
 // The desktop's tile source: tiles fetched through the Http service (not the request pipeline:
 // a missing tile is no reason to tell the customer the network is gone), decoded with the
 // Pictures service, kept in memory (the most recently drawn ones) and on disk. A frame asks for
-// the tiles it draws; EndFrame then starts the fetches that frame still lacks, a few at a time,
-// and forgets the ones it no longer asked for. A reply for a tile that scrolled away is kept
-// for later but changes nothing on screen.
+// the tiles it draws; EndFrame then cancels the requests for tiles it no longer drew (scrolled
+// away, another zoom) and starts the fetches it still lacks, a few at a time.
 class MapTiles final : public MapTileSource {
  public:
   MapTiles(MapTileSettings settings, Http& http, Pictures& pictures, Log& log);
@@ -63,6 +62,7 @@ class MapTiles final : public MapTileSource {
  private:
   struct Request {
     std::uint64_t id;
+    HttpRequestHandle handle;
   };
   struct Memory {
     std::shared_ptr<const Picture> picture;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/desktop/vector_icons.hpp"
-#include "platform/desktop/visual_tree.hpp"
+#include "platform/ui/visual_tree.hpp"
 
 namespace rorizar {
 
@@ -176,11 +176,19 @@ void SceneRenderer::DrawPicture(const DrawOp& op) {
   cairo_surface_t* surface = pictures_.Get(op.picture, op.color, w, h);
   if (surface == nullptr || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return;
   cairo_t* cr = cr_;
+  const Rect area{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
+                  static_cast<float>(h)};
+  if (op.radius <= 0.25f) {
+    // Square pictures (map tiles and markers, hundreds a frame) are filled straight from their
+    // surface: a clip per picture costs more than the copy itself.
+    cairo_set_source_surface(cr, surface, x, y);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_FAST);
+    cairo_rectangle(cr, area.x, area.y, area.width, area.height);
+    cairo_fill(cr);
+    return;
+  }
   cairo_save(cr);
-  RoundedRect(cr,
-              Rect{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
-                   static_cast<float>(h)},
-              op.radius);
+  RoundedRect(cr, area, op.radius);
   cairo_clip(cr);
   cairo_set_source_surface(cr, surface, x, y);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_FAST);

@@ -11,7 +11,7 @@ namespace rorizar {
 
 namespace {
 
-constexpr double kTile = kTileSizePixels;
+constexpr double kTile = MapView::kTileUnits;
 
 double Wrap(double v, double period) {
   return v - std::floor(v / period) * period;
@@ -23,25 +23,45 @@ double NormalLongitude(double longitude) {
 }
 
 // A dark-blue pin with a white dot, 64 × 84 pixels like the layout's machine marker, so that
-// the marker's size does not depend on whether that file could be read.
+// the marker's size does not depend on whether that file could be read. Each pixel is sampled
+// 4 × 4 times for smooth edges.
 std::shared_ptr<Texture> DrawPin() {
   constexpr int w = 64;
   constexpr int h = 84;
+  constexpr double cx = w / 2.0;
+  constexpr double cy = h - 30.0;  // the head's centre, counted from the bottom row
+  constexpr double r = 28.0;
+  // 0: outside, 1: the pin's body, 2: the white dot.
+  auto part = [&](double x, double y) {
+    const double d = std::hypot(x - cx, y - cy);
+    if (d <= 10.0) return 2;
+    if (d <= r) return 1;
+    // The tip: from where the head is widest down to the bottom centre, tangent-free but narrow.
+    if (y < cy && y >= 1.0 && std::abs(x - cx) < (y - 1.0) / (cy - 1.0) * r * 0.8) return 1;
+    return 0;
+  };
   auto texture = Texture::Create(w, h);
   std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h, 0u);
-  const double cx = w / 2.0;
-  const double cy = h - 30.0;  // the head's centre, counted from the bottom row
-  const double r = 28.0;
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      const double fx = x + 0.5;
-      const double fy = y + 0.5;
-      const double d = std::hypot(fx - cx, fy - cy);
-      // The tip: a triangle from the head's lower half down to the bottom centre.
-      const bool tip = fy < cy && std::abs(fx - cx) < (fy / cy) * r * 0.75;
-      if (d <= r || tip) {
-        px[static_cast<std::size_t>(y) * w + x] = d <= 10.0 ? 0xFFFFFFFFu : 0xFF0F1C44u;
+      int body = 0;
+      int dot = 0;
+      for (int sy = 0; sy < 4; ++sy) {
+        for (int sx = 0; sx < 4; ++sx) {
+          const int p = part(x + (sx + 0.5) / 4, y + (sy + 0.5) / 4);
+          body += p == 1;
+          dot += p == 2;
+        }
       }
+      const int covered = body + dot;
+      if (covered == 0) continue;
+      // The dot's white blends into the body's blue by how much of the pixel each covers.
+      auto channel = [&](int blue, int white) { return (blue * body + white * dot) / covered; };
+      const std::uint32_t a = static_cast<std::uint32_t>(covered * 255 / 16);
+      px[static_cast<std::size_t>(y) * w + x] =
+          (a << 24) | (static_cast<std::uint32_t>(channel(0x0F, 255)) << 16) |
+          (static_cast<std::uint32_t>(channel(0x1C, 255)) << 8) |
+          static_cast<std::uint32_t>(channel(0x44, 255));
     }
   }
   texture->SetPixels32(std::move(px));
@@ -54,6 +74,26 @@ std::shared_ptr<Texture> DrawPin() {
 const std::shared_ptr<Texture>& BuiltInMarkerTexture() {
   static const std::shared_ptr<Texture> pin = DrawPin();
   return pin;
+}
+
+std::shared_ptr<Texture> LoadLayoutTexture(Platform& platform, const std::string& file,
+                                           std::string& error) {
+  // Only files inside the layout's folder: the name comes from data.
+  if (file.empty() || file.front() == '/' || file.find("..") != std::string::npos) {
+    error = "not a file of the layout";
+    return nullptr;
+  }
+  const auto bytes = platform.app.ReadFile(platform.app.ReadOnlyFolder() + "/" + file);
+  if (!bytes) {
+    error = "the file cannot be read";
+    return nullptr;
+  }
+  std::shared_ptr<Picture> picture = platform.pictures.Decode(*bytes, error);
+  if (!picture || picture->Empty()) {
+    if (error.empty()) error = "an empty picture";
+    return nullptr;
+  }
+  return std::make_shared<Texture>(std::move(picture));
 }
 
 MapView::MapView() : markers_(*this), location_(*this) {}
@@ -69,23 +109,12 @@ void MapView::Awake() {
   center_ = GeoPosition{std::clamp(startLatitude, -kMaxMercatorLatitude, kMaxMercatorLatitude),
                         NormalLongitude(startLongitude)};
   if (defaultMarkerImage.empty()) return;
-  Platform& p = platform();
-  // Only files inside the layout's folder: the name comes from data.
-  if (defaultMarkerImage.front() == '/' || defaultMarkerImage.find("..") != std::string::npos) {
-    p.log.Warning("Map view: the default marker image '" + defaultMarkerImage +
-                  "' is not a file of the layout; the built-in pin is used");
-    return;
+  std::string error;
+  defaultTexture_ = LoadLayoutTexture(platform(), defaultMarkerImage, error);
+  if (!defaultTexture_) {
+    platform().log.Warning("Map view: the default marker image " + defaultMarkerImage +
+                           " cannot be used (" + error + "); the built-in pin is used");
   }
-  const std::string path = p.app.ReadOnlyFolder() + "/" + defaultMarkerImage;
-  std::string error = "the file cannot be read";
-  std::shared_ptr<Picture> picture;
-  if (auto bytes = p.app.ReadFile(path)) picture = p.pictures.Decode(*bytes, error);
-  if (!picture || picture->Empty()) {
-    p.log.Warning("Map view: the default marker image " + path + " cannot be used (" + error +
-                  "); the built-in pin is used");
-    return;
-  }
-  defaultTexture_ = std::make_shared<Texture>(std::move(picture));
 }
 
 void MapView::Update() {

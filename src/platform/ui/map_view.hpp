@@ -17,19 +17,26 @@
 
 namespace rorizar {
 
+struct Platform;
+
 // A tiled map with markers, filling its view's rectangle. The model lives here and works with no
 // display at all: zoom and centre, the markers and their hit tests, screen points and the tiles
 // that cover the view are all computed from the view's rectangle. The desktop draws it (tiles
 // fetched from a tile service, then the markers) and feeds it drags, wheel turns and taps.
 //
-// Screen points are in root coordinates, like View::RectInRoot: layout units, y upward. One
-// tile pixel is one layout unit. Positions go through ProjectToTile only, so a marker is drawn,
-// tapped and grouped at exactly the same place.
+// Screen points are in root coordinates, like View::RectInRoot: layout units, y upward. Tiles
+// and marker images are drawn at kPixelsPerUnit of their pixels to a layout unit, as a phone's
+// dense screen shows them: a 256-pixel tile spans 128 units, a 96-pixel marker 48 (times its
+// scale). Positions go through ProjectToTile only, so a marker is drawn, tapped and grouped at
+// exactly the same place.
 class MapView final : public Component {
   RORIZAR_COMPONENT(MapView)
  public:
   static constexpr int kMinZoom = 3;
   static constexpr int kMaxZoom = 20;
+  static constexpr float kPixelsPerUnit = 2;
+  // A tile's side in layout units.
+  static constexpr double kTileUnits = kTileSizePixels / double{kPixelsPerUnit};
 
   MapView();
   ~MapView() override;
@@ -134,5 +141,10 @@ class MapView final : public Component {
 
 // A map pin drawn by the client, for markers without an image when the layout gives none.
 const std::shared_ptr<Texture>& BuiltInMarkerTexture();
+
+// A picture file of the layout ("assets/map/group_marker.png") as a texture; null with `error`
+// set when it is not a file inside the layout's folder, cannot be read or does not decode.
+std::shared_ptr<Texture> LoadLayoutTexture(Platform& platform, const std::string& file,
+                                           std::string& error);
 
 }  // namespace rorizar

@@ -95,7 +95,8 @@ Vec2 MapMarker::ImageSize() const {
     MapView* map = map_.Get();
     t = (map != nullptr ? map->DefaultMarkerTexture() : BuiltInMarkerTexture()).get();
   }
-  return Vec2{static_cast<float>(t->width()) * scale_, static_cast<float>(t->height()) * scale_};
+  const float k = scale_ / MapView::kPixelsPerUnit;
+  return Vec2{static_cast<float>(t->width()) * k, static_cast<float>(t->height()) * k};
 }
 
 Rect MapMarker::ImageRect(Vec2 p) const {

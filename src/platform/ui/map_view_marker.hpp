@@ -92,7 +92,8 @@ class MapMarker : public std::enable_shared_from_this<MapMarker> {
   // Null when nothing is held under the key or it is not text.
   const std::string* GetText(std::string_view key) const;
 
-  // The image's size on screen, in layout units: its pixels times the scale.
+  // The image's size on screen, in layout units: its pixels times the scale, over the map's
+  // pixels per unit.
   Vec2 ImageSize() const;
   float ImageHeight() const { return ImageSize().y; }
   // The image's rectangle around a screen point standing for the position.

@@ -26,10 +26,14 @@ std::uint64_t MarkerIndex::CellKey(double mx, double my, int level) {
 }
 
 void MarkerIndex::Snapshot(Entry& e) {
-  const TileCoordinates t = e.marker->TileAt(0);
-  // Longitudes outside -180 … 180 land on the world's copy that is drawn.
-  e.mx = t.x - std::floor(t.x);
-  e.my = std::clamp(t.y, 0.0, 1.0);
+  const GeoPosition p = e.marker->positionDouble();
+  if (p.latitude != e.projected.latitude || p.longitude != e.projected.longitude) {
+    const TileCoordinates t = e.marker->TileAt(0);
+    // Longitudes outside -180 … 180 land on the world's copy that is drawn.
+    e.mx = t.x - std::floor(t.x);
+    e.my = std::clamp(t.y, 0.0, 1.0);
+    e.projected = p;
+  }
   e.range = e.marker->zoomRange();
 }
 
@@ -126,6 +130,7 @@ void MarkerIndex::Sync() {
 
 void MarkerIndex::Build(int zoom) {
   auto cells = std::make_unique<Cells>();
+  cells->reserve(live_ / 8 + 16);
   for (std::uint32_t slot = 0; slot < entries_.size(); ++slot) {
     const Entry& e = entries_[slot];
     if (e.marker != nullptr && e.indexed) AddTo(*cells, zoom, slot, e);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -14,14 +15,16 @@ namespace rorizar {
 // the others: 100,000 markers on the map cost a frame only the few it draws.
 //
 // One grid per zoom level, built the first time that level is asked for and kept up to date
-// afterwards. A grid holds only the markers shown at its level, bucketed by the tile (of that
-// level, or of level 16 above it) that their position falls in. Changes are queued and applied
+// afterwards. A grid holds only the markers shown at its level, bucketed by cells of 4 × 4 tiles
+// of that level (some 1.3 views across): a view touches at most a few cells, and a level holds
+// few enough cells to be built in a few milliseconds. Changes are queued and applied
 // at the next query; a burst of changes (placing and grouping every marker) drops the grids
 // instead, and each is rebuilt once when its level is next drawn.
 class MarkerIndex {
  public:
   static constexpr int kLevels = 21;  // zoom 0 … 20
-  static constexpr int kFinestCellLevel = 16;
+  // Cells are tiles of the zoom level this much coarser.
+  static constexpr int kCellCoarser = 2;
 
   // Slots are stable while a marker is indexed; the marker keeps its own.
   std::uint32_t Insert(MapMarker& marker);
@@ -51,13 +54,16 @@ class MarkerIndex {
     // What the grids hold for this marker: its position in world units (0 … 1) and its range.
     double mx = 0;
     double my = 0;
+    // The position the world units were computed from: a change of range or scale alone does not
+    // project again.
+    GeoPosition projected{std::nan(""), std::nan("")};
     MarkerZoomRange range;
     bool indexed = false;  // the grids (those built) hold it
     bool pending = false;
   };
   using Cells = std::unordered_map<std::uint64_t, std::vector<std::uint32_t>>;
 
-  static int CellLevel(int zoom) { return zoom < kFinestCellLevel ? zoom : kFinestCellLevel; }
+  static int CellLevel(int zoom) { return zoom > kCellCoarser ? zoom - kCellCoarser : 0; }
   static std::uint64_t CellKey(double mx, double my, int level);
   void Sync();
   void Build(int zoom);

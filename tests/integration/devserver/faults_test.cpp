@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "devserver_fixture.hpp"
 
@@ -74,7 +75,12 @@ TEST_F(FaultsTest, TheSwitchesAnswerOnlyTheAdminToken) {
 
   TempFolder folder;
   DevServerProcess server({"--db", folder.Path() + "/db"}, folder.Path() + "/log");
-  const std::string log = ReadFile(folder.Path() + "/log");
+  // The log line may land a moment after the server has said it listens.
+  std::string log;
+  for (int i = 0; i < 200 && log.find("admin token ") == std::string::npos; ++i) {
+    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    log = ReadFile(folder.Path() + "/log");
+  }
   const auto at = log.find("admin token ");
   ASSERT_NE(at, std::string::npos) << log;
   const std::string token = log.substr(at + 12, log.find(' ', at + 12) - at - 12);

@@ -10,13 +10,13 @@
 
 #include "app/command_line.hpp"
 #include "platform/desktop/desktop_location.hpp"
-#include "platform/desktop/display_list.hpp"
-#include "platform/desktop/input_router.hpp"
-#include "platform/desktop/map_drawing.hpp"
 #include "platform/desktop/map_tile_disk_cache.hpp"
 #include "platform/desktop/map_tiles.hpp"
 #include "platform/desktop/scene_renderer.hpp"
+#include "platform/ui/display_list.hpp"
+#include "platform/ui/input_router.hpp"
 #include "platform/ui/map_view.hpp"
+#include "platform/ui/map_view_drawing.hpp"
 #include "tests/fakes/fake_http.hpp"
 #include "tests/fakes/fake_log.hpp"
 #include "tests/fakes/fake_pictures.hpp"
@@ -122,31 +122,34 @@ TEST_F(MapTilesTest, TilesAreFetchedWithTheClientsNameAFewAtATimeAndThenShown) {
   EXPECT_EQ(http.SentCount(), 6u);
 }
 
-TEST_F(MapTilesTest, TilesThatScrolledAwayAreNotFetchedAndLateRepliesChangeNothing) {
+TEST_F(MapTilesTest, RequestsForTilesThatScrolledAwayAreCancelled) {
   auto tiles = Make();
   http.HoldAll(true);
   std::vector<TileKey> first;
   for (int x = 0; x < 8; ++x) first.push_back({12, x, 0});
   Draw(*tiles, first);
   ASSERT_EQ(http.SentCount(), 4u);
-  // The customer pans away before any reply: the four queued tiles are never fetched.
+  ASSERT_EQ(http.HeldCount(), 4u);
+  // The customer pans on before any reply: the first view's requests stop, and its other four
+  // tiles are never asked for.
+  const std::vector<TileKey> second{{12, 1, 0}, {12, 100, 100}};
+  Draw(*tiles, second);
+  EXPECT_EQ(http.HeldCount(), 2u) << "only the tiles still drawn stay in flight";
+  EXPECT_EQ(tiles->InFlight(), 2u);
   http.HoldAll(false);
   http.ReleaseAll();
-  std::vector<TileKey> second{{12, 100, 100}};
-  Draw(*tiles, second);
   http.DeliverCompletions();
-  Draw(*tiles, second);
+  EXPECT_EQ(Draw(*tiles, second), 2);
   std::set<std::string> urls;
   for (const auto& s : http.Sent()) urls.insert(s.request.url);
   for (int x = 4; x < 8; ++x) EXPECT_FALSE(urls.count(Url(12, x, 0))) << x;
-  EXPECT_TRUE(urls.count(Url(12, 100, 100)));
-  // A reply arriving after the source is gone is dropped.
+  EXPECT_EQ(tiles->InMemory(), 2u) << "cancelled tiles never arrive";
+  // Requests still out when the source goes are cancelled with it.
   http.HoldAll(true);
   Draw(*tiles, {{13, 1, 1}});
+  EXPECT_EQ(http.HeldCount(), 1u);
   tiles.reset();
-  http.HoldAll(false);
-  http.ReleaseAll();
-  http.DeliverCompletions();
+  EXPECT_EQ(http.HeldCount(), 0u);
 }
 
 TEST_F(MapTilesTest, AFailedTileLeavesTheGroundAndIsTriedAgainLaterWithOneLogLine) {
@@ -328,10 +331,10 @@ class MapOnScreen : public ::testing::Test {
 };
 
 TEST_F(MapOnScreen, DrawsGroundThenTilesThenMarkersInsideTheViewAndTheAttribution) {
-  auto shown = map->markers().Create(37.62, 55.75, Texture::Create(20, 20));
-  auto otherZoom = map->markers().Create(37.62, 55.75, Texture::Create(20, 20));
+  auto shown = map->markers().Create(37.62, 55.75, Texture::Create(40, 40));
+  auto otherZoom = map->markers().Create(37.62, 55.75, Texture::Create(40, 40));
   otherZoom->SetZoomRange({15, 20, 1, 20});
-  auto faraway = map->markers().Create(10.0, 10.0, Texture::Create(20, 20));
+  auto faraway = map->markers().Create(10.0, 10.0, Texture::Create(40, 40));
   Build();
   // Before any tile came: the ground, the marker, the attribution.
   std::vector<const DrawOp*> pictures = OfKind(DrawOp::Kind::Picture);
@@ -344,7 +347,7 @@ TEST_F(MapOnScreen, DrawsGroundThenTilesThenMarkersInsideTheViewAndTheAttributio
   // Device rectangles: y down, the panel spans rows 144 … 744 of the 844-high screen.
   float top = 1e9f, bottom = -1e9f;
   for (std::size_t i = 0; i + 1 < pictures.size(); ++i) {
-    EXPECT_EQ(pictures[i]->rect.width, 256);
+    EXPECT_EQ(pictures[i]->rect.width, 128) << "two tile pixels to a layout unit";
     top = std::min(top, pictures[i]->rect.y);
     bottom = std::max(bottom, pictures[i]->rect.y + pictures[i]->rect.height);
   }
@@ -367,7 +370,7 @@ TEST_F(MapOnScreen, DrawsGroundThenTilesThenMarkersInsideTheViewAndTheAttributio
 }
 
 TEST_F(MapOnScreen, DragPansTapsReachMarkersOrTheMapAndTheWheelZooms) {
-  auto marker = map->markers().Create(37.62, 55.75, Texture::Create(30, 30));
+  auto marker = map->markers().Create(37.62, 55.75, Texture::Create(60, 60));
   marker->SetAlign(MarkerAlign::Center);
   int clicks = 0;
   int mapClicks = 0;

@@ -1,9 +1,12 @@
 #include "platform/ui/map_view.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <random>
@@ -13,6 +16,7 @@
 
 #include "platform/ui/button.hpp"
 #include "tests/fakes/client_harness.hpp"
+#include "tests/fakes/fake_platform.hpp"
 #include "tests/unit/ui/scene_fixture.hpp"
 
 namespace rorizar {
@@ -39,7 +43,7 @@ class MapViewTest : public SceneTest {
 
   // A square marker of 20 × 20 layout units centred on its position, easy to aim at.
   std::shared_ptr<MapMarker> Square(double lon, double lat, const std::string& id = {}) {
-    auto m = map->markers().Create(lon, lat, Texture::Create(20, 20));
+    auto m = map->markers().Create(lon, lat, Texture::Create(40, 40));
     m->SetAlign(MarkerAlign::Center);
     if (!id.empty()) m->SetValue("data", id);
     return m;
@@ -89,15 +93,15 @@ TEST_F(MapViewTest, ScreenPointsFollowTheProjectionWithNorthUp) {
   EXPECT_NEAR(middle.x, kMiddle.x, 1e-3);
   EXPECT_NEAR(middle.y, kMiddle.y, 1e-3);
 
-  // One tile east is 256 units to the right; one tile south is 256 units down.
+  // One tile east is 128 units to the right; one tile south is 128 units down.
   const TileCoordinates c = ProjectToTile(37.62, 55.75, 12);
   const GeoPosition east = TileToGeo({c.x + 1, c.y}, 12);
   const GeoPosition south = TileToGeo({c.x, c.y + 1}, 12);
   const Vec2 e = map->GeoToScreen(east.longitude, east.latitude);
   const Vec2 s = map->GeoToScreen(south.longitude, south.latitude);
-  EXPECT_NEAR(e.x - kMiddle.x, 256, 1e-3);
+  EXPECT_NEAR(e.x - kMiddle.x, 128, 1e-3);
   EXPECT_NEAR(e.y, kMiddle.y, 1e-3);
-  EXPECT_NEAR(s.y - kMiddle.y, -256, 1e-3);
+  EXPECT_NEAR(s.y - kMiddle.y, -128, 1e-3);
 
   const GeoPosition back = map->ScreenToGeo({300, 150});
   const Vec2 again = map->GeoToScreen(back.longitude, back.latitude);
@@ -120,8 +124,8 @@ TEST_F(MapViewTest, PositionsAcrossTheDateLineAreDrawnOnTheNearestCopyOfTheWorld
   map->SetZoom(3);
   map->SetCenter(64.7, 179.9);
   const Vec2 p = map->GeoToScreen(-179.9, 64.7);
-  // 0.2 degrees east at zoom 3 is 0.2 / 360 × 2048 units.
-  EXPECT_NEAR(p.x - kMiddle.x, 0.2 / 360 * 2048, 1e-2);
+  // 0.2 degrees east at zoom 3 is 0.2 / 360 of a world 8 tiles of 128 units wide.
+  EXPECT_NEAR(p.x - kMiddle.x, 0.2 / 360 * 1024, 1e-2);
   auto m = Square(-179.9, 64.7);
   std::vector<MapView::DrawnMarker> drawn;
   map->VisibleMarkers(drawn);
@@ -178,12 +182,14 @@ TEST_F(MapViewTest, MarkerKeepsBothPrecisionsAndItsValues) {
 }
 
 TEST_F(MapViewTest, ImageSizeUsesTheTextureOrTheDefaultPinTimesTheScale) {
+  // Two pixels to a layout unit, as on a dense phone screen.
   auto own = map->markers().Create(37.62, 55.75, Texture::Create(40, 30));
   own->SetScale(0.5f);
-  EXPECT_FLOAT_EQ(own->ImageHeight(), 15);
+  EXPECT_FLOAT_EQ(own->ImageHeight(), 7.5f);
+  EXPECT_FLOAT_EQ(own->ImageSize().x, 10);
   auto pin = map->markers().Create(37.62, 55.75);
   pin->SetScale(0.8f);
-  EXPECT_FLOAT_EQ(pin->ImageHeight(), 0.8f * map->DefaultMarkerTexture()->height());
+  EXPECT_FLOAT_EQ(pin->ImageHeight(), 0.4f * map->DefaultMarkerTexture()->height());
   EXPECT_GT(map->DefaultMarkerTexture()->height(), 0);
 }
 
@@ -449,6 +455,44 @@ TEST(MapViewLayout, ALayoutDeclaresTheMapAndItsZoomButtons) {
   EXPECT_DOUBLE_EQ(map->center().longitude, 56.25);
   client.Tap("A/Plus");
   EXPECT_EQ(map->zoom(), 15);
+}
+
+}  // namespace
+}  // namespace rorizar
+
+namespace rorizar {
+namespace {
+
+// Marker pictures come from the layout's folder, and from nowhere else.
+TEST(MapLayoutTexture, ReadsPicturesOfTheLayoutOnly) {
+  const std::string folder = ::testing::TempDir() + "/map-textures-" + std::to_string(::getpid());
+  std::filesystem::create_directories(folder + "/assets/map");
+  {
+    std::ofstream(folder + "/assets/map/pin.png") << fakes::FakePictures::Bytes(6, 8, 0xFF112233u);
+    std::ofstream(folder + "/assets/map/broken.png") << "not a picture";
+    std::ofstream(folder + "/../outside.png") << fakes::FakePictures::Bytes(6, 8, 0xFF112233u);
+  }
+  fakes::FakePlatform fake(folder, folder);
+  struct Case {
+    const char* file;
+    bool loads;
+  };
+  const Case cases[] = {{"assets/map/pin.png", true},     {"assets/map/missing.png", false},
+                        {"assets/map/broken.png", false}, {"../outside.png", false},
+                        {"/etc/hostname", false},         {"", false}};
+  for (const Case& c : cases) {
+    std::string error;
+    auto texture = LoadLayoutTexture(fake.platform(), c.file, error);
+    EXPECT_EQ(texture != nullptr, c.loads) << c.file;
+    if (texture) {
+      EXPECT_EQ(texture->height(), 8);
+      EXPECT_EQ(texture->picture()->GetPixel(0, 0), 0xFF112233u);
+    } else {
+      EXPECT_FALSE(error.empty()) << c.file;
+    }
+  }
+  std::filesystem::remove_all(folder);
+  std::filesystem::remove(folder + "/../outside.png");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/desktop/map_drawing.hpp"
+#include "platform/ui/map_view_drawing.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +24,19 @@ void MiddleFirst(std::vector<MapView::VisibleTile>& tiles, const Rect& view) {
                    [&](const auto& a, const auto& b) { return distance(a) < distance(b); });
 }
 
+// Whether the tiles reach every edge of the view (they are whole rows and columns of the grid).
+bool CoversView(const std::vector<MapView::VisibleTile>& tiles, const Rect& view) {
+  float x0 = tiles.front().rect.x, y0 = tiles.front().rect.y;
+  float x1 = x0 + tiles.front().rect.width, y1 = y0 + tiles.front().rect.height;
+  for (const auto& t : tiles) {
+    x0 = std::min(x0, t.rect.x);
+    y0 = std::min(y0, t.rect.y);
+    x1 = std::max(x1, t.rect.x + t.rect.width);
+    y1 = std::max(y1, t.rect.y + t.rect.height);
+  }
+  return x0 <= view.x && y0 <= view.y && x1 >= view.x + view.width && y1 >= view.y + view.height;
+}
+
 }  // namespace
 
 void DrawMapView(MapView& map, MapTileSource* tiles, float scale, const EmitDrawStep& emit) {
@@ -32,19 +45,32 @@ void DrawMapView(MapView& map, MapTileSource* tiles, float scale, const EmitDraw
   // Kept between frames: panning draws every frame and should not allocate.
   thread_local std::vector<MapView::VisibleTile> visible;
   thread_local std::vector<MapView::DrawnMarker> markers;
+  thread_local std::vector<std::shared_ptr<const Picture>> tilePictures;
 
   emit(DrawOp::Kind::Clip, view);
-  emit(DrawOp::Kind::Fill, view).color = kMapGround;
+  bool missing = true;
+  tilePictures.clear();
   if (tiles != nullptr) {
     map.VisibleTiles(visible);
     MiddleFirst(visible, view);
+    missing = visible.empty() || !CoversView(visible, view);
     for (const auto& t : visible) {
       std::shared_ptr<const Picture> picture = tiles->Tile(t.zoom, t.x, t.y);
-      if (!picture || picture->Empty()) continue;
-      DrawOp& op = emit(DrawOp::Kind::Picture, t.rect);
-      op.picture = std::move(picture);
-      op.color = Color::Rgba(255, 255, 255);
+      if (!picture || picture->Empty()) {
+        missing = true;
+        picture.reset();
+      }
+      tilePictures.push_back(std::move(picture));
     }
+  }
+  // The ground shows where a tile is missing or failed, and beyond the world's edge; when every
+  // tile is at hand it is left out, which saves painting the whole panel twice a frame.
+  if (missing) emit(DrawOp::Kind::Fill, view).color = kMapGround;
+  for (std::size_t i = 0; i < tilePictures.size(); ++i) {
+    if (!tilePictures[i]) continue;
+    DrawOp& op = emit(DrawOp::Kind::Picture, visible[i].rect);
+    op.picture = std::move(tilePictures[i]);
+    op.color = Color::Rgba(255, 255, 255);
   }
   map.VisibleMarkers(markers);
   for (const auto& m : markers) {

@@ -1,13 +1,13 @@
-#include "platform/desktop/input_router.hpp"
+#include "platform/ui/input_router.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/desktop/visual_tree.hpp"
 #include "platform/ui/button.hpp"
 #include "platform/ui/recycling_list.hpp"
 #include "platform/ui/scroll_view.hpp"
 #include "platform/ui/toggle.hpp"
+#include "platform/ui/visual_tree.hpp"
 
 namespace rorizar {
 
@@ -77,13 +77,11 @@ void InputRouter::Wheel(Vec2 point, float steps) {
     if (Weak<MapView> map = MapUnder(hit)) {
       // Turning the wheel away from oneself zooms in, as on every map.
       wheelSteps_ += steps;
-      while (wheelSteps_ >= 1) {
-        map->ZoomOut();
-        wheelSteps_ -= 1;
+      for (; wheelSteps_ >= 1; wheelSteps_ -= 1) {
+        if (MapView* m = map.Get()) m->ZoomOut();
       }
-      while (wheelSteps_ <= -1) {
-        map->ZoomIn();
-        wheelSteps_ += 1;
+      for (; wheelSteps_ <= -1; wheelSteps_ += 1) {
+        if (MapView* m = map.Get()) m->ZoomIn();
       }
       return;
     }

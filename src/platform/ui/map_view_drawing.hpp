@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "platform/desktop/display_list.hpp"
+#include "platform/ui/display_list.hpp"
 #include "platform/ui/geometry.hpp"
 #include "platform/ui/map_view.hpp"
 #include "platform/ui/map_view_tiles.hpp"

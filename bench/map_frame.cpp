@@ -1,0 +1,289 @@
+// What a frame of the map view costs while the customer pans it with 100,000 machine markers
+// loaded: the map moves a few pixels, the display list is built (tiles, the markers the index
+// finds, the controls above the map) and the whole screen is drawn, as the desktop does 30 times a
+// second while a finger drags.
+//
+// Three marker sets: a national network grouped as the addresses screen leaves it (machine
+// markers shown only from close zooms, one group marker per occupied 30-pixel cell of each
+// level), the dense case of all machines in one city, grouped, and the network ungrouped (every
+// marker at every zoom). Each is drawn at the window's usual size (1 device pixel per layout unit)
+// and at the headless size (2), over the largest city at zooms 11, 13 and 16.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "platform/desktop/scene_renderer.hpp"
+#include "platform/ui/button.hpp"
+#include "platform/ui/canvas.hpp"
+#include "platform/ui/image.hpp"
+#include "platform/ui/label.hpp"
+#include "platform/ui/map_view.hpp"
+#include "platform/ui/map_view_tiles.hpp"
+#include "platform/ui/scene.hpp"
+#include "tests/fakes/fake_platform.hpp"
+
+namespace rorizar {
+namespace {
+
+constexpr int kMarkers = 100000;
+
+// Tiles at hand at once, each a picture of its own, as a warm memory cache serves them.
+class WarmTiles final : public MapTileSource {
+ public:
+  std::shared_ptr<const Picture> Tile(int zoom, int x, int y) override {
+    auto& slot = tiles_[{zoom, x, y}];
+    if (!slot) {
+      auto p = std::make_shared<Picture>(256, 256);
+      const std::uint32_t base =
+          0xFFE0DCD0u ^ static_cast<std::uint32_t>((x * 7 + y * 13) & 0x0F0F);
+      for (int py = 0; py < 256; ++py) {
+        for (int px = 0; px < 256; ++px) {
+          const bool street = px % 64 < 3 || py % 64 < 3;
+          p->SetPixel(px, py, street ? 0xFFFFFFFFu : base);
+        }
+      }
+      slot = std::move(p);
+    }
+    return slot;
+  }
+  const std::string& Attribution() const override { return attribution_; }
+
+ private:
+  std::map<std::tuple<int, int, int>, std::shared_ptr<const Picture>> tiles_;
+  std::string attribution_ = "Map tiles: Rorizar development server";
+};
+
+struct MapScene {
+  fakes::FakePlatform fake;
+  std::unique_ptr<Scene> scene;
+  MapView* map = nullptr;
+  std::vector<std::shared_ptr<MapMarker>> keep;
+};
+
+enum class MarkerSet { Network, OneCity, NetworkUngrouped };
+
+// A national network: 100,000 machines in 400 cities over some 2,000 × 2,000 km, city sizes
+// falling off as 1/rank, the largest (some 15,000 machines) around the map's centre.
+// Or the dense case: all 100,000 around that one centre, within about 60 km.
+std::vector<std::pair<double, double>> Machines(MarkerSet set) {
+  std::mt19937 rng(16);
+  std::vector<std::pair<double, double>> out;
+  out.reserve(kMarkers);
+  if (set == MarkerSet::OneCity) {
+    std::normal_distribution<double> spread(0.0, 0.18);
+    for (int i = 0; i < kMarkers; ++i)
+      out.emplace_back(37.62 + spread(rng) * 1.8, 55.75 + spread(rng));
+    return out;
+  }
+  constexpr int kCities = 400;
+  double harmonic = 0;
+  for (int k = 1; k <= kCities; ++k) harmonic += 1.0 / k;
+  std::uniform_real_distribution<double> lon(28, 60);
+  std::uniform_real_distribution<double> lat(44, 62);
+  for (int k = 1; k <= kCities && static_cast<int>(out.size()) < kMarkers; ++k) {
+    const double cLon = k == 1 ? 37.62 : lon(rng);
+    const double cLat = k == 1 ? 55.75 : lat(rng);
+    const int n = k == kCities ? kMarkers - static_cast<int>(out.size())
+                               : static_cast<int>(kMarkers / harmonic / k);
+    std::normal_distribution<double> spread(0.0, k == 1 ? 0.12 : 0.05);
+    for (int i = 0; i < n && static_cast<int>(out.size()) < kMarkers; ++i) {
+      out.emplace_back(cLon + spread(rng) * 1.8, cLat + spread(rng));
+    }
+  }
+  return out;
+}
+
+// Group markers as per-level grouping leaves them: at each level one marker per occupied cell of
+// 30 pixels, shown at that level only; machine markers shown from the level above the last one
+// at which their cell held another machine.
+void AddGrouped(MapScene& s, const std::vector<std::pair<double, double>>& machines,
+                std::shared_ptr<Texture> groupImage) {
+  std::vector<int> shownFrom(machines.size(), 1);
+  for (int z = 20; z >= 3; --z) {
+    std::map<std::pair<std::int64_t, std::int64_t>, std::vector<std::size_t>> cells;
+    for (std::size_t i = 0; i < machines.size(); ++i) {
+      const TileCoordinates t = ProjectToTile(machines[i].first, machines[i].second, z);
+      cells[{static_cast<std::int64_t>(t.x * 256 / 30), static_cast<std::int64_t>(t.y * 256 / 30)}]
+          .push_back(i);
+    }
+    for (const auto& [cell, members] : cells) {
+      if (members.size() < 2) continue;
+      double lon = 0, lat = 0;
+      for (std::size_t i : members) {
+        lon += machines[i].first;
+        lat += machines[i].second;
+        if (shownFrom[i] == 1) shownFrom[i] = z + 1;
+      }
+      auto g = s.map->markers().Create(lon / members.size(), lat / members.size(), groupImage);
+      g->SetAlign(MarkerAlign::Center);
+      g->SetZoomRange({static_cast<float>(z), static_cast<float>(z), 1, 20});
+    }
+  }
+  for (std::size_t i = 0; i < machines.size(); ++i) {
+    auto m = s.map->markers().Create(machines[i].first, machines[i].second);
+    m->SetScale(0.8f);
+    m->SetZoomMin(static_cast<float>(shownFrom[i]));
+  }
+}
+
+std::unique_ptr<MapScene> Build(MarkerSet set) {
+  auto s = std::make_unique<MapScene>();
+  s->scene = std::make_unique<Scene>(s->fake.platform());
+  auto root = std::make_unique<View>("AddressesScreen");
+  root->SetSize({390, 844});
+  root->AddComponent<Canvas>();
+  root->AddComponent<Image>().color = Color::Rgba(244, 247, 250);
+  View& title = root->AddChild("Title");
+  title.SetLocalPosition({24, 760});
+  title.SetSize({342, 48});
+  title.AddComponent<Label>().text = "Адреса";
+  View& panel = root->AddChild("Map");
+  panel.SetLocalPosition({0, 110});
+  panel.SetSize({390, 620});
+  s->map = &panel.AddComponent<MapView>();
+  for (int i = 0; i < 3; ++i) {
+    View& b = root->AddChild("Control" + std::to_string(i));
+    b.SetLocalPosition({330, 560.0f - 56 * i});
+    b.SetSize({44, 44});
+    auto& image = b.AddComponent<Image>();
+    image.color = Color::Rgba(255, 255, 255);
+    image.cornerRadius = 22;
+    b.AddComponent<Button>();
+  }
+  s->scene->AddRoot(std::move(root), Scene::RootKind::Screen);
+  s->scene->Start();
+  s->map->SetZoom(13);
+  s->map->SetCenter(55.75, 37.62);
+  const auto machines = Machines(set);
+  if (set != MarkerSet::NetworkUngrouped) {
+    auto group = Texture::Create(96, 96);
+    std::vector<std::uint32_t> px(96 * 96, 0xFF29D124u);
+    group->SetPixels32(px);
+    group->Apply();
+    AddGrouped(*s, machines, group);
+  } else {
+    for (const auto& [lon, lat] : machines) {
+      s->map->markers().Create(lon, lat)->SetScale(0.8f);
+    }
+  }
+  return s;
+}
+
+void BM_MapPanFrame(benchmark::State& state) {
+  const auto set = static_cast<MarkerSet>(state.range(0));
+  const float scale = static_cast<float>(state.range(1));
+  const int zoom = static_cast<int>(state.range(2));
+  // One scene at a time: the scene of the previous marker set goes before the next is made.
+  static std::unique_ptr<MapScene> s;
+  static MarkerSet built = MarkerSet::Network;
+  if (!s || built != set) {
+    s.reset();
+    s = Build(set);
+    built = set;
+  }
+  s->map->SetZoom(zoom);
+  s->map->SetCenter(55.75, 37.62);
+  WarmTiles tiles;
+  SceneRenderer renderer(scale);
+  UiState ui;
+  ui.mapTiles = &tiles;
+  // Warm: every tile of the path converted once, as frames before a pan would have.
+  for (int i = 0; i < 120; ++i) {
+    s->map->Pan({4, 1.5f});
+    renderer.Render(*s->scene, ui);
+  }
+  s->map->SetCenter(55.75, 37.62);
+  std::vector<MapView::DrawnMarker> drawn;
+  std::vector<double> frames;
+  int frame = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    // Back and forth along one path, so that every frame draws a moved map.
+    const float dx = (frame++ / 120) % 2 == 0 ? 4.0f : -4.0f;
+    s->map->Pan({dx, 1.5f * (dx > 0 ? 1 : -1)});
+    benchmark::DoNotOptimize(renderer.Render(*s->scene, ui));
+    frames.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
+  }
+  std::sort(frames.begin(), frames.end());
+  if (!frames.empty()) {
+    state.counters["frame_min_ms"] = frames.front();
+    state.counters["frame_median_ms"] = frames[frames.size() / 2];
+    state.counters["frame_max_ms"] = frames.back();
+  }
+  s->map->VisibleMarkers(drawn);
+  state.counters["markers_drawn"] = static_cast<double>(drawn.size());
+  state.counters["markers_loaded"] = static_cast<double>(s->map->markers().Count());
+  const char* names[] = {"network, grouped", "one city, grouped", "network, ungrouped"};
+  state.SetLabel(std::string(names[static_cast<int>(set)]) + ", scale " +
+                 std::to_string(static_cast<int>(scale)) + ", zoom " + std::to_string(zoom));
+}
+
+// The same pan without drawing: what the display list (tiles, the index's markers, the controls)
+// costs of the frame.
+void BM_MapPanDisplayList(benchmark::State& state) {
+  static std::unique_ptr<MapScene> s = Build(MarkerSet::Network);
+  s->map->SetZoom(static_cast<int>(state.range(0)));
+  s->map->SetCenter(55.75, 37.62);
+  WarmTiles tiles;
+  UiState ui;
+  ui.mapTiles = &tiles;
+  std::vector<DrawOp> ops;
+  int frame = 0;
+  for (auto _ : state) {
+    const float dx = (frame++ / 120) % 2 == 0 ? 4.0f : -4.0f;
+    s->map->Pan({dx, 1.5f * (dx > 0 ? 1 : -1)});
+    BuildDisplayList(*s->scene, ui, 1, ops);
+    benchmark::DoNotOptimize(ops.data());
+  }
+  state.counters["steps"] = static_cast<double>(ops.size());
+}
+BENCHMARK(BM_MapPanDisplayList)->Arg(11)->Arg(13)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+// The first frame at a zoom after every marker changed (as after placing and grouping them): the
+// index builds that level's grid once, then panning costs what the frames above show.
+void BM_MapFirstLookAtALevel(benchmark::State& state) {
+  static std::unique_ptr<MapScene> s = Build(MarkerSet::Network);
+  s->map->SetZoom(static_cast<int>(state.range(0)));
+  s->map->SetCenter(55.75, 37.62);
+  std::vector<MapView::DrawnMarker> drawn;
+  float scale = 0.8f;
+  for (auto _ : state) {
+    state.PauseTiming();
+    scale = scale == 0.8f ? 0.81f : 0.8f;
+    for (const auto& m : s->map->markers().items()) m->SetScale(scale);
+    state.ResumeTiming();
+    s->map->VisibleMarkers(drawn);
+    benchmark::DoNotOptimize(drawn.data());
+  }
+  state.counters["markers_drawn"] = static_cast<double>(drawn.size());
+}
+BENCHMARK(BM_MapFirstLookAtALevel)->Arg(11)->Arg(16)->Unit(benchmark::kMillisecond);
+
+double Min(const std::vector<double>& v) {
+  return *std::min_element(v.begin(), v.end());
+}
+double Max(const std::vector<double>& v) {
+  return *std::max_element(v.begin(), v.end());
+}
+
+BENCHMARK(BM_MapPanFrame)
+    ->ArgsProduct({{0, 1, 2}, {1, 2}, {11, 13, 16}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Min)
+    ->ComputeStatistics("max", Max);
+
+}  // namespace
+}  // namespace rorizar
+
+BENCHMARK_MAIN();
