@@ -9,9 +9,12 @@
 #include "home/home_screen.hpp"
 #include "home/specials_screen.hpp"
 #include "machines/address_offline_row.hpp"
+#include "machines/address_row.hpp"
 #include "machines/addresses_offline_screen.hpp"
+#include "machines/addresses_screen.hpp"
 #include "machines/no_internet_screen.hpp"
 #include "machines/saved_list_time.hpp"
+#include "machines/ui_bubble_popup_quellan.hpp"
 #include "shell/app_manager.hpp"
 #include "shell/bottom_bar.hpp"
 #include "shell/display_info_from_store.hpp"
@@ -60,6 +63,9 @@ const ComponentRegistry& ClientComponents() {
     r.Register<BannerObject>();
     r.Register<ArticleObject>();
     r.Register<SavedListTime>();
+    r.Register<AddressesScreen>();
+    r.Register<AddressRow>();
+    r.Register<UIBubblePopupQuellan>();
     return r;
   }();
   return registry;

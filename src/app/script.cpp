@@ -186,17 +186,12 @@ class LineParser {
       bool (LineParser::*parse)();
     };
     static constexpr Command kCommands[] = {
-        {"tap", &LineParser::Tap},
-        {"type", &LineParser::Type},
-        {"clear", &LineParser::Clear},
-        {"back", &LineParser::Back},
-        {"key", &LineParser::KeyName},
-        {"wait", &LineParser::Wait},
-        {"until", &LineParser::Until},
-        {"expect", &LineParser::Expect},
-        {"expect-screen", &LineParser::ExpectScreen},
-        {"shot", &LineParser::ShotOrDump},
-        {"dump", &LineParser::ShotOrDump},
+        {"tap", &LineParser::Tap},         {"tap-marker", &LineParser::TapMarker},
+        {"type", &LineParser::Type},       {"clear", &LineParser::Clear},
+        {"back", &LineParser::Back},       {"key", &LineParser::KeyName},
+        {"wait", &LineParser::Wait},       {"until", &LineParser::Until},
+        {"expect", &LineParser::Expect},   {"expect-screen", &LineParser::ExpectScreen},
+        {"shot", &LineParser::ShotOrDump}, {"dump", &LineParser::ShotOrDump},
     };
     for (const Command& command : kCommands) {
       if (command_ == command.name) return (this->*command.parse)();
@@ -226,6 +221,14 @@ class LineParser {
     }
     step_.op = Op::Tap;
     return Path() && Done();
+  }
+  bool TapMarker() {
+    step_.op = Op::TapMarker;
+    if (c_.AtEnd()) {
+      error_ = "tap-marker needs the marker's text";
+      return false;
+    }
+    return c_.Rest(step_.text, error_);
   }
   bool Type() {
     step_.op = Op::Type;

@@ -11,6 +11,7 @@ struct ScriptStep {
   enum class Op {
     Tap,
     TapText,
+    TapMarker,
     Type,
     Clear,
     Back,
@@ -27,7 +28,8 @@ struct ScriptStep {
   Op op = Op::Wait;
   int line = 0;
   std::string path;  // the view (Tap, Type, Clear, Until, Expect)
-  std::string text;  // typed text, text to find or compare, key name, shot name, dump file
+  // typed text, text to find or compare, a marker's "data" text, key name, shot name, dump file
+  std::string text;
   Check check = Check::Visible;
   double seconds = 0;  // Wait; Until's time limit
   int screen = 0;      // ExpectScreen
@@ -39,10 +41,10 @@ struct Script {
 };
 
 // Reads a script: one command per line, blank lines and lines starting with "#" ignored.
-//   tap PATH | tap "TEXT" | type PATH TEXT | clear PATH | back | key NAME | wait SECONDS
-//   until PATH visible|hidden|text=TEXT [within SECONDS] (10 s unless given)
-//   expect PATH visible|hidden|enabled|disabled|text=TEXT | expect-screen NAME|N | shot NAME | dump
-//   FILE
+//   tap PATH | tap "TEXT" | tap-marker TEXT | type PATH TEXT | clear PATH | back | key NAME
+//   wait SECONDS | until PATH visible|hidden|text=TEXT [within SECONDS] (10 s unless given)
+//   expect PATH visible|hidden|enabled|disabled|text=TEXT | expect-screen NAME|N | shot NAME
+//   dump FILE
 // TEXT is the rest of the line, or a quoted string in which \n, \t, \" and \\ are escapes.
 // Nothing on a malformed line: `error` names the line and the mistake.
 std::optional<Script> ParseScript(const std::string& name, const std::string& text,

@@ -8,6 +8,7 @@
 #include "app/view_paths.hpp"
 #include "platform/ui/button.hpp"
 #include "platform/ui/canvas.hpp"
+#include "platform/ui/map_view.hpp"
 #include "platform/ui/text_input.hpp"
 #include "platform/ui/toggle.hpp"
 #include "platform/ui/visual_tree.hpp"
@@ -169,6 +170,8 @@ class Driver {
         return Tap(step);
       case Op::TapText:
         return TapText(step);
+      case Op::TapMarker:
+        return TapMarker(step);
       case Op::Type:
       case Op::Clear:
         return TypeOrClear(step);
@@ -214,6 +217,28 @@ class Driver {
     }
     if (Result res = Tappable(*hit.handler, hit.handler->Path()); res != Result::Ok) return res;
     host_.input().TapView(hit.handler->GetWeak());
+    return Frames(1);
+  }
+
+  // A marker is no view: it is tapped where it is drawn, through the pointer, as a finger would,
+  // so whatever covers the map there gets the tap instead.
+  Result TapMarker(const ScriptStep& step) {
+    MapView* map = MapView::Instance();
+    if (map == nullptr || !map->view().ActiveInHierarchy()) {
+      return Fail("a shown map with a marker " + Quote(step.text), "no map shown");
+    }
+    std::vector<MapView::DrawnMarker> drawn;
+    map->VisibleMarkers(drawn);
+    const MapView::DrawnMarker* found = nullptr;
+    for (const MapView::DrawnMarker& d : drawn) {
+      const std::string* data = d.marker->GetText("data");
+      if (data != nullptr && *data == step.text) found = &d;  // the last drawn is on top
+    }
+    if (found == nullptr) return Fail("a drawn marker " + Quote(step.text), "none");
+    const Vec2 centre{found->rect.x + found->rect.width / 2,
+                      found->rect.y + found->rect.height / 2};
+    host_.input().PointerDown(centre);
+    host_.input().PointerUp(centre);
     return Frames(1);
   }
 

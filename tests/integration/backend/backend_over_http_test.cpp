@@ -167,7 +167,8 @@ TEST(BackendOverHttp, A403SignsOutAndHandsTheBodyOver) {
   });
   RealClient client(server.Url(""));
   client.Manager().userInfo.access_token = "old";
-  client.Manager().SwitchScreen(Screen::Addresses);
+  // A screen that sends nothing of its own when shown.
+  client.Manager().SwitchScreen(Screen::Settings);
   std::vector<std::string> replies;
   Task<void> user =
       client.Web().GetUserDataWraper([&](const std::string& body) { replies.push_back(body); });

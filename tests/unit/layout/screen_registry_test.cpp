@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenRegistry{"AnotherScreensController",
                        {{"screens/addresses.json",
                          R"({"name": "AddressesScreen", "components": [{"type": "Canvas"},
-                             {"type": "SettingsScreen"}]})"}},
+                             {"type": "AddressesScreen"}, {"type": "SettingsScreen"}]})"}},
                        "scene.json: /screens/3: screen 3 (Addresses, screens/addresses.json) "
                        "carries SettingsScreen, the controller of Settings at index 7"},
         BrokenRegistry{"OneScreenMissing",

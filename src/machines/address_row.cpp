@@ -1,0 +1,46 @@
+#include "machines/address_row.hpp"
+
+#include <string>
+
+#include "platform/platform.hpp"
+#include "shell/app_manager.hpp"
+#include "shell/screen_context.hpp"
+
+namespace rorizar {
+
+void AddressRow::ScrollCellIndex(int index) {
+  vodomatIndex = index;
+  const AppManager* manager = ScreenContext(*this).FindManager();
+  const auto* machines = manager != nullptr ? &manager->currentVodomats.vodomats : nullptr;
+  // A list refilled from a count taken before the list was replaced: a reused row must not go
+  // on showing the machine it showed before.
+  if (machines == nullptr || index < 0 || static_cast<std::size_t>(index) >= machines->size()) {
+    address.clear();
+    if (Label* label = distance.Get()) label->text.clear();
+    if (Label* label = number.Get()) label->text.clear();
+    return;
+  }
+  const Rorizar& machine = (*machines)[static_cast<std::size_t>(index)];
+  if (Label* label = distance.Get()) {
+    label->text = machine.distance != 0 ? std::to_string(machine.distance) + " м" : std::string();
+  }
+  address = machine.address.value_or(std::string());
+  if (Label* label = number.Get()) {
+    label->text = std::to_string(machine.externalNumber) + ". " + address;
+  }
+}
+
+void AddressRow::PayAtThisVodomat() {
+  AppManager* manager = ScreenContext(*this).FindManager();
+  if (manager == nullptr || !manager->userInfo.isFilled()) return;
+  const auto& machines = manager->currentVodomats.vodomats;
+  // The list may have been replaced (a search, a finished fetch) since this row was filled.
+  if (vodomatIndex < 0 || static_cast<std::size_t>(vodomatIndex) >= machines.size()) {
+    platform().log.Warning("PayAtThisVodomat: row " + std::to_string(vodomatIndex) +
+                           " is not in the current list of " + std::to_string(machines.size()));
+    return;
+  }
+  manager->PaymentScreen(machines[static_cast<std::size_t>(vodomatIndex)]);
+}
+
+}  // namespace rorizar

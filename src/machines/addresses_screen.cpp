@@ -1,0 +1,319 @@
+#include "machines/addresses_screen.hpp"
+
+#include <limits>
+#include <optional>
+#include <utility>
+
+#include "backend/json.hpp"
+#include "backend/percent_encoding.hpp"
+#include "backend/store_keys.hpp"
+#include "backend/web_handler.hpp"
+#include "machines/vodomat_search.hpp"
+#include "platform/date_time.hpp"
+#include "platform/number_text.hpp"
+#include "platform/platform.hpp"
+#include "platform/runtime/runtime.hpp"
+#include "platform/runtime/waits.hpp"
+#include "platform/ui/image.hpp"
+#include "shell/app_manager.hpp"
+#include "shell/pop_up.hpp"
+#include "shell/screen_context.hpp"
+
+namespace rorizar {
+namespace {
+
+constexpr Color kActiveTab = Color::Rgba(15, 28, 68, 255);
+constexpr Color kInactiveTab = Color::Rgba(128, 128, 128, 255);
+constexpr double kSecondsPerDay = 86400;
+constexpr int kLocationBudget = 10;
+
+int RowCount(std::size_t size) {
+  return size > static_cast<std::size_t>(std::numeric_limits<int>::max())
+             ? std::numeric_limits<int>::max()
+             : static_cast<int>(size);
+}
+
+// The customer's city; none when the session has no customer or the customer no city, and then
+// no machine belongs to it.
+std::optional<Region> CustomerRegion(const AppManager& manager) {
+  const auto& user = manager.userInfo.user;
+  if (!user || !user->region) return std::nullopt;
+  return user->region;
+}
+
+std::vector<Rorizar> CityList(const AppManager& manager) {
+  const std::optional<Region> city = CustomerRegion(manager);
+  if (!city) return {};
+  return CityVodomats(manager.allVodomats.vodomats, city->tid);
+}
+
+std::string SessionToken(const AppManager* manager) {
+  return manager != nullptr ? manager->userInfo.access_token.value_or(std::string())
+                            : std::string();
+}
+
+// Whether a reply belongs to the session it was asked for. A refused token signs the customer
+// out before the reply is handed on: that reply is no machine list, and the customer has left.
+bool StillSignedIn(const ScreenContext& ctx, const std::string& token) {
+  return !token.empty() && SessionToken(ctx.FindManager()) == token;
+}
+
+void SetTabColour(const Weak<Button>& tab, Color colour) {
+  if (Button* button = tab.Get()) {
+    if (Image* image = button->view().GetComponent<Image>()) image->color = colour;
+  }
+}
+
+void SetShown(const Weak<View>& view, bool shown) {
+  if (View* v = view.Get()) v->SetActive(shown);
+}
+
+}  // namespace
+
+void AddressesScreen::OnEnable() {
+  // Spawned, not a routine: leaving the screen does not cancel an activation under way.
+  Spawn(Activate());
+}
+
+Task<void> AddressesScreen::Activate() {
+  SetShown(nothingFound, false);
+  RequestGPS();
+  Task<void> load = GetAddresesOnEnable();
+  co_await load;
+}
+
+void AddressesScreen::RequestGPS() {
+  Platform& p = platform();
+  p.permissions.RequestPermission(Permissions::kFineLocation);
+  if (p.permissions.HasPermission(Permissions::kFineLocation)) p.location.Start(0.5f, 10);
+}
+
+bool AddressesScreen::CacheIsFresh() const {
+  const AppManager* manager = ScreenContext(*this).FindManager();
+  if (manager == nullptr || manager->allVodomats.vodomats.empty()) return false;
+  if (!platform().store.HasKey(StoreKey::kSavedTime) || manager->debugging) return false;
+  const WallClock& clock = platform().wallClock;
+  const double age = UnixSecondsFromLocal(LocalNow(clock), clock) -
+                     UnixSecondsFromLocal(manager->savedTime, clock);
+  // Whole days, truncated toward zero: under 48 hours, and any time in the future, is fresh.
+  return static_cast<long long>(age / kSecondsPerDay) <= 1;
+}
+
+Task<void> AddressesScreen::GetAddresesOnEnable() {
+  const ScreenContext ctx(*this);
+  // `this` may be gone after any suspension: what the sequence needs is taken now.
+  const Weak<AddressesScreen> self = WeakAs(this);
+  Platform& p = platform();
+  KeyValueStore& store = p.store;
+  Log& log = p.log;
+  WallClock& wallClock = p.wallClock;
+
+  if (AppManager* manager = ctx.FindManager()) {
+    if (const auto saved = store.GetString(StoreKey::kAllVodomats)) {
+      try {
+        manager->allVodomats = FromJson<Vodomats>(*saved);
+      } catch (const JsonError& e) {
+        // The stored list then counts as missing and is fetched again below.
+        log.Error(std::string("The stored machine list cannot be read: ") + e.what());
+        manager->allVodomats = Vodomats{};
+      }
+    }
+  }
+
+  if (!CacheIsFresh()) {
+    WebHandler* web = ctx.FindWeb();
+    if (web == nullptr) {
+      log.Error("AddressesScreen: no backend client to fetch the machine list");
+    } else {
+      const std::string token = SessionToken(ctx.FindManager());
+      ReplyCallback onMachines = [ctx, token, &store, &wallClock, &log](const std::string& reply) {
+        AppManager* manager = ctx.FindManager();
+        if (manager == nullptr || !StillSignedIn(ctx, token)) return;
+        manager->allVodomats = FromJson<Vodomats>(reply);
+        store.SetString(StoreKey::kAllVodomats, ToJson(manager->allVodomats));
+        store.SetString(StoreKey::kSavedTime, GeneralDateTimeText(LocalNow(wallClock)));
+        if (!store.Flush()) log.Error("The machine list could not be written to the store");
+      };
+      co_await ctx.Step(web->GetAllVodomatsWrapper(std::move(onMachines)));
+      // Signed out meanwhile: every further request would be refused and sign out once more.
+      if (!StillSignedIn(ctx, token)) co_return;
+    }
+  }
+
+  // Up to eleven looks at the location service over ten seconds.
+  Location& location = p.location;
+  float latitude = 0;
+  float longitude = 0;
+  int budget = kLocationBudget;
+  while (true) {
+    if (location.Status() != LocationStatus::Running) {
+      if (budget >= 1) {
+        SecondsWait second = Seconds(1);
+        co_await second;
+        ctx.Check();
+        --budget;
+        continue;
+      }
+      log.Info("Timed out");
+      break;
+    }
+    if (budget <= 0) {
+      log.Info("Timed out");
+    } else if (location.Status() == LocationStatus::Running) {
+      const LocationFix fix = location.LastFix();
+      latitude = fix.latitude;
+      longitude = fix.longitude;
+    }
+    break;
+  }
+
+  std::string query;
+  if (latitude != 0 && longitude != 0) {
+    // Machine text for the service: invariant digits, whatever the device's language.
+    query = "/?lat=" + PercentEncode(GeneralText(latitude, 7)) +
+            "&lng=" + PercentEncode(GeneralText(longitude, 7));
+  }
+
+  ConditionWait ready = ctx.UntilReady();
+  co_await ready;
+  ctx.Check();
+
+  if (!query.empty()) {
+    const std::string token = SessionToken(ctx.FindManager());
+    ReplyCallback onNear = [ctx, self, token](const std::string& reply) {
+      AppManager* manager = ctx.FindManager();
+      if (manager == nullptr || !StillSignedIn(ctx, token)) return;
+      // The service's order: nearest first.
+      manager->currentVodomats = FromJson<Vodomats>(reply);
+      if (AddressesScreen* screen = self.Get()) screen->ActivateAddresses();
+    };
+    co_await ctx.Step(ctx.Web().GetVodomatsAddressesWrapper(std::move(onNear), query));
+  } else if (AppManager* manager = ctx.FindManager()) {
+    manager->currentVodomats.vodomats = CityList(*manager);
+    if (AddressesScreen* screen = self.Get()) screen->ActivateAddresses();
+  }
+}
+
+void AddressesScreen::ColourTabs(bool mapActive) {
+  SetTabColour(mapBTN, mapActive ? kActiveTab : kInactiveTab);
+  SetTabColour(addressesBTN, mapActive ? kInactiveTab : kActiveTab);
+}
+
+void AddressesScreen::ShowList() {
+  ColourTabs(false);
+  SetShown(nothingFound, false);
+  SetShown(emptyCityNotice, false);
+  SetShown(map, false);
+  SetShown(addressesList, true);
+  if (TextInput* input = searchInput.Get()) input->SetText("");
+  const AppManager* manager = ScreenContext(*this).FindManager();
+  if (RecyclingList* list = addressesLSR.Get()) {
+    list->totalCount = manager != nullptr ? RowCount(manager->currentVodomats.vodomats.size()) : 0;
+    // Refilled even when empty, so no row of the previous list stays on screen.
+    list->RefillCells();
+  }
+}
+
+void AddressesScreen::ActivateAddresses() {
+  ShowList();
+  const ScreenContext ctx(*this);
+  AppManager* manager = ctx.FindManager();
+  if (manager == nullptr || !manager->currentVodomats.vodomats.empty()) return;
+
+  // Nothing nearby: the machines of the customer's city instead.
+  manager->currentVodomats.vodomats = CityList(*manager);
+  const std::optional<Region> city = CustomerRegion(*manager);
+  platform().log.Info(city ? std::to_string(city->tid) : std::string("no city"));
+  ShowList();
+  if (manager->currentVodomats.vodomats.empty()) {
+    // The city has no machine either: saying so once beats the fallback message at every visit.
+    SetShown(emptyCityNotice, true);
+    return;
+  }
+  if (PopUp* popUp = ctx.FindPopUp()) {
+    const std::string name = city && city->name ? *city->name : std::string();
+    popUp->ShowMessage(platform().localisation.IsEnglish()
+                           ? "No machines were found nearby. Showing every machine in " + name + "."
+                           : "Не найдено водоматов поблизости. Выведены все водоматы в городе " +
+                                 name + ".");
+  }
+}
+
+void AddressesScreen::ActivateMap() {
+  ColourTabs(true);
+  SetShown(map, true);
+  SetShown(addressesList, false);
+  Spawn(SetMapParameters());
+}
+
+Task<void> AddressesScreen::SetMapParameters() {
+  const ScreenContext ctx(*this);
+  const Weak<AddressesScreen> self = WeakAs(this);
+  ConditionWait ready = Until([ctx, self] {
+    AddressesScreen* screen = self.Get();
+    return screen == nullptr || ctx.SceneGoing() ||
+           (ctx.FindManager() != nullptr && screen->mapObject.Get() != nullptr);
+  });
+  co_await ready;
+  ctx.Check();
+  AddressesScreen* screen = self.Get();
+  if (screen == nullptr) co_return;
+  MapView* mapView = screen->mapObject.Get();
+  AppManager* manager = ctx.FindManager();
+  if (mapView == nullptr || manager == nullptr) co_return;
+
+  mapView->SetZoom(11);
+  screen->ResetMapParameters();
+  // Without any fix this is latitude 0, longitude 0; placing the markers moves it on.
+  const LocationFix fix = screen->platform().location.LastFix();
+  mapView->SetCenter(fix.latitude, fix.longitude);
+  if (UIBubblePopupQuellan* quellan = screen->bubble.Get()) {
+    Spawn(quellan->Initialise(manager->currentVodomats.vodomats));
+  }
+}
+
+void AddressesScreen::ResetMapParameters() {
+  if (MapView* mapView = mapObject.Get()) mapView->markers().RemoveAll();
+  if (UIBubblePopupQuellan* quellan = bubble.Get()) {
+    quellan->markers.clear();
+    quellan->groups.clear();
+  }
+}
+
+void AddressesScreen::SetMapOnUser() {
+  MapView* mapView = mapObject.Get();
+  if (mapView == nullptr) return;
+  mapView->SetZoom(14);
+  const LocationFix fix = platform().location.LastFix();
+  mapView->SetCenter(fix.latitude, fix.longitude);
+}
+
+std::vector<Rorizar> AddressesScreen::SearchVodomat(const std::string& searchText) const {
+  const AppManager* manager = ScreenContext(*this).FindManager();
+  if (manager == nullptr) return {};
+  const std::optional<Region> city = CustomerRegion(*manager);
+  if (!city) return {};
+  return SearchVodomats(manager->allVodomats.vodomats, city->tid, searchText);
+}
+
+Task<void> AddressesScreen::SearchButton() {
+  TextInput* input = searchInput.Get();
+  const std::string text = input != nullptr ? input->text() : std::string();
+  if (text.empty()) {
+    Task<void> load = GetAddresesOnEnable();
+    co_await load;
+    co_return;
+  }
+  AppManager* manager = ScreenContext(*this).FindManager();
+  if (manager == nullptr) co_return;
+  SetShown(nothingFound, false);
+  SetShown(emptyCityNotice, false);
+  manager->currentVodomats.vodomats = SearchVodomat(text);
+  if (RecyclingList* list = addressesLSR.Get()) {
+    list->totalCount = RowCount(manager->currentVodomats.vodomats.size());
+    list->RefillCells();
+  }
+  if (manager->currentVodomats.vodomats.empty()) SetShown(nothingFound, true);
+}
+
+}  // namespace rorizar

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <boost/describe.hpp>
+#include <string>
+#include <vector>
+
+#include "backend/records.hpp"
+#include "machines/ui_bubble_popup_quellan.hpp"
+#include "platform/runtime/task.hpp"
+#include "platform/ui/button.hpp"
+#include "platform/ui/component.hpp"
+#include "platform/ui/map_view.hpp"
+#include "platform/ui/recycling_list.hpp"
+#include "platform/ui/text_input.hpp"
+#include "platform/ui/view.hpp"
+
+namespace rorizar {
+
+// The machines a customer can use: near the device when it knows where it is, else every machine
+// of the customer's city, as a list of addresses or on the map. Each time it is shown it makes
+// sure the list of all machines is cached (fetching it when missing or stale), waits up to ten
+// seconds for a location fix, and lists the result. A search filters the city's cached machines
+// by address or number; a row's button and a machine's marker open the payment screen.
+class AddressesScreen final : public Component {
+  RORIZAR_COMPONENT(AddressesScreen)
+ public:
+  Weak<View> map;
+  Weak<View> addressesList;
+  Weak<Button> mapBTN;
+  Weak<Button> addressesBTN;
+  Weak<RecyclingList> addressesLSR;
+  Weak<MapView> mapObject;
+  Weak<TextInput> searchInput;
+  Weak<View> nothingFound;
+  Weak<UIBubblePopupQuellan> bubble;
+  // Shown instead of the list when the customer's city has no machine at all.
+  Weak<View> emptyCityNotice;
+
+  void ActivateAddresses();
+  void ActivateMap();
+  void SetMapOnUser();
+  Task<void> SearchButton();
+
+  BOOST_DESCRIBE_CLASS(AddressesScreen, (),
+                       (map, addressesList, mapBTN, addressesBTN, addressesLSR, mapObject,
+                        searchInput, nothingFound, bubble, emptyCityNotice, ActivateAddresses,
+                        ActivateMap, SetMapOnUser, SearchButton),
+                       (), ())
+
+ protected:
+  void OnEnable() override;
+
+ private:
+  Task<void> Activate();
+  void RequestGPS();
+  Task<void> GetAddresesOnEnable();
+  std::vector<Rorizar> SearchVodomat(const std::string& searchText) const;
+  Task<void> SetMapParameters();
+  void ResetMapParameters();
+
+  void ColourTabs(bool mapActive);
+  void ShowList();
+  bool CacheIsFresh() const;
+};
+
+}  // namespace rorizar

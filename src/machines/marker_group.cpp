@@ -1,0 +1,146 @@
+#include "machines/marker_group.hpp"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "platform/ui/map_projection.hpp"
+
+namespace rorizar {
+
+std::string GroupDataText(std::size_t count, bool english) {
+  return std::to_string(count) + (english ? " machines" : " водоматов");
+}
+
+std::string GroupLabelText(std::size_t count, bool english) {
+  return (english ? "Machines in the group:" : "Водоматов в группе:") + std::to_string(count) +
+         "\n";
+}
+
+MarkerGroup::MarkerGroup(MapView& map, std::int32_t level, std::shared_ptr<Texture> texture,
+                         bool inEnglish)
+    : zoom(level), english(inEnglish) {
+  instance = map.markers().Create(0, 0, std::move(texture), "");
+  instance->SetAlign(MarkerAlign::Center);
+  instance->SetZoomRange(
+      MarkerZoomRange{static_cast<float>(zoom), static_cast<float>(zoom), 1, 20});
+}
+
+void MarkerGroup::Add(std::shared_ptr<MapMarker> marker) {
+  const Vec2 position = marker->position();
+  markers.push_back(std::move(marker));
+  // Summing in join order gives the same float sum as adding every member up afresh.
+  sumX_ += position.x;
+  sumY_ += position.y;
+  const auto count = static_cast<float>(markers.size());
+  center = Vec2{sumX_ / count, sumY_ / count};
+  const TileCoordinates tile = ProjectToTile(center.x, center.y, zoom);
+  tilePositionX = tile.x;
+  tilePositionY = tile.y;
+  Place();
+}
+
+void MarkerGroup::Adopt(std::vector<std::shared_ptr<MapMarker>> members, Vec2 centre, double tileX,
+                        double tileY) {
+  markers = std::move(members);
+  sumX_ = 0;
+  sumY_ = 0;
+  for (const auto& m : markers) {
+    sumX_ += m->position().x;
+    sumY_ += m->position().y;
+  }
+  center = centre;
+  tilePositionX = tileX;
+  tilePositionY = tileY;
+  Place();
+}
+
+void MarkerGroup::Place() {
+  instance->SetPosition(center);
+  instance->label = GroupLabelText(markers.size(), english);
+}
+
+namespace {
+
+PixelColor Blend(const PixelColor& under, const PixelColor& sheet) {
+  const float t = std::clamp(sheet.a, 0.0f, 1.0f);
+  return PixelColor{under.r + (sheet.r - under.r) * t, under.g + (sheet.g - under.g) * t,
+                    under.b + (sheet.b - under.b) * t, under.a + (1.0f - under.a) * t};
+}
+
+// Where digit `digit` starts on the sheet: 1 … 5 on the upper row, 6 … 9 and 0 on the lower,
+// rows counted from the bottom.
+void DigitCell(int digit, int cw, int ch, int& cx, int& cy) {
+  const int index = digit == 0 ? 9 : digit - 1;
+  cx = (index % 5) * cw;
+  cy = (1 - index / 5) * ch;
+}
+
+}  // namespace
+
+void MarkerGroup::Apply(const Texture& font) {
+  const std::shared_ptr<Texture>& current =
+      instance->texture() ? instance->texture()
+                          : (instance->map() ? instance->map()->DefaultMarkerTexture() : nullptr);
+  if (!current) return;
+  const int w = current->width();
+  const int h = current->height();
+  std::vector<std::uint32_t> c = current->GetPixels32();
+
+  const std::string text = std::to_string(markers.size());
+  const int n = static_cast<int>(text.size());
+  const std::vector<std::uint32_t>& f = font.GetPixels32();
+  const int fw = font.width();
+  const int fh = font.height();
+  const int cw = fw / 5;
+  const int ch = fh / 2;
+
+  if (fw >= 5 && fh >= 2 && w > 0 && h > 0) {
+    auto blendAt = [&](int dx, int dy, int sx, int sy) {
+      if (dx < 0 || dy < 0 || dx >= w || dy >= h) return;
+      const std::uint32_t s = f[static_cast<std::size_t>(sx + sy * fw)];
+      std::uint32_t& d = c[static_cast<std::size_t>(dx + dy * w)];
+      d = Texture::Pack(Blend(Texture::Unpack(d), Texture::Unpack(s)));
+    };
+    if (n * cw <= w && ch <= h) {
+      const auto startX = static_cast<int>(static_cast<float>(w) * 0.5f -
+                                           (static_cast<float>(n) * 0.5f) * static_cast<float>(cw));
+      const auto startY =
+          static_cast<int>(static_cast<float>(h) * 0.5f - static_cast<float>(ch) * 0.5f);
+      for (int k = 0; k < n; ++k) {
+        int cx = 0;
+        int cy = 0;
+        DigitCell(text[static_cast<std::size_t>(k)] - '0', cw, ch, cx, cy);
+        for (int x = 0; x < cw; ++x) {
+          for (int y = 0; y < ch; ++y) blendAt(startX + k * cw + x, startY + y, cx + x, cy + y);
+        }
+      }
+    } else {
+      // Too many digits for the image: every digit is shrunk by the same factor until the whole
+      // count fits, centred, so the marker still tells the true number rather than a cut one.
+      const float scale = std::min(static_cast<float>(w) / static_cast<float>(n * cw),
+                                   static_cast<float>(h) / static_cast<float>(ch));
+      const int dw = std::max(1, static_cast<int>(static_cast<float>(cw) * scale));
+      const int dh = std::max(1, static_cast<int>(static_cast<float>(ch) * scale));
+      const int startX = (w - n * dw) / 2;
+      const int startY = (h - dh) / 2;
+      for (int k = 0; k < n; ++k) {
+        int cx = 0;
+        int cy = 0;
+        DigitCell(text[static_cast<std::size_t>(k)] - '0', cw, ch, cx, cy);
+        for (int x = 0; x < dw; ++x) {
+          for (int y = 0; y < dh; ++y) {
+            blendAt(startX + k * dw + x, startY + y, cx + x * cw / dw, cy + y * ch / dh);
+          }
+        }
+      }
+    }
+  }
+
+  auto drawn = Texture::Create(w, h);
+  drawn->SetPixels32(std::move(c));
+  drawn->Apply();
+  instance->SetTexture(std::move(drawn));
+}
+
+}  // namespace rorizar

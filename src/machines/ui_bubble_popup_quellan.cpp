@@ -1,0 +1,214 @@
+#include "machines/ui_bubble_popup_quellan.hpp"
+
+#include <map>
+#include <utility>
+
+#include "machines/marker_grouping.hpp"
+#include "platform/platform.hpp"
+#include "platform/runtime/waits.hpp"
+#include "shell/app_manager.hpp"
+#include "shell/screen_context.hpp"
+
+namespace rorizar {
+
+namespace {
+
+constexpr const char* kDataKey = "data";
+constexpr const char* kOwnPosition = "Ваше местоположение";
+constexpr const char* kOwnPositionEnglish = "Your location";
+
+}  // namespace
+
+void UIBubblePopupQuellan::LoadTextures() {
+  // Read when first needed, not at start-up: a customer who never opens the map never pays for
+  // them, and a picture that cannot be used is reported when it would have been shown.
+  if (texturesLoaded_) return;
+  texturesLoaded_ = true;
+  groupTexture_ = LoadTexture(groupTexture);
+  font_ = LoadTexture(font);
+  userMarkerTexture_ = LoadTexture(userMarkerTexture);
+}
+
+void UIBubblePopupQuellan::OnDestroy() {
+  if (MapView* map = subscribed_.Get(); map != nullptr && subscriptions_.size() == 3) {
+    map->onCenterChanged.Disconnect(subscriptions_[0]);
+    map->onZoomChanged.Disconnect(subscriptions_[1]);
+    map->onMapClick.Disconnect(subscriptions_[2]);
+  }
+}
+
+std::shared_ptr<Texture> UIBubblePopupQuellan::LoadTexture(const std::string& file) const {
+  if (file.empty()) return nullptr;
+  Platform& p = platform();
+  // Only files inside the layout's folder: the name comes from data.
+  if (file.front() == '/' || file.find("..") != std::string::npos) {
+    p.log.Warning("UIBubblePopupQuellan: '" + file + "' is not a file of the layout");
+    return nullptr;
+  }
+  const std::string path = p.app.ReadOnlyFolder() + "/" + file;
+  std::string error = "the file cannot be read";
+  std::shared_ptr<Picture> picture;
+  if (auto bytes = p.app.ReadFile(path)) picture = p.pictures.Decode(*bytes, error);
+  if (!picture || picture->Empty()) {
+    p.log.Warning("UIBubblePopupQuellan: " + path + " cannot be used (" + error + ")");
+    return nullptr;
+  }
+  return std::make_shared<Texture>(std::move(picture));
+}
+
+Task<void> UIBubblePopupQuellan::Initialise(std::vector<Rorizar> vodomats) {
+  datas = std::move(vodomats);
+  const Weak<UIBubblePopupQuellan> self = WeakAs(this);
+  if (MapView::Instance() == nullptr) {
+    platform().log.Info("waiting for instance of maps");
+    ConditionWait mapReady = Until([] { return MapView::Instance() != nullptr; });
+    co_await mapReady;
+  }
+  // The controller may have gone with its scene while it waited.
+  UIBubblePopupQuellan* me = self.Get();
+  MapView* map = MapView::Instance();
+  if (me == nullptr || map == nullptr) co_return;
+
+  LoadTextures();
+  map->markers().RemoveAllWithTags(tags);
+  Subscribe(*map);
+
+  markers.reserve(datas.size());
+  for (const Rorizar& machine : datas) {
+    std::shared_ptr<MapMarker> marker = map->markers().Create(machine.map_lon, machine.map_lat);
+    marker->tags = tags;
+    marker->SetScale(0.8f);
+    if (machine.id) marker->SetValue(kDataKey, *machine.id);
+    marker->onClick.Connect([self](MapMarker& tapped) {
+      if (UIBubblePopupQuellan* c = self.Get()) c->OnMarkerClick(tapped);
+    });
+    // The map ends up centred on the last machine of the list.
+    map->SetCenter(machine.map_lat, machine.map_lon);
+    markers.push_back(std::move(marker));
+  }
+
+  auto own = std::make_shared<MapMarker>();
+  const bool english = platform().localisation.IsEnglish();
+  own->SetValue(kDataKey, std::string(english ? kOwnPositionEnglish : kOwnPosition));
+  own->SetTexture(userMarkerTexture_);
+  own->onClick.Clear();
+  own->onClick.Connect([self](MapMarker& tapped) {
+    if (UIBubblePopupQuellan* c = self.Get()) c->OnMarkerClick(tapped);
+  });
+  map->markers().Add(own);
+  map->location().SetMarker(own);
+  map->location().UpdateMarker();
+
+  ShowBubble(false);
+  GroupMarkers(*map);
+}
+
+void UIBubblePopupQuellan::Subscribe(MapView& map) {
+  if (subscribed_.Get() == &map) return;
+  const Weak<UIBubblePopupQuellan> self = WeakAs(this);
+  subscriptions_ = {
+      map.onCenterChanged.Connect([self] {
+        if (UIBubblePopupQuellan* c = self.Get()) c->UpdateBubblePosition();
+      }),
+      map.onZoomChanged.Connect([self] {
+        if (UIBubblePopupQuellan* c = self.Get()) c->UpdateBubblePosition();
+      }),
+      map.onMapClick.Connect([self] {
+        if (UIBubblePopupQuellan* c = self.Get()) c->OnMapClick();
+      }),
+  };
+  subscribed_ = map.WeakAs(&map);
+}
+
+void UIBubblePopupQuellan::GroupMarkers(MapView& map) {
+  groups.clear();
+  std::vector<GroupingPoint> points;
+  points.reserve(markers.size());
+  for (const auto& marker : markers) {
+    const GeoPosition at = marker->positionDouble();
+    points.push_back(GroupingPoint{at.longitude, at.latitude, marker->zoomRange().min});
+  }
+  const GroupingResult result = GroupMarkerPositions(points, distance);
+
+  const Weak<UIBubblePopupQuellan> self = WeakAs(this);
+  const bool english = platform().localisation.IsEnglish();
+  groups.reserve(result.groups.size());
+  for (const PointGroup& computed : result.groups) {
+    MarkerGroup& group = groups.emplace_back(map, computed.zoom, groupTexture_, english);
+    std::vector<std::shared_ptr<MapMarker>> members;
+    members.reserve(computed.members.size());
+    for (std::uint32_t index : computed.members) members.push_back(markers[index]);
+    group.Adopt(std::move(members), Vec2{computed.centerX, computed.centerY},
+                computed.tilePositionX, computed.tilePositionY);
+    group.instance->SetValue(kDataKey, GroupDataText(group.markers.size(), english));
+    group.instance->onClick.Clear();
+    group.instance->onClick.Connect([self](MapMarker& tapped) {
+      if (UIBubblePopupQuellan* c = self.Get()) c->OnMarkerClick(tapped);
+    });
+  }
+  for (std::size_t i = 0; i < markers.size(); ++i) markers[i]->SetZoomMin(result.minZoom[i]);
+
+  if (!font_) {
+    platform().log.Warning("UIBubblePopupQuellan: no digit sheet; group counts are not drawn");
+    return;
+  }
+  // Groups of the same size get the same picture: it is drawn once per size and shared.
+  std::map<std::size_t, std::shared_ptr<Texture>> drawn;
+  for (MarkerGroup& group : groups) {
+    auto [it, fresh] = drawn.try_emplace(group.markers.size());
+    if (fresh) {
+      group.Apply(*font_);
+      it->second = group.instance->texture();
+    } else {
+      group.instance->SetTexture(it->second);
+    }
+  }
+}
+
+void UIBubblePopupQuellan::OnMarkerClick(MapMarker& marker) {
+  // The handler may switch screens; the marker is kept alive through the call.
+  const std::shared_ptr<MapMarker> tapped = marker.shared_from_this();
+  const std::string* data = tapped->GetText(kDataKey);
+  if (AppManager* manager = ScreenContext(*this).FindManager();
+      manager != nullptr && data != nullptr) {
+    for (const Rorizar& machine : manager->currentVodomats.vodomats) {
+      if (machine.id.value_or(std::string()) == *data) {
+        // One tap, one purchase: a second machine with the same id is a fault of the list.
+        manager->PaymentScreen(machine);
+        break;
+      }
+    }
+  }
+  targetMarker = tapped;
+  if (data != nullptr) {
+    ShowBubble(true);
+    if (Label* label = title.Get()) label->text = *data;
+  }
+}
+
+void UIBubblePopupQuellan::OnMapClick() {
+  targetMarker.reset();
+  ShowBubble(false);
+}
+
+void UIBubblePopupQuellan::ShowBubble(bool shown) {
+  if (View* b = bubble.Get(); b != nullptr && b->activeSelf() != shown) b->SetActive(shown);
+}
+
+void UIBubblePopupQuellan::UpdateBubblePosition() {
+  if (!targetMarker) return;
+  MapView* map = targetMarker->map();
+  ShowBubble(targetMarker->InsideVisibleArea());
+  View* b = bubble.Get();
+  View* area = canvas.Get();
+  if (map == nullptr || b == nullptr || area == nullptr) return;
+  const GeoPosition at = targetMarker->positionDouble();
+  Vec2 point = map->GeoToScreen(at.longitude, at.latitude);
+  point.y += targetMarker->ImageHeight();
+  const Rect rect = area->RectInRoot();
+  // The bubble's position is its lower-left corner: half its width to the left puts its middle
+  // over the marker.
+  b->SetLocalPosition(Vec2{point.x - rect.x - b->size().x * 0.5f, point.y - rect.y});
+}
+
+}  // namespace rorizar

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "backend/records.hpp"
+
+namespace rorizar {
+
+// `text` in lower case, as the device's culture lowers Russian and Latin text: the Latin and
+// Cyrillic capitals (Ё included) and the Latin-1 ones. Every other character is kept as it is.
+std::string LowerCaseText(std::string_view text);
+
+// The number a search text stands for: a whole decimal number with blanks around it and a sign
+// allowed; anything else reads as 0.
+std::int32_t SearchNumber(std::string_view text);
+
+// The machines of `all`, in their order, that lie in the city `cityTid` and whose address
+// contains `searchText` (letter case aside) or whose number is the one the text reads as.
+std::vector<Rorizar> SearchVodomats(const std::vector<Rorizar>& all, std::int32_t cityTid,
+                                    std::string_view searchText);
+
+// The machines of `all` in the city `cityTid`, ordered by number; equal numbers keep their order.
+std::vector<Rorizar> CityVodomats(const std::vector<Rorizar>& all, std::int32_t cityTid);
+
+}  // namespace rorizar

@@ -1,0 +1,338 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "machines/addresses_screen.hpp"
+#include "platform/ui/button.hpp"
+#include "platform/ui/image.hpp"
+#include "platform/ui/label.hpp"
+#include "platform/ui/text_input.hpp"
+#include "tests/unit/machines/addresses_fixture.hpp"
+
+namespace rorizar::machines_test {
+namespace {
+
+using CacheFreshness = AddressesTest;
+
+TEST_F(CacheFreshness, AStoredListIsReusedUnderFortyEightHoursOrInTheFutureAndNeverWhenDebugging) {
+  struct Case {
+    const char* name;
+    bool stored;
+    double hoursAgo;
+    bool debugging;
+    bool fetched;
+  };
+  const std::vector<Case> cases = {
+      {"nothing stored", false, 0, false, true},
+      {"47 hours old", true, 47, false, false},
+      {"48 hours old", true, 48, false, true},
+      {"dated in the future", true, -30, false, false},
+      {"an hour old, debugging", true, 1, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    if (c.stored) StoreList(all, c.hoursAgo);
+    Start();
+    Manager().debugging = c.debugging;
+    Open();
+    client->RunFor(11);
+    EXPECT_EQ(SentTo(kAllUrl), c.fetched ? 1u : 0u);
+    // Either way the city's machines are listed, by number.
+    EXPECT_EQ(CurrentNumbers(), (std::vector<std::int32_t>{10, 20, 30}));
+  }
+}
+
+TEST_F(CacheFreshness, AListStoredInThisRunIsFetchedAgainAtEveryShowing) {
+  Start();  // nothing stored before the start: the time read at start-up is no time at all
+  for (int showing = 1; showing <= 2; ++showing) {
+    Open();
+    client->RunFor(11);
+    Leave();
+    client->Frames(1);
+    EXPECT_EQ(SentTo(kAllUrl), static_cast<std::size_t>(showing));
+  }
+}
+
+TEST_F(CacheFreshness, TheListIsFetchedAndStoredBeforeTheLocationWaitEnds) {
+  Start();
+  // What the service sends now differs from what the home screen stored at start-up.
+  all = List({Machine(7, "ул. Сибирская, 1")});
+  Open();
+  client->RunFor(2);
+  EXPECT_EQ(SentTo(kAllUrl), 1u);
+  EXPECT_EQ(client->fakes.store.Durable("allVodomats"), ToJson(all));
+  EXPECT_EQ(Manager().allVodomats, all);
+  // The location wait is still under way: nothing listed yet.
+  EXPECT_EQ(Rows().totalCount, 0);
+  client->RunFor(9);
+  EXPECT_EQ(CurrentNumbers(), std::vector<std::int32_t>{7});
+}
+
+using LocationWait = AddressesTest;
+
+TEST_F(LocationWait, AFixAsksForTheNearListElseTheCityListFollowsTheBudget) {
+  struct Case {
+    const char* name;
+    float latitude;
+    double runningFrom;  // seconds after opening; < 0: never
+    std::string nearQuery;
+    std::vector<std::int32_t> listed;
+    bool timedOut;
+  };
+  const std::vector<Case> cases = {
+      {"a fix at once", 58.0105f, 0, "/?lat=58.0105&lng=56.2502", {20, 10}, false},
+      {"permission refused", 58.0105f, -1, "", {10, 20, 30}, true},
+      {"a fix on the equator", 0, 0, "", {10, 20, 30}, false},
+      {"running before the last look", 58.0105f, 8.5, "/?lat=58.0105&lng=56.2502", {20, 10}, false},
+      {"running only at the eleventh look", 58.0105f, 9.5, "", {10, 20, 30}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    StoreList(all, 1);
+    Start();
+    client->fakes.location.SetFix(c.latitude, 56.2502f);
+    Open();
+    if (c.runningFrom == 0) client->fakes.location.SetStatus(LocationStatus::Running);
+    if (c.runningFrom > 0) {
+      client->RunFor(c.runningFrom);
+      EXPECT_EQ(Rows().totalCount, 0) << "listed before the wait ended";
+      client->fakes.location.SetStatus(LocationStatus::Running);
+    }
+    client->RunFor(11);
+    const std::vector<HttpRequest> nearSent = client->fakes.http.SentTo(kNearUrl + c.nearQuery);
+    EXPECT_EQ(SentTo(kNearUrl), c.nearQuery.empty() ? 0u : 1u);
+    if (!c.nearQuery.empty()) {
+      EXPECT_EQ(nearSent.size(), 1u);
+    }
+    EXPECT_EQ(CurrentNumbers(), c.listed);
+    EXPECT_EQ(client->fakes.log.Contains("Timed out"), c.timedOut);
+  }
+}
+
+TEST_F(LocationWait, WithoutAFixTheCityListComesAfterAboutTenSeconds) {
+  StoreList(all, 1);
+  Start();
+  Open();
+  client->RunFor(9.5);
+  EXPECT_EQ(Rows().totalCount, 0);
+  client->RunFor(1.5);
+  EXPECT_EQ(RowTexts(), (std::vector<std::string>{"10. ул. Мира, 12", "20. ул. Пушкина, 7",
+                                                  "30. ул. Ленина, 3"}));
+  // The permission was asked for; the service was never started without it.
+  EXPECT_FALSE(client->fakes.permissions.Requests().empty());
+  for (const auto& start : client->fakes.location.Starts()) {
+    EXPECT_NE(start.desiredAccuracyMetres, 0.5f);
+  }
+}
+
+TEST_F(LocationWait, AGrantedPermissionStartsTheServiceForHalfAMetre) {
+  StoreList(all, 1);
+  Start();
+  client->fakes.permissions.SetLocationGranted(true);
+  Open();
+  const auto& starts = client->fakes.location.Starts();
+  ASSERT_FALSE(starts.empty());
+  EXPECT_EQ(starts.back().desiredAccuracyMetres, 0.5f);
+}
+
+using NearList = AddressesTest;
+
+TEST_F(NearList, KeepsTheServicesOrderAndShowsDistances) {
+  StoreList(all, 1);
+  Start();
+  client->fakes.location.Place(58.0105f, 56.2502f);
+  Open();
+  client->RunFor(2);
+  EXPECT_EQ(RowTexts(), (std::vector<std::string>{"20. ул. Пушкина, 7", "10. ул. Мира, 12"}));
+  const auto& rows = Rows().Rows();
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows[0]->Find("Distance")->GetComponent<Label>()->text, "350 м");
+  EXPECT_EQ(rows[1]->Find("Distance")->GetComponent<Label>()->text, "900 м");
+}
+
+TEST_F(NearList, NothingNearbyFallsBackToTheCityWithAMessage) {
+  // Two machines share number 20: the stable order keeps the cache's.
+  all = List({Machine(30, "ул. Ленина, 3"), Machine(20, "ул. Мира, 1"), Machine(5, "Казань", 4),
+              Machine(20, "ул. Мира, 2"), Machine(0, "ул. Новая", 0)});
+  near = List({});
+  StoreList(all, 1);
+  Start();
+  client->fakes.location.Place(58.0105f, 56.2502f);
+  Open();
+  client->RunFor(2);
+  EXPECT_EQ(RowTexts(),
+            (std::vector<std::string>{"20. ул. Мира, 1", "20. ул. Мира, 2", "30. ул. Ленина, 3"}));
+  EXPECT_TRUE(client->Visible(kPopUpText));
+  EXPECT_EQ(client->Text(kPopUpText),
+            "Не найдено водоматов поблизости. Выведены все водоматы в городе Пермь.");
+  EXPECT_FALSE(client->Visible(kEmptyCity));
+}
+
+TEST_F(NearList, TheFallbackMessageSpeaksEnglishToo) {
+  language = "English";
+  Restart();
+  near = List({});
+  StoreList(all, 1);
+  Start();
+  client->fakes.location.Place(58.0105f, 56.2502f);
+  Open();
+  client->RunFor(2);
+  EXPECT_EQ(client->Text(kPopUpText),
+            "No machines were found nearby. Showing every machine in Пермь.");
+}
+
+TEST_F(NearList, ACityWithoutMachinesShowsItsNoticeInsteadOfTheFallbackMessage) {
+  all = List({Machine(5, "Казань", 4)});
+  near = List({});
+  StoreList(all, 1);
+  Start();
+  client->fakes.location.Place(58.0105f, 56.2502f);
+  for (int visit = 0; visit < 2; ++visit) {
+    Open();
+    client->RunFor(2);
+    EXPECT_EQ(Rows().totalCount, 0);
+    EXPECT_TRUE(client->Visible(kEmptyCity));
+    EXPECT_FALSE(client->Visible("PopUp")) << "visit " << visit;
+    Leave();
+    client->Frames(1);
+  }
+}
+
+TEST_F(NearList, ARefusedSessionLeavesTheListsAsTheyWere) {
+  StoreList(all, 1);
+  Start();
+  client->fakes.location.Place(58.0105f, 56.2502f);
+  nearStatus = 403;
+  Manager().currentVodomats = List({Machine(99, "before")});
+  Open();
+  client->RunFor(3);
+  // Signed out to the phone entry; the refusal's body was no list and raised no fallback.
+  EXPECT_EQ(Manager().activeScreenIndex, 0);
+  EXPECT_EQ(CurrentNumbers(), std::vector<std::int32_t>{99});
+  EXPECT_NE(client->Text(kPopUpText).rfind("Не найдено", 0), 0u);
+  EXPECT_FALSE(client->fakes.store.HasKey("allVodomats"));
+}
+
+TEST_F(NearList, ARefusedSessionOnTheWholeListEndsTheShowingWithNothingStored) {
+  Start();
+  client->fakes.http.SetHandler([](const HttpRequest& request) {
+    if (request.url == kAllUrl) return FakeHttp::Status(403, R"({"error":"expired"})");
+    return FakeHttp::Ok("{}");
+  });
+  Open();
+  client->RunFor(12);
+  EXPECT_EQ(Manager().activeScreenIndex, 0);
+  EXPECT_FALSE(client->fakes.store.HasKey("allVodomats"));
+  EXPECT_FALSE(client->fakes.store.HasKey("savedTime"));
+  EXPECT_EQ(SentTo(kNearUrl), 0u);
+}
+
+using Search = AddressesTest;
+
+TEST_F(Search, FiltersTheCitysCachedMachinesByAddressOrNumber) {
+  all = List({Machine(12, "ул. Ленина, 3"), Machine(3, "ул. Мира, 12"), Machine(12, "Казань", 4),
+              Machine(0, "ул. Новая, 5"), Machine(7, "УЛ. ПУШКИНА, 9"), Machine(8, "ул. Садовая"),
+              Machine(12, "без города", 0)});
+  struct Case {
+    const char* text;
+    std::vector<std::int32_t> found;
+  };
+  const std::vector<Case> cases = {
+      {"12", {12, 3}},      // number 12, or "12" in the address; cache order
+      {" +12 ", {12}},      // a number with blanks and a sign
+      {"пушкина", {0, 7}},  // another letter case; not a number: also number 0
+      {"ПУШКИНА", {0, 7}}, {"ул. н", {0}}, {"нет такой", {0}},
+  };
+  StoreList(all, 1);
+  Start();
+  Open();
+  client->RunFor(11);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    client->Get<TextInput>(kSearch)->SetText(c.text);
+    ASSERT_TRUE(client->Tap("AddressesScreen/Search/Button"));
+    EXPECT_EQ(CurrentNumbers(), c.found);
+    EXPECT_EQ(Rows().totalCount, static_cast<int>(c.found.size()));
+    EXPECT_FALSE(client->Visible(kNothingFound));
+  }
+}
+
+TEST_F(Search, NoMatchShowsTheNoteAndAnEmptyList) {
+  StoreList(all, 1);
+  Start();
+  Open();
+  client->RunFor(11);
+  client->Get<TextInput>(kSearch)->SetText("Сибирская");
+  client->Tap("AddressesScreen/Search/Button");
+  EXPECT_TRUE(client->Visible(kNothingFound));
+  EXPECT_TRUE(Manager().currentVodomats.vodomats.empty());
+  EXPECT_TRUE(RowTexts().empty());
+}
+
+TEST_F(Search, AnEmptySearchLoadsTheScreenAgain) {
+  StoreList(all, 1);
+  Start();
+  client->fakes.location.Place(58.0105f, 56.2502f);
+  Open();
+  client->RunFor(2);
+  client->Get<TextInput>(kSearch)->SetText("Ленина");
+  client->Tap("AddressesScreen/Search/Button");
+  EXPECT_EQ(CurrentNumbers(), std::vector<std::int32_t>{30});
+  client->Get<TextInput>(kSearch)->SetText("");
+  client->Tap("AddressesScreen/Search/Button");
+  client->RunFor(2);
+  EXPECT_EQ(SentTo(kNearUrl), 2u);
+  EXPECT_EQ(CurrentNumbers(), (std::vector<std::int32_t>{20, 10}));
+}
+
+using AddressRows = AddressesTest;
+
+TEST_F(AddressRows, ThePayButtonOfARowOpensPaymentForItsMachine) {
+  std::vector<Rorizar> machines;
+  for (int n = 1; n <= 8; ++n) machines.push_back(Machine(n, "ул. Мира, " + std::to_string(n)));
+  all = List(machines);
+  StoreList(all, 1);
+  Start();
+  PaymentProbe& probe = ReplacePaymentController();
+  Open();
+  client->RunFor(11);
+  // The row filled for index 5, wherever the list put it; every row bears the same name.
+  View* row = nullptr;
+  for (const Weak<View>& candidate : Rows().Rows()) {
+    View* v = candidate.Get();
+    if (v != nullptr && v->Find("Number")->GetComponent<Label>()->text == "6. ул. Мира, 6") row = v;
+  }
+  ASSERT_NE(row, nullptr);
+  Button* pay = row->Find("Pay")->GetComponent<Button>();
+  client->runtime.input().Post([pay] { pay->Click(); });
+  client->Frames(1);
+  EXPECT_EQ(Manager().activeScreenIndex, Screen::Payment);
+  ASSERT_EQ(probe.calls.size(), 1u);
+  EXPECT_EQ(probe.calls[0], machines[5]);
+}
+
+TEST_F(AddressRows, TabsShowOnePanelAndMarkItInTheBrandColour) {
+  StoreList(all, 1);
+  Start();
+  Open();
+  client->RunFor(11);
+  const auto colour = [this](const char* tab) {
+    return client->Find(std::string("AddressesScreen/Tabs/") + tab)->GetComponent<Image>()->color;
+  };
+  EXPECT_EQ(colour("ListTab"), Color::Rgba(15, 28, 68, 255));
+  EXPECT_EQ(colour("MapTab"), Color::Rgba(128, 128, 128, 255));
+  ASSERT_TRUE(client->Tap("AddressesScreen/Tabs/MapTab"));
+  EXPECT_TRUE(client->Visible("AddressesScreen/Map"));
+  EXPECT_FALSE(client->Visible("AddressesScreen/List"));
+  EXPECT_EQ(colour("MapTab"), Color::Rgba(15, 28, 68, 255));
+  EXPECT_EQ(colour("ListTab"), Color::Rgba(128, 128, 128, 255));
+  ASSERT_TRUE(client->Tap("AddressesScreen/Tabs/ListTab"));
+  EXPECT_TRUE(client->Visible("AddressesScreen/List"));
+  EXPECT_FALSE(client->Visible("AddressesScreen/Map"));
+}
+
+}  // namespace
+}  // namespace rorizar::machines_test
