@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <stdexcept>
+#include <string>
 
 #include "platform/http.hpp"
 #include "platform/log.hpp"
@@ -8,6 +10,19 @@
 #include "platform/ui/weak.hpp"
 
 namespace rorizar {
+
+// The service answered a request with a refusal: the awaiting flow ends here.
+class RequestRefused : public std::runtime_error {
+ public:
+  RequestRefused(long status, const std::string& reason)
+      : std::runtime_error("the service refused the request (" + std::to_string(status) +
+                           (reason.empty() ? std::string(")") : "): " + reason)),
+        status_(status) {}
+  long Status() const { return status_; }
+
+ private:
+  long status_;
+};
 
 // Builds one attempt of a request: called again for every resend, so each attempt carries the
 // headers and the body of its own moment.
@@ -26,6 +41,8 @@ class PipelineHost {
   virtual void SetNoInternet(bool set) = 0;
   // The service refused the session (403): sign the customer out.
   virtual void ExpireSession() = 0;
+  // The service refused the request itself; `reason` is its own text, empty when it gave none.
+  virtual void ShowRefusal(const std::string& reason) = 0;
 
  protected:
   ~PipelineHost() = default;
@@ -34,6 +51,8 @@ class PipelineHost {
 // The one send operation every request goes through. It sends an attempt, and then:
 // - success, or an error reply about a wrong sign-in code: hands the reply back;
 // - 403: signs the customer out through the host and hands the reply back;
+// - another 4xx but 408 and 429: a refusal; the host shows why and the request fails with
+//   RequestRefused, so whoever awaits it stops there and no callback sees the reply;
 // - anything else (another error status, no connection, a reply that cannot be taken): shows the
 //   no-network view, raises the shared flag and waits, frame by frame, until Reconnect clears
 //   it, then sends a freshly built attempt. There is no limit on resends.

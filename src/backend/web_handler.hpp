@@ -115,6 +115,7 @@ class WebHandler final : public Component, private PipelineHost {
   bool NoInternet() const override;
   void SetNoInternet(bool set) override;
   void ExpireSession() override;
+  void ShowRefusal(const std::string& reason) override;
 
   std::unique_ptr<RequestPipeline> pipeline_;
   mutable Weak<Component> host_;

@@ -249,6 +249,10 @@ void AppManager::SignOutExpired(const std::string& message) {
   if (PopUp* popUp = PopUp::Instance()) popUp->ShowMessage(message);
 }
 
+void AppManager::ShowMessage(const std::string& message) {
+  if (PopUp* popUp = PopUp::Instance()) popUp->ShowMessage(message);
+}
+
 void AppManager::BackButton() {
   SwitchScreen(prevScreenIndex);
 }
