@@ -12,6 +12,9 @@
 #include "machines/addresses_offline_screen.hpp"
 #include "machines/no_internet_screen.hpp"
 #include "machines/saved_list_time.hpp"
+#include "purchase/card_to_choose_row.hpp"
+#include "purchase/chose_card_pop_up.hpp"
+#include "purchase/payment_screen.hpp"
 #include "shell/app_manager.hpp"
 #include "shell/bottom_bar.hpp"
 #include "shell/display_info_from_store.hpp"
@@ -60,6 +63,9 @@ const ComponentRegistry& ClientComponents() {
     r.Register<BannerObject>();
     r.Register<ArticleObject>();
     r.Register<SavedListTime>();
+    r.Register<PaymentScreen>();
+    r.Register<ChoseCardPopUp>();
+    r.Register<CardToChooseRow>();
     return r;
   }();
   return registry;
