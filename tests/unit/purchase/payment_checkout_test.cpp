@@ -14,7 +14,6 @@ namespace {
 
 constexpr const char* kWithoutCardLine = "Buying water without card";
 constexpr const char* kNotSetLine = "Water idVodomat, volume or card not set";
-constexpr const char* kAlreadyRunningLine = "a purchase is already running";
 
 std::vector<CardToChooseRow*> Rows(PaymentClient& payment) {
   std::vector<CardToChooseRow*> rows;
