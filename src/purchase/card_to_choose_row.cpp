@@ -30,7 +30,7 @@ void CardToChooseRow::Init(Water& waterToBuy, const Card& card) {
 }
 
 void CardToChooseRow::BuyWithThisCard() {
-  PaymentScreen* screen = SceneInstance<PaymentScreen>();
+  PaymentScreen* screen = SceneInstance<PaymentScreen>(scene());
   if (screen == nullptr || water == nullptr) {
     platform().log.Error("BuyWithThisCard: no payment screen or no purchase to pay");
     return;

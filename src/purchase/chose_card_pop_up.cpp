@@ -7,6 +7,7 @@
 #include "platform/ui/scene_instance.hpp"
 #include "purchase/card_to_choose_row.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/screen_context.hpp"
 
 namespace rorizar {
 namespace {
@@ -17,6 +18,10 @@ constexpr float kRowGap = 8;
 
 ChoseCardPopUp* ChoseCardPopUp::Instance() {
   return SceneInstance<ChoseCardPopUp>();
+}
+
+ChoseCardPopUp* ChoseCardPopUp::InstanceIn(Scene& scene) {
+  return SceneInstance<ChoseCardPopUp>(scene);
 }
 
 void ChoseCardPopUp::Awake() {
@@ -32,7 +37,7 @@ void ChoseCardPopUp::CardsPopUpInit(Water& waterToBuy) {
     return;
   }
   ClearChildren(*parent);
-  const AppManager* manager = AppManager::Instance();
+  const AppManager* manager = ScreenContext(*this).FindManager();
   if (manager == nullptr || !manager->userInfo.user || !manager->userInfo.user->cards) return;
 
   const Weak<ChoseCardPopUp> self = WeakAs(this);

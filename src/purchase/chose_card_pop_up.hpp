@@ -17,8 +17,9 @@ class ChoseCardPopUp final : public Component {
   Weak<View> cardParent;
   PrefabRef cardRowTemplate;
 
-  // The first pop-up that came into being in the current scene.
+  // The first pop-up that came into being in the current scene, or in `scene`.
   static ChoseCardPopUp* Instance();
+  static ChoseCardPopUp* InstanceIn(Scene& scene);
 
   // Rebuilds the rows from the customer's cards, in list order. `waterToBuy` is the payment
   // screen's purchase record, which every row writes its card into; the screen that owns it

@@ -19,6 +19,8 @@
 #include "purchase/water_status.hpp"
 #include "shell/app_manager.hpp"
 #include "shell/pop_up.hpp"
+#include "shell/screen_context.hpp"
+#include "shell/screens.hpp"
 
 namespace rorizar {
 namespace {
@@ -64,10 +66,6 @@ std::int32_t LitresFor(float sum, float tariff) {
   return static_cast<std::int32_t>(litres);
 }
 
-bool ManagerAndBackendExist() {
-  return AppManager::Instance() != nullptr && WebHandler::Instance() != nullptr;
-}
-
 Label* FirstLabelUnder(View& root) {
   std::vector<Label*> labels;
   root.GetComponentsInChildren(labels, true);
@@ -99,11 +97,12 @@ void PaymentScreen::OnEnable() {
 }
 
 Task<void> PaymentScreen::Activate() {
+  const ScreenContext ctx(*this);
   const Weak<PaymentScreen> self = WeakAs(this);
   // Never done in this frame: the entry that switched here sets the machine right after the
   // switch, and what follows must see it.
-  ConditionWait ready = While([] { return !ManagerAndBackendExist(); });
-  co_await ready;
+  co_await ctx.UntilReady();
+  ctx.Check();
 
   PaymentScreen* screen = self.Get();
   if (screen == nullptr) co_return;
@@ -120,9 +119,7 @@ Task<void> PaymentScreen::Activate() {
       PaymentScreen* s = self.Get();
       if (s != nullptr && s->choosenVodomat) s->choosenVodomat->waterCost = *price;
     };
-    Task<void> fetch =
-        WebHandler::Instance()->GetWaterPriceWrapper(std::move(onPrice), std::move(query));
-    co_await fetch;
+    co_await ctx.Step(ctx.Web().GetWaterPriceWrapper(std::move(onPrice), std::move(query)));
     screen = self.Get();
     if (screen == nullptr) co_return;
     if (screen->choosenVodomat) screen->waterPrice = screen->choosenVodomat->waterCost;
@@ -204,7 +201,8 @@ void PaymentScreen::BuyWater() {
     platform().log.Info("Buy: a purchase is already running; this tap does nothing");
     return;
   }
-  AppManager* manager = AppManager::Instance();
+  const ScreenContext ctx(*this);
+  AppManager* manager = ctx.FindManager();
   if (manager == nullptr || !manager->userInfo.user) {
     platform().log.Error("Buy: no customer to pay for");
     return;
@@ -229,7 +227,7 @@ void PaymentScreen::BuyWater() {
   }
   // Shown first: the pop-up takes its place as the one instance when it first comes into being.
   SetShown(choseCardPopUp, true);
-  if (ChoseCardPopUp* popUp = ChoseCardPopUp::Instance()) {
+  if (ChoseCardPopUp* popUp = ChoseCardPopUp::InstanceIn(scene())) {
     popUp->CardsPopUpInit(water);
   } else {
     platform().log.Error("Buy: the card-choice pop-up is missing");
@@ -247,7 +245,9 @@ Task<void> PaymentScreen::CheckOut(Water& waterToBuy) {
     co_return;
   }
   const RunningCheckout running(*this);
+  const ScreenContext ctx(*this);
   const Weak<PaymentScreen> self = WeakAs(this);
+  Localisation& localisation = platform().localisation;
 
   if (waterToBuy.idVodomat == 0 || waterToBuy.volume == 0) {
     log.Warning("Water idVodomat, volume or card not set");
@@ -257,40 +257,32 @@ Task<void> PaymentScreen::CheckOut(Water& waterToBuy) {
   }
   waterToBuy.useBonus = usingBonuses;
 
-  WebHandler* web = WebHandler::Instance();
-  if (web == nullptr) {
-    log.Error("Buy: no backend client");
-    co_return;
-  }
   ReplyCallback onBuy = [self, &log](const std::string& reply) {
     log.Info(MaskSecrets(reply));
     BuyResp fresh = FromJson<BuyResp>(reply);
     if (PaymentScreen* s = self.Get()) s->buyResp = std::move(fresh);
   };
   // `waterToBuy` is not touched past this point: its JSON is written by the call.
-  Task<void> buying = web->BuyWaterWraper(waterToBuy, std::move(onBuy));
-  co_await buying;
+  co_await ctx.Step(ctx.Web().BuyWaterWraper(waterToBuy, std::move(onBuy)));
 
   PaymentScreen* screen = self.Get();
   if (screen == nullptr) co_return;
   const std::string status = screen->LoweredStatus();
   if (ContainsAny(status,
                   {water_status::kAccepted, water_status::kQueued, water_status::kProcessing})) {
-    Task<void> followUp = screen->TimerShow();
-    co_await followUp;
+    co_await ctx.Step(screen->TimerShow());
     co_return;
   }
   // Not accepted: the service's own words say why, so the tap on Buy is never left unanswered.
-  const std::string received = screen->ReceivedStatus();
-  if (!received.empty()) {
-    screen->ShowMessage(received);
-  } else {
-    screen->ShowMessage(screen->platform().localisation.IsRussian() ? kNotAcceptedRussian
-                                                                    : kNotAcceptedEnglish);
+  std::string received = screen->ReceivedStatus();
+  if (received.empty()) {
+    received = localisation.IsRussian() ? kNotAcceptedRussian : kNotAcceptedEnglish;
   }
+  if (PopUp* popUp = ctx.FindPopUp()) popUp->ShowMessage(received);
 }
 
 Task<void> PaymentScreen::TimerShow() {
+  const ScreenContext ctx(*this);
   const Weak<PaymentScreen> self = WeakAs(this);
   SetShown(timerPopUp, true);
   Weak<Label> statusText;
@@ -312,10 +304,11 @@ Task<void> PaymentScreen::TimerShow() {
     --remaining;
     SecondsWait second = Seconds(1);
     co_await second;
+    ctx.Check();
     screen = self.Get();
     if (screen == nullptr) co_return;
     if (remaining % kOrderPollEverySeconds == 0) {
-      WebHandler* web = WebHandler::Instance();
+      WebHandler* web = ctx.FindWeb();
       if (web == nullptr) continue;
       const std::int32_t orderId =
           screen->buyResp && screen->buyResp->order ? screen->buyResp->order->id : 0;
@@ -340,17 +333,18 @@ Task<void> PaymentScreen::TimerShow() {
     SetShown(screen->error, false);
     SecondsWait hold = Seconds(kEndingHoldSeconds);
     co_await hold;
+    ctx.Check();
     screen = self.Get();
     if (screen == nullptr) co_return;
     SetShown(screen->timerPopUp, false);
     // Wherever the customer is by now: the purchase is over, and home shows the new balance.
-    if (AppManager* manager = AppManager::Instance())
-      manager->SwitchScreen(AppManager::kHomeScreen);
+    ctx.Manager().SwitchScreen(Screen::Home);
   } else if (cancelled) {
     setStatusText(kCancelledText);
     SetShown(screen->loading, false);
     SecondsWait hold = Seconds(kEndingHoldSeconds);
     co_await hold;
+    ctx.Check();
     screen = self.Get();
     if (screen == nullptr) co_return;
     SetShown(screen->timerPopUp, false);
@@ -364,6 +358,7 @@ Task<void> PaymentScreen::TimerShow() {
     SetShown(screen->loading, false);
     SecondsWait hold = Seconds(kEndingHoldSeconds);
     co_await hold;
+    ctx.Check();
     screen = self.Get();
     if (screen == nullptr) co_return;
     SetShown(screen->timerPopUp, false);
@@ -377,14 +372,6 @@ std::string PaymentScreen::ReceivedStatus() const {
 
 std::string PaymentScreen::LoweredStatus() const {
   return LowerCaseText(ReceivedStatus());
-}
-
-void PaymentScreen::ShowMessage(const std::string& text) const {
-  if (PopUp* popUp = PopUp::Instance()) {
-    popUp->ShowMessage(text);
-  } else {
-    platform().log.Warning("No pop-up to show: " + text);
-  }
 }
 
 }  // namespace rorizar

@@ -85,7 +85,6 @@ class PaymentScreen final : public Component, public PaymentEntry {
   // The held order's status, lowered, and as received.
   std::string LoweredStatus() const;
   std::string ReceivedStatus() const;
-  void ShowMessage(const std::string& text) const;
 
   bool checkoutRunning_ = false;
 };

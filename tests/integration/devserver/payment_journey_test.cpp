@@ -11,6 +11,7 @@
 #include "devserver_fixture.hpp"
 #include "platform/ui/label.hpp"
 #include "platform/ui/recycling_list.hpp"
+#include "shell/screens.hpp"
 #include "tests/fakes/record_defaults_guard.hpp"
 #include "tests/integration/backend/real_client.hpp"
 
@@ -72,7 +73,7 @@ TEST_F(PaymentJourney, ACardPurchaseIsFollowedToSuccessLandsHomeAndIsInTheHistor
   Label* status =
       client.scene->Find("PaymentScreen/TimerPopUp/Panel/Status")->GetComponent<Label>();
   EXPECT_EQ(status->text.rfind("Баланс водомата пополнен на ", 0), 0u) << status->text;
-  ASSERT_TRUE(client.RunUntil([&] { return client.Manager().activeScreenIndex == 2; }));
+  ASSERT_TRUE(client.RunUntil([&] { return client.Manager().activeScreenIndex == Screen::Home; }));
   EXPECT_FALSE(client.Manager().noInternet);
 
   ASSERT_TRUE(client.Tap("HomeScreen/HistoryButton"));

@@ -86,7 +86,7 @@ TEST(BuyWater, TheGoToSettingsPopUpLeadsToTheProfileOrCloses) {
 
   ASSERT_TRUE(payment.client.Tap(kBuy));
   ASSERT_TRUE(payment.client.Tap("PaymentScreen/GoToSettingsPopUp/Panel/ToProfile"));
-  EXPECT_EQ(payment.ShownScreen(), 6);
+  EXPECT_EQ(payment.ShownScreen(), Screen::Profile);
   // Back on the payment screen the pop-up is gone.
   payment.Open();
   EXPECT_FALSE(payment.client.Visible(kGoToSettings));

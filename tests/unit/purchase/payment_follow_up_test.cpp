@@ -74,7 +74,7 @@ TEST(FollowUp, CountsDownAsksEveryFiveSecondsAndTimesOutWhenNothingChanges) {
   EXPECT_TRUE(payment.client.Visible(kTimerPopUp));
   payment.client.RunFor(0.2);
   EXPECT_FALSE(payment.client.Visible(kTimerPopUp));
-  EXPECT_EQ(payment.ShownScreen(), 10);
+  EXPECT_EQ(payment.ShownScreen(), Screen::Payment);
   payment.client.RunFor(10);
   EXPECT_EQ(payment.OrderRequests(), 24u);
 
@@ -96,7 +96,7 @@ TEST(FollowUp, ACancelledOrderIsToldForFiveSecondsAndTheScreenStays) {
   payment.client.RunFor(5.1);
   EXPECT_FALSE(payment.client.Visible(kTimerPopUp));
   payment.client.RunFor(100);
-  EXPECT_EQ(payment.ShownScreen(), 10);
+  EXPECT_EQ(payment.ShownScreen(), Screen::Payment);
   EXPECT_FALSE(payment.client.Visible(kError));
   EXPECT_EQ(payment.client.Text(kStatus), kCancelledText) << "no time-out message follows";
   EXPECT_EQ(payment.OrderRequests(), 6u);
@@ -111,8 +111,8 @@ TEST(FollowUp, AnEndReportedInTheLastSecondIsNotFollowedByAnError) {
     int screenAfter;
   };
   const Case cases[] = {
-      {kSent, kSuccessText, 2},
-      {kCancelled, kCancelledText, 10},
+      {kSent, kSuccessText, Screen::Home},
+      {kCancelled, kCancelledText, Screen::Payment},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
@@ -158,7 +158,7 @@ TEST(FollowUp, SuccessShowsTheSumAndGoesHomeFromWhereverTheCustomerIs) {
   payment.client.RunFor(4.9);
   EXPECT_EQ(payment.ShownScreen(), kSettingsScreen);
   payment.client.RunFor(0.2);
-  EXPECT_EQ(payment.ShownScreen(), 2);
+  EXPECT_EQ(payment.ShownScreen(), Screen::Home);
   EXPECT_FALSE(payment.Screen().timerPopUp.Get()->activeSelf());
   EXPECT_EQ(payment.OrderRequests(), 1u);
 }

@@ -13,6 +13,7 @@
 #include "platform/ui/text_input.hpp"
 #include "purchase/payment_screen.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/screens.hpp"
 #include "tests/fakes/client_harness.hpp"
 #include "tests/fakes/record_defaults_guard.hpp"
 
@@ -29,7 +30,7 @@ inline constexpr std::int32_t kOrderId = 77;
 inline const std::string kOrderUrl = kService + "/api/v1/order/77";
 
 // A screen that loads nothing when shown.
-inline constexpr std::int32_t kSettingsScreen = 7;
+inline constexpr std::int32_t kSettingsScreen = Screen::Settings;
 
 inline constexpr const char* kLitres = "PaymentScreen/Litres/Input";
 inline constexpr const char* kSum = "PaymentScreen/Sum/Input";
