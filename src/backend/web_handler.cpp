@@ -17,6 +17,8 @@ namespace {
 
 constexpr const char* kSessionExpiredMessage =
     "Произошла ошибка авторизации. Пожалуйста войдите в приложение повторно.";
+constexpr const char* kSessionExpiredMessageEnglish =
+    "Your session has expired. Please sign in again.";
 // For a refusal whose reply gives no reason of its own.
 constexpr const char* kRefusedRussian = "Сервис отклонил запрос.";
 constexpr const char* kRefusedEnglish = "The service refused the request.";
@@ -143,7 +145,10 @@ void WebHandler::ExpireSession() {
   ShowLoading(false);
   ShowNoInternet(false);
   SessionHost* host = Host();
-  if (host != nullptr) host->SignOutExpired(kSessionExpiredMessage);
+  if (host != nullptr) {
+    host->SignOutExpired(platform().localisation.IsEnglish() ? kSessionExpiredMessageEnglish
+                                                             : kSessionExpiredMessage);
+  }
   KeyValueStore& store = platform().store;
   store.DeleteAll();
   // The old token must not stay on disk until some later write happens to flush the store.
@@ -157,7 +162,7 @@ void WebHandler::ShowRefusal(const std::string& reason) {
   if (!reason.empty()) {
     host->ShowMessage(reason);
   } else {
-    host->ShowMessage(platform().localisation.IsRussian() ? kRefusedRussian : kRefusedEnglish);
+    host->ShowMessage(platform().localisation.IsEnglish() ? kRefusedEnglish : kRefusedRussian);
   }
 }
 

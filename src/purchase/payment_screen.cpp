@@ -33,12 +33,36 @@ constexpr int kFollowUpSeconds = 120;
 constexpr int kOrderPollEverySeconds = 5;
 constexpr double kEndingHoldSeconds = 5;
 
-constexpr const char* kFollowUpSuccessEnd =
-    ".\nУстановите емкость для воды и нажмите кнопку СТАРТ на водомате.";
-constexpr const char* kCancelledText = "Не удалось выполнить заказ.";
-constexpr const char* kTimeOutText = "Произошла ошибка! Пожалуйста, обратитесь в службу поддержки";
 constexpr const char* kNotAcceptedRussian = "Заказ не принят.";
 constexpr const char* kNotAcceptedEnglish = "The order was not accepted.";
+
+// The follow-up's texts, in the language of the moment the follow-up starts.
+std::string WaitText(bool english, int remaining, const std::string& status) {
+  if (english) {
+    return "Please wait, the water pump will process the order within\n" +
+           std::to_string(remaining) + " s.\nStatus: " + status;
+  }
+  return "Пожалуйста подождите, водомат обработает заказ в течение\n" + std::to_string(remaining) +
+         " с.\nСтатус: " + status;
+}
+
+std::string SuccessText(bool english, const std::string& sum) {
+  if (english) {
+    return "The water pump's balance is topped up by " + sum +
+           ".\nPut a container under the spout and press START on the water pump.";
+  }
+  return "Баланс водомата пополнен на " + sum +
+         ".\nУстановите емкость для воды и нажмите кнопку СТАРТ на водомате.";
+}
+
+const char* CancelledText(bool english) {
+  return english ? "The order could not be completed." : "Не удалось выполнить заказ.";
+}
+
+const char* TimeOutText(bool english) {
+  return english ? "An error occurred! Please contact the support service."
+                 : "Произошла ошибка! Пожалуйста, обратитесь в службу поддержки";
+}
 
 void SetShown(const Weak<View>& view, bool shown) {
   if (View* v = view.Get()) v->SetActive(shown);
@@ -276,7 +300,7 @@ Task<void> PaymentScreen::CheckOut(Water& waterToBuy) {
   // Not accepted: the service's own words say why, so the tap on Buy is never left unanswered.
   std::string received = screen->ReceivedStatus();
   if (received.empty()) {
-    received = localisation.IsRussian() ? kNotAcceptedRussian : kNotAcceptedEnglish;
+    received = localisation.IsEnglish() ? kNotAcceptedEnglish : kNotAcceptedRussian;
   }
   if (PopUp* popUp = ctx.FindPopUp()) popUp->ShowMessage(received);
 }
@@ -284,6 +308,7 @@ Task<void> PaymentScreen::CheckOut(Water& waterToBuy) {
 Task<void> PaymentScreen::TimerShow() {
   const ScreenContext ctx(*this);
   const Weak<PaymentScreen> self = WeakAs(this);
+  const bool english = platform().localisation.IsEnglish();
   SetShown(timerPopUp, true);
   Weak<Label> statusText;
   if (View* popUp = timerPopUp.Get()) {
@@ -298,8 +323,7 @@ Task<void> PaymentScreen::TimerShow() {
   while (!ContainsAny(screen->LoweredStatus(),
                       {water_status::kSent, water_status::kDone, water_status::kCancelled}) &&
          remaining > 0) {
-    setStatusText("Пожалуйста подождите, водомат обработает заказ в течение\n" +
-                  std::to_string(remaining) + " с.\nСтатус: " + screen->ReceivedStatus());
+    setStatusText(WaitText(english, remaining, screen->ReceivedStatus()));
     SetShown(screen->loading, true);
     --remaining;
     SecondsWait second = Seconds(1);
@@ -326,8 +350,7 @@ Task<void> PaymentScreen::TimerShow() {
   const bool succeeded = ContainsAny(status, {water_status::kSent, water_status::kDone});
   const bool cancelled = !succeeded && ContainsAny(status, {water_status::kCancelled});
   if (succeeded) {
-    setStatusText("Баланс водомата пополнен на " + FieldText(screen->priceInput) +
-                  kFollowUpSuccessEnd);
+    setStatusText(SuccessText(english, FieldText(screen->priceInput)));
     SetShown(screen->loading, false);
     SetShown(screen->done, true);
     SetShown(screen->error, false);
@@ -340,7 +363,7 @@ Task<void> PaymentScreen::TimerShow() {
     // Wherever the customer is by now: the purchase is over, and home shows the new balance.
     ctx.Manager().SwitchScreen(Screen::Home);
   } else if (cancelled) {
-    setStatusText(kCancelledText);
+    setStatusText(CancelledText(english));
     SetShown(screen->loading, false);
     SecondsWait hold = Seconds(kEndingHoldSeconds);
     co_await hold;
@@ -352,7 +375,7 @@ Task<void> PaymentScreen::TimerShow() {
   // Only an order that reached no end at all has timed out; one that ended at the last second
   // must not be followed by an error.
   if (remaining == 0 && !succeeded && !cancelled) {
-    setStatusText(kTimeOutText);
+    setStatusText(TimeOutText(english));
     SetShown(screen->done, false);
     SetShown(screen->error, true);
     SetShown(screen->loading, false);

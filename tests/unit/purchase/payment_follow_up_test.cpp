@@ -194,6 +194,34 @@ TEST(FollowUp, OrderRepliesAreReadOverTheHeldOrderAndABrokenOneChangesNothing) {
   EXPECT_TRUE(payment.client.Visible(kTimerPopUp));
 }
 
+TEST(FollowUp, SpeaksEnglishToAnEnglishCustomer) {
+  struct Case {
+    const char* name;
+    std::string status;  // from 7 s on
+    std::string told;
+  };
+  const Case cases[] = {
+      {"success", "Водомат выполнил заказ",
+       "The water pump's balance is topped up by 17.50.\nPut a container under the spout and "
+       "press START on the water pump."},
+      {"cancelled", kCancelled, "The order could not be completed."},
+      {"time-out", kAccepted, "An error occurred! Please contact the support service."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PaymentClient payment("English");
+    payment.BuyWithOneCard();
+    EXPECT_EQ(payment.client.Text(kStatus),
+              std::string("Please wait, the water pump will process the order within\n120 "
+                          "s.\nStatus: ") +
+                  kAccepted);
+    payment.client.RunFor(7);
+    payment.service.orderStatus = c.status;
+    ASSERT_TRUE(
+        payment.client.RunUntil([&] { return payment.client.Text(kStatus) == c.told; }, 120));
+  }
+}
+
 // One purchase at a time: every further tap would be a new order and a second charge.
 TEST(OnePurchaseAtATime, BuyAndCardRowsDoNothingWhileACheckoutRuns) {
   enum class Moment { PurchaseInFlight, FollowUp };
