@@ -14,6 +14,7 @@ enum class AttemptOutcome {
   SessionExpired,  // 403: the customer is signed out, and the reply still goes to the caller
   Refused,         // another 4xx but 408 and 429: the service said no; resending changes nothing
   Retry,           // anything else: wait for Reconnect, then send again
+  Failed,          // handed to the caller as a failure: no resend, no sign-out
 };
 
 // The text by which the service says a sign-in code is wrong. It is looked for before the 403
@@ -25,5 +26,25 @@ AttemptOutcome ClassifyAttempt(const HttpResponse& response);
 // Why the service refused: the `error` or `message` text of a JSON object reply, or empty when
 // the reply holds neither (not JSON, another shape, an empty text).
 std::string RefusalReason(std::string_view body);
+
+// What an attempt was, beyond its reply.
+struct AttemptTarget {
+  bool picture = false;         // a picture download, decoded on arrival
+  bool serviceAddress = false;  // sent to the service's own address
+};
+
+// ClassifyAttempt with the rules that depend on what was asked and where:
+// - a redirect (3xx) is not followed, and its body is not the data asked for: a failure to take
+//   the reply, sent again after Reconnect like any other;
+// - a picture that cannot be taken (does not decode, too large, cut) fails as a picture: the
+//   same bytes would come again, so it is not worth the no-network view or a resend;
+// - a 403 says something about the session only when the service itself sends it: pictures come
+//   from other hosts without a token, and their refusal is a failed picture;
+// - likewise another 4xx is a refusal to show the customer only from the service, and never for a
+//   picture: a picture that is not there fails as a picture.
+AttemptOutcome ClassifyAttemptTo(const AttemptTarget& target, const HttpResponse& response);
+
+// 300..399.
+bool IsRedirect(const HttpResponse& response);
 
 }  // namespace rorizar

@@ -3,6 +3,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "platform/http.hpp"
 #include "platform/log.hpp"
@@ -43,6 +44,8 @@ class PipelineHost {
   virtual void ExpireSession() = 0;
   // The service refused the request itself; `reason` is its own text, empty when it gave none.
   virtual void ShowRefusal(const std::string& reason) = 0;
+  // Whether `url` is at the service's own address, the only one whose 403 is about the session.
+  virtual bool IsServiceAddress(std::string_view url) const = 0;
 
  protected:
   ~PipelineHost() = default;
@@ -50,9 +53,11 @@ class PipelineHost {
 
 // The one send operation every request goes through. It sends an attempt, and then:
 // - success, or an error reply about a wrong sign-in code: hands the reply back;
-// - 403: signs the customer out through the host and hands the reply back;
-// - another 4xx but 408 and 429: a refusal; the host shows why and the request fails with
-//   RequestRefused, so whoever awaits it stops there and no callback sees the reply;
+// - 403 from the service's own address: signs the customer out through the host and hands the
+//   reply back;
+// - another 4xx from the service but 408 and 429: a refusal; the host shows why and the request
+//   fails with RequestRefused, so whoever awaits it stops there and no callback sees the reply;
+// - a picture that cannot be taken, or refused by another host: hands the reply back as failed;
 // - anything else (another error status, no connection, a reply that cannot be taken): shows the
 //   no-network view, raises the shared flag and waits, frame by frame, until Reconnect clears
 //   it, then sends a freshly built attempt. There is no limit on resends.
