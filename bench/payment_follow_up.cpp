@@ -15,7 +15,6 @@
 #include "purchase/payment_screen.hpp"
 #include "shell/app_manager.hpp"
 #include "tests/fakes/client_harness.hpp"
-#include "tests/fakes/record_defaults_guard.hpp"
 
 namespace rorizar {
 namespace {
@@ -71,7 +70,6 @@ struct FollowingClient {
     client.runtime.RunFrame();
   }
 
-  fakes::RecordDefaultsGuard reset;
   fakes::ClientHarness client;
   PaymentScreen* screen = nullptr;
 };

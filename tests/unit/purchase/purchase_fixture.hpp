@@ -14,8 +14,8 @@
 #include "purchase/payment_screen.hpp"
 #include "shell/app_manager.hpp"
 #include "shell/screens.hpp"
+#include "tests/fakes/client_fixture.hpp"
 #include "tests/fakes/client_harness.hpp"
-#include "tests/fakes/record_defaults_guard.hpp"
 
 namespace rorizar::purchase_test {
 
@@ -112,11 +112,7 @@ class PaymentClient {
     return options;
   }
 
-  AppManager& Manager() {
-    AppManager* manager = AppManager::Instance();
-    if (manager == nullptr) throw std::runtime_error("the layout has no AppManager");
-    return *manager;
-  }
+  AppManager& Manager() { return fakes::Manager(client); }
   PaymentScreen& Screen() {
     PaymentScreen* screen = client.Get<PaymentScreen>("PaymentScreen");
     if (screen == nullptr) throw std::runtime_error("the layout has no PaymentScreen");
@@ -170,13 +166,7 @@ class PaymentClient {
     return sent;
   }
 
-  int ShownScreen() {
-    const auto& screens = client.scene->Screens();
-    for (std::size_t i = 0; i < screens.size(); ++i) {
-      if (screens[i]->ActiveInHierarchy()) return static_cast<int>(i);
-    }
-    return -1;
-  }
+  int ShownScreen() { return fakes::ShownScreen(client); }
 
   // A customer with one card who buys 5 litres (17.50 at the default tariff of 3.5).
   void BuyWithOneCard() {
@@ -196,7 +186,6 @@ class PaymentClient {
                            limit);
   }
 
-  fakes::RecordDefaultsGuard reset;
   // Before the client: the client's transport answers from it until the very end.
   Service service;
   ClientHarness client;
