@@ -80,7 +80,8 @@ void WaterPrice(Service& service, Call& call) {
   const auto city = IdParam(call.request, "city");
   const auto machine = service.catalogue.Machine(id);
   if (!machine || machine->region.tid != city) {
-    throw HttpError(404, "no machine " + std::to_string(id) + " in city " + std::to_string(city));
+    // The client shows a refusal's text to the customer as it stands.
+    throw HttpError(404, "Водомат не найден в этом городе");
   }
   call.response.status = 200;
   call.response.set_content(NumberText(machine->tariff), "text/plain; charset=utf-8");

@@ -107,6 +107,8 @@ const char* ReasonOf(int status) {
       return "range not satisfiable";
     case 500:
       return "internal error";
+    case 503:
+      return "try again shortly";
     default:
       return "request failed";
   }
@@ -195,7 +197,9 @@ void Router::DispatchPost(Call& call, Access access, Body body, const Handler& h
     case IdempotencyStore::Claim::OtherRequest:
       throw HttpError(422, "Idempotency-Key already used with another request");
     case IdempotencyStore::Claim::InProgress:
-      throw HttpError(409, "a request with this Idempotency-Key is still running");
+      // Not a refusal: the first attempt is still at work, and a repeat sent a little later gets
+      // its reply. A 4xx here would tell the client the purchase failed while it goes through.
+      throw HttpError(503, "a request with this Idempotency-Key is still running");
     case IdempotencyStore::Claim::Fresh:
       break;
   }

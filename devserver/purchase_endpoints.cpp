@@ -13,12 +13,15 @@ namespace {
 // The most one purchase can pour: a few large containers.
 constexpr int kLargestVolume = 100;
 
+// A refusal's text is what the client shows the customer, so it is written for the customer.
+constexpr const char* kUnknownMachine = "Водомат не найден";
+
 void Buy(Service& service, Call& call) {
   const auto water = ReadBody<Water>(call.request.body, {"volume", "idVodomat"});
   if (water.volume < 1 || water.volume > kLargestVolume) {
-    throw HttpError(400, "volume must be 1 to " + std::to_string(kLargestVolume) + " litres");
+    throw HttpError(400, "Можно купить от 1 до " + std::to_string(kLargestVolume) + " литров воды");
   }
-  if (water.idVodomat < 1) throw HttpError(404, "unknown machine");
+  if (water.idVodomat < 1) throw HttpError(404, kUnknownMachine);
 
   PurchaseRequest request;
   request.customerId = call.customerId;
@@ -38,13 +41,13 @@ void Buy(Service& service, Call& call) {
     case PurchaseRefusal::None:
       break;
     case PurchaseRefusal::UnknownMachine:
-      throw HttpError(404, "unknown machine");
+      throw HttpError(404, kUnknownMachine);
     case PurchaseRefusal::CardNotBound:
-      throw HttpError(402, "card is not bound to this account");
+      throw HttpError(402, "Эта карта не привязана к вашему аккаунту");
     case PurchaseRefusal::NoCard:
-      throw HttpError(402, "no bank card to pay with");
+      throw HttpError(402, "Привяжите банковскую карту, чтобы оплатить покупку");
     case PurchaseRefusal::NotEnoughPoints:
-      throw HttpError(402, "not enough bonus points");
+      throw HttpError(402, "Недостаточно бонусных баллов для оплаты");
   }
   service.simulation.Wake();
   LogLine("order " + std::to_string(outcome.order.id) + ": " +

@@ -15,6 +15,9 @@
 #include "machines/no_internet_screen.hpp"
 #include "machines/saved_list_time.hpp"
 #include "machines/ui_bubble_popup_quellan.hpp"
+#include "purchase/card_to_choose_row.hpp"
+#include "purchase/chose_card_pop_up.hpp"
+#include "purchase/payment_screen.hpp"
 #include "shell/app_manager.hpp"
 #include "shell/bottom_bar.hpp"
 #include "shell/display_info_from_store.hpp"
@@ -66,6 +69,9 @@ const ComponentRegistry& ClientComponents() {
     r.Register<AddressesScreen>();
     r.Register<AddressRow>();
     r.Register<UIBubblePopupQuellan>();
+    r.Register<PaymentScreen>();
+    r.Register<ChoseCardPopUp>();
+    r.Register<CardToChooseRow>();
     return r;
   }();
   return registry;

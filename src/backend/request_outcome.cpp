@@ -1,5 +1,7 @@
 #include "backend/request_outcome.hpp"
 
+#include <simdjson.h>
+
 namespace rorizar {
 
 AttemptOutcome ClassifyAttempt(const HttpResponse& response) {
@@ -9,8 +11,26 @@ AttemptOutcome ClassifyAttempt(const HttpResponse& response) {
   if (response.result == HttpResult::ProtocolError && response.status >= 400) {
     if (response.body.find(kWrongCodeText) != std::string::npos) return AttemptOutcome::WrongCode;
     if (response.status == 403) return AttemptOutcome::SessionExpired;
+    // A time-out and a rate limit pass with time; every other 4xx answers the request itself
+    // (not enough points, a machine out of order), so a resend would only be refused again.
+    if (response.status < 500 && response.status != 408 && response.status != 429) {
+      return AttemptOutcome::Refused;
+    }
   }
   return AttemptOutcome::Retry;
+}
+
+std::string RefusalReason(std::string_view body) {
+  simdjson::dom::parser parser;
+  simdjson::dom::element reply;
+  if (parser.parse(body.data(), body.size()).get(reply) != simdjson::SUCCESS) return {};
+  simdjson::dom::object object;
+  if (reply.get(object) != simdjson::SUCCESS) return {};
+  for (const char* key : {"error", "message"}) {
+    std::string_view text;
+    if (object[key].get(text) == simdjson::SUCCESS && !text.empty()) return std::string(text);
+  }
+  return {};
 }
 
 bool IsRedirect(const HttpResponse& response) {
@@ -24,6 +44,11 @@ AttemptOutcome ClassifyAttemptTo(const AttemptTarget& target, const HttpResponse
   }
   const AttemptOutcome outcome = ClassifyAttempt(response);
   if (outcome == AttemptOutcome::SessionExpired && !target.serviceAddress) {
+    return AttemptOutcome::Failed;
+  }
+  // A refusal is the service's answer to what it was asked; another host's 4xx, or a picture's,
+  // is a picture that is not there: no message for the customer, no resend.
+  if (outcome == AttemptOutcome::Refused && (target.picture || !target.serviceAddress)) {
     return AttemptOutcome::Failed;
   }
   return outcome;

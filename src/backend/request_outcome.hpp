@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/http.hpp"
@@ -11,6 +12,7 @@ enum class AttemptOutcome {
   Success,         // handed to the caller
   WrongCode,       // an error reply about a wrong sign-in code: handed to the caller, no resend
   SessionExpired,  // 403: the customer is signed out, and the reply still goes to the caller
+  Refused,         // another 4xx but 408 and 429: the service said no; resending changes nothing
   Retry,           // anything else: wait for Reconnect, then send again
   Failed,          // handed to the caller as a failure: no resend, no sign-out
 };
@@ -20,6 +22,10 @@ enum class AttemptOutcome {
 inline constexpr std::string_view kWrongCodeText = "wrong phone or code";
 
 AttemptOutcome ClassifyAttempt(const HttpResponse& response);
+
+// Why the service refused: the `error` or `message` text of a JSON object reply, or empty when
+// the reply holds neither (not JSON, another shape, an empty text).
+std::string RefusalReason(std::string_view body);
 
 // What an attempt was, beyond its reply.
 struct AttemptTarget {
@@ -33,7 +39,9 @@ struct AttemptTarget {
 // - a picture that cannot be taken (does not decode, too large, cut) fails as a picture: the
 //   same bytes would come again, so it is not worth the no-network view or a resend;
 // - a 403 says something about the session only when the service itself sends it: pictures come
-//   from other hosts without a token, and their refusal is a failed picture.
+//   from other hosts without a token, and their refusal is a failed picture;
+// - likewise another 4xx is a refusal to show the customer only from the service, and never for a
+//   picture: a picture that is not there fails as a picture.
 AttemptOutcome ClassifyAttemptTo(const AttemptTarget& target, const HttpResponse& response);
 
 // 300..399.

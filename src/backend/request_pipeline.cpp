@@ -52,6 +52,11 @@ Task<HttpResponse> RequestPipeline::Send(RequestCall data, Loading loading) {
       host_.ExpireSession();
       co_return response;
     }
+    if (outcome == AttemptOutcome::Refused) {
+      const std::string reason = RefusalReason(response.body);
+      host_.ShowRefusal(reason);
+      throw RequestRefused(response.status, MaskSecrets(reason));
+    }
 
     // The flag goes up before the view is shown, so the view's own activation already sees it.
     host_.SetNoInternet(true);

@@ -22,6 +22,8 @@ class SessionHost {
   virtual void SignOutExpired(const std::string& message) = 0;
   // ... and after it: the phone-entry screen.
   virtual void OpenPhoneEntry() = 0;
+  // A message to the customer in the pop-up, such as why the service refused a request.
+  virtual void ShowMessage(const std::string& message) = 0;
 
   // The one in the current scene, if any.
   static SessionHost* InScene(const Scene& scene);

@@ -20,6 +20,9 @@ constexpr const char* kSessionExpiredMessage =
     "Произошла ошибка авторизации. Пожалуйста войдите в приложение повторно.";
 constexpr const char* kSessionExpiredMessageEnglish =
     "Your session has expired. Please sign in again.";
+// For a refusal whose reply gives no reason of its own.
+constexpr const char* kRefusedRussian = "Сервис отклонил запрос.";
+constexpr const char* kRefusedEnglish = "The service refused the request.";
 
 }  // namespace
 
@@ -156,6 +159,16 @@ void WebHandler::ExpireSession() {
   // The old token must not stay on disk until some later write happens to flush the store.
   store.Flush();
   if (host != nullptr) host->OpenPhoneEntry();
+}
+
+void WebHandler::ShowRefusal(const std::string& reason) {
+  SessionHost* host = Host();
+  if (host == nullptr) return;
+  if (!reason.empty()) {
+    host->ShowMessage(reason);
+  } else {
+    host->ShowMessage(platform().localisation.IsEnglish() ? kRefusedEnglish : kRefusedRussian);
+  }
 }
 
 }  // namespace rorizar

@@ -117,6 +117,7 @@ class WebHandler final : public Component, private PipelineHost {
   bool NoInternet() const override;
   void SetNoInternet(bool set) override;
   void ExpireSession() override;
+  void ShowRefusal(const std::string& reason) override;
   bool IsServiceAddress(std::string_view url) const override;
 
   std::unique_ptr<RequestPipeline> pipeline_;

@@ -273,6 +273,10 @@ void AppManager::SignOutExpired(const std::string& message) {
   if (PopUp* popUp = ScreenContext(*this).FindPopUp()) popUp->ShowMessage(message);
 }
 
+void AppManager::ShowMessage(const std::string& message) {
+  if (PopUp* popUp = ScreenContext(*this).FindPopUp()) popUp->ShowMessage(message);
+}
+
 void AppManager::BackButton() {
   SwitchScreen(prevScreenIndex);
 }

@@ -65,6 +65,7 @@ class AppManager : public Component, public SessionHost {
   void SetNoInternetFlag(bool set) override { noInternet = set; }
   void SignOutExpired(const std::string& message) override;
   void OpenPhoneEntry() override { SwitchScreen(Screen::PhoneEntry); }
+  void ShowMessage(const std::string& message) override;
   void PaymentScreen(const Rorizar& vodomat);
   void LoadUser();
   // Every change of the code field: a complete code is sent, and the fifth counted wrong code

@@ -147,8 +147,9 @@ TEST_F(IdempotencyTest, SimultaneousRepeatsBuyOnce) {
   for (auto& sender : senders) sender.join();
   std::string accepted;
   for (const auto& reply : replies) {
-    // A repeat that arrives while the first still runs is told so; later ones get its reply.
-    EXPECT_TRUE(reply.status == 200 || reply.status == 409) << reply.status << " " << reply.body;
+    // A repeat that arrives while the first still runs is told to come back (a status the client
+    // resends, not a refusal); later ones get its reply.
+    EXPECT_TRUE(reply.status == 200 || reply.status == 503) << reply.status << " " << reply.body;
     if (reply.status != 200) continue;
     if (accepted.empty()) accepted = reply.body;
     EXPECT_EQ(reply.body, accepted);

@@ -28,7 +28,9 @@ TEST_F(Pipeline, AnyOtherFailureShowsTheNoNetworkViewAndResendsARebuiltRequestOn
   undecodable.error = "transfer closed with bytes remaining";
   const Case cases[] = {
       {"500 while online", FakeHttp::Status(500, "internal trouble")},
-      {"404", FakeHttp::Status(404, "")},
+      {"503 with a reason", FakeHttp::Status(503, R"({"error":"try again shortly"})")},
+      {"408", FakeHttp::Status(408, "")},
+      {"429", FakeHttp::Status(429, R"({"error":"slow down"})")},
       {"no connection", FakeHttp::Unreachable()},
       {"a reply that cannot be taken", undecodable},
   };
@@ -74,6 +76,83 @@ TEST_F(Pipeline, AnyOtherFailureShowsTheNoNetworkViewAndResendsARebuiltRequestOn
     // The failed attempt wrote its error text, then its body.
     EXPECT_TRUE(client.fakes.log.Contains(c.failure.error));
   }
+}
+
+// A refusal is the service's answer to the request itself (not enough points, a machine out of
+// order): resending it would only be refused again, so the customer is told why instead of being
+// left on a no-network view that Reconnect can never clear.
+TEST_F(Pipeline, ARefusalShowsItsReasonFailsTheRequestAndIsNeverResent) {
+  struct Case {
+    const char* name;
+    HttpResponse refusal;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"402 with an error text", FakeHttp::Status(402, R"({"error":"Недостаточно баллов"})"),
+       "Недостаточно баллов"},
+      {"404 with a message", FakeHttp::Status(404, R"({"message":"Водомат не найден"})"),
+       "Водомат не найден"},
+      {"400 whose body is no JSON", FakeHttp::Status(400, "bad volume"), "Сервис отклонил запрос."},
+      {"422 with an empty error", FakeHttp::Status(422, R"({"error":""})"),
+       "Сервис отклонил запрос."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Http().ClearSent();
+    SignIn("token");
+    Http().Respond(At("/api/v1/buy"), c.refusal);
+    Replies replies;
+    Task<void> buy = Web().BuyWaterWraper(Water{2, 17, false, std::nullopt}, replies.Callback());
+    EXPECT_TRUE(LoadingShown());
+    client.Frames(1);
+
+    EXPECT_TRUE(buy.Done());
+    EXPECT_TRUE(buy.Failed()) << "whoever awaits the request stops at it";
+    EXPECT_THROW(std::rethrow_exception(buy.Error()), RequestRefused);
+    EXPECT_TRUE(replies.bodies.empty()) << "the callback never sees a refusal";
+    EXPECT_FALSE(LoadingShown());
+    EXPECT_FALSE(NoInternetShown());
+    EXPECT_FALSE(Manager().noInternet);
+    EXPECT_TRUE(client.Visible("PopUp"));
+    EXPECT_EQ(client.Text("PopUp/Message"), c.shown);
+    // The session stays: only a 403 signs out.
+    EXPECT_EQ(Manager().userInfo.access_token, "token");
+    client.RunFor(30);
+    EXPECT_EQ(SentTo("/api/v1/buy").size(), 1u);
+    EXPECT_TRUE(client.fakes.log.Contains(c.refusal.body));
+  }
+}
+
+// A refusal is the service's answer to a request; a picture that is not there, wherever it is
+// hosted, fails as a picture without a message for the customer.
+TEST_F(Pipeline, APicturesRefusalFailsThePictureWithoutAMessage) {
+  const char* const urls[] = {"https://cdn.test/missing.png", "http://svc.test/pictures/gone.png"};
+  for (const char* url : urls) {
+    SCOPED_TRACE(url);
+    Http().Respond(url, FakeHttp::Status(404, R"({"error":"no such picture"})"));
+    int calls = 0;
+    Web().LoadImageWrapper([&](const std::shared_ptr<const Picture>&) { ++calls; }, url);
+    client.Frames(2);
+    EXPECT_FALSE(client.Visible("PopUp"));
+    EXPECT_FALSE(NoInternetShown());
+    client.RunFor(3);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(Http().SentTo(url).size(), 1u);
+  }
+}
+
+TEST(PipelineInEnglish, ARefusalWithoutAReasonIsToldInTheCustomersLanguage) {
+  ClientHarness::Options options;
+  options.settings = {{"servAddress", kService}};
+  options.language = "English";
+  ClientHarness client(options);
+  client.Frames(1);
+  client.fakes.http.Respond(At("/api/v1/regions"), FakeHttp::Status(409, "<html>conflict</html>"));
+  Task<void> regions = WebHandler::Instance()->GetRegionsWrapper(nullptr);
+  client.Frames(1);
+  EXPECT_TRUE(regions.Failed());
+  EXPECT_EQ(client.Text("PopUp/Message"), "The service refused the request.");
+  EXPECT_FALSE(client.Visible("NoInternet"));
 }
 
 TEST_F(Pipeline, ReconnectWhileStillDownBringsTheViewBackAndTheRequestWaitsAgain) {

@@ -36,10 +36,16 @@ TEST(ClassifyAttempt, SortsEveryOutcome) {
       {"wrong code before 403", HttpResult::ProtocolError, 403, "wrong phone or code",
        AttemptOutcome::WrongCode},
       {"wrong code is case-sensitive", HttpResult::ProtocolError, 400, "Wrong phone or code",
-       AttemptOutcome::Retry},
+       AttemptOutcome::Refused},
       {"403", HttpResult::ProtocolError, 403, "expired", AttemptOutcome::SessionExpired},
-      {"401 is not 403", HttpResult::ProtocolError, 401, "", AttemptOutcome::Retry},
+      {"401 is not 403", HttpResult::ProtocolError, 401, "", AttemptOutcome::Refused},
+      {"402", HttpResult::ProtocolError, 402, R"({"error":"no points"})", AttemptOutcome::Refused},
+      {"404", HttpResult::ProtocolError, 404, "", AttemptOutcome::Refused},
+      {"499", HttpResult::ProtocolError, 499, "", AttemptOutcome::Refused},
+      {"408 passes with time", HttpResult::ProtocolError, 408, "", AttemptOutcome::Retry},
+      {"429 passes with time", HttpResult::ProtocolError, 429, "", AttemptOutcome::Retry},
       {"500", HttpResult::ProtocolError, 500, "", AttemptOutcome::Retry},
+      {"503", HttpResult::ProtocolError, 503, R"({"error":"busy"})", AttemptOutcome::Retry},
       {"no connection", HttpResult::ConnectionError, 0, "", AttemptOutcome::Retry},
       {"a cut reply under a 403 status line", HttpResult::DataProcessingError, 403,
        "wrong phone or code", AttemptOutcome::Retry},
@@ -51,6 +57,28 @@ TEST(ClassifyAttempt, SortsEveryOutcome) {
     response.body = c.body;
     EXPECT_EQ(ClassifyAttempt(response), c.expected) << c.name;
   }
+}
+
+TEST(RefusalReason, TakesTheErrorOrMessageTextOfAJsonObject) {
+  struct Case {
+    std::string body;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {R"({"error":"Недостаточно баллов"})", "Недостаточно баллов"},
+      {R"({"message":"machine out of order"})", "machine out of order"},
+      {R"({"error":"first","message":"second"})", "first"},
+      // An empty or non-text error gives way to the message.
+      {R"({"error":"","message":"second"})", "second"},
+      {R"({"error":42,"message":"second"})", "second"},
+      {R"({"error":{"text":"nested"}})", ""},
+      {R"(["error","text"])", ""},
+      {R"("error")", ""},
+      {"not enough points", ""},
+      {R"({"error":"cut)", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RefusalReason(c.body), c.reason) << c.body;
 }
 
 TEST(TokenHeaderValue, TellsNoTokenFromAnEmptyOne) {

@@ -1,0 +1,400 @@
+#include "purchase/payment_screen.hpp"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "backend/json.hpp"
+#include "backend/percent_encoding.hpp"
+#include "backend/web_handler.hpp"
+#include "platform/number_text.hpp"
+#include "platform/platform.hpp"
+#include "platform/runtime/runtime.hpp"
+#include "platform/runtime/waits.hpp"
+#include "platform/secret_mask.hpp"
+#include "purchase/chose_card_pop_up.hpp"
+#include "purchase/water_status.hpp"
+#include "shell/app_manager.hpp"
+#include "shell/pop_up.hpp"
+#include "shell/screen_context.hpp"
+#include "shell/screens.hpp"
+
+namespace rorizar {
+namespace {
+
+constexpr Color kPresetNormal = Color::Rgba(15, 28, 68, 255);
+constexpr Color kHighlight = Color::Rgba(102, 172, 44, 255);
+constexpr Color kSwitchOff = Color::Rgba(179, 179, 179, 255);
+
+constexpr int kFollowUpSeconds = 120;
+constexpr int kOrderPollEverySeconds = 5;
+constexpr double kEndingHoldSeconds = 5;
+
+constexpr const char* kNotAcceptedRussian = "Заказ не принят.";
+constexpr const char* kNotAcceptedEnglish = "The order was not accepted.";
+
+// The follow-up's texts, in the language of the moment the follow-up starts.
+std::string WaitText(bool english, int remaining, const std::string& status) {
+  if (english) {
+    return "Please wait, the water pump will process the order within\n" +
+           std::to_string(remaining) + " s.\nStatus: " + status;
+  }
+  return "Пожалуйста подождите, водомат обработает заказ в течение\n" + std::to_string(remaining) +
+         " с.\nСтатус: " + status;
+}
+
+std::string SuccessText(bool english, const std::string& sum) {
+  if (english) {
+    return "The water pump's balance is topped up by " + sum +
+           ".\nPut a container under the spout and press START on the water pump.";
+  }
+  return "Баланс водомата пополнен на " + sum +
+         ".\nУстановите емкость для воды и нажмите кнопку СТАРТ на водомате.";
+}
+
+const char* CancelledText(bool english) {
+  return english ? "The order could not be completed." : "Не удалось выполнить заказ.";
+}
+
+const char* TimeOutText(bool english) {
+  return english ? "An error occurred! Please contact the support service."
+                 : "Произошла ошибка! Пожалуйста, обратитесь в службу поддержки";
+}
+
+void SetShown(const Weak<View>& view, bool shown) {
+  if (View* v = view.Get()) v->SetActive(shown);
+}
+
+void SetFieldText(const Weak<TextInput>& field, std::string text) {
+  // Without the change event: the other field's handler must not run again and rewrite the
+  // text the customer just typed.
+  if (TextInput* input = field.Get()) input->SetTextWithoutNotify(std::move(text));
+}
+
+std::string FieldText(const Weak<TextInput>& field) {
+  const TextInput* input = field.Get();
+  return input != nullptr ? input->text() : std::string();
+}
+
+// Whole litres for a sum at a tariff, truncated toward zero. A tariff of 0 (not yet known)
+// buys nothing, and a quotient beyond the integers is no volume anyone can pour.
+std::int32_t LitresFor(float sum, float tariff) {
+  if (tariff == 0) return 0;
+  const float litres = sum / tariff;
+  if (!std::isfinite(litres)) return 0;
+  constexpr float kLargest = 2147483520.0f;  // the largest float below 2^31
+  if (litres >= kLargest || litres <= -kLargest) return 0;
+  return static_cast<std::int32_t>(litres);
+}
+
+Label* FirstLabelUnder(View& root) {
+  std::vector<Label*> labels;
+  root.GetComponentsInChildren(labels, true);
+  return labels.empty() ? nullptr : labels.front();
+}
+
+}  // namespace
+
+// Marks the screen busy for as long as one checkout, with its follow-up, is running; cleared on
+// every way out, a refused or undecodable reply included.
+class PaymentScreen::RunningCheckout {
+ public:
+  explicit RunningCheckout(PaymentScreen& screen) : screen_(screen.WeakAs(&screen)) {
+    screen.checkoutRunning_ = true;
+  }
+  ~RunningCheckout() {
+    if (PaymentScreen* screen = screen_.Get()) screen->checkoutRunning_ = false;
+  }
+  RunningCheckout(const RunningCheckout&) = delete;
+  RunningCheckout& operator=(const RunningCheckout&) = delete;
+
+ private:
+  Weak<PaymentScreen> screen_;
+};
+
+void PaymentScreen::OnEnable() {
+  // Spawned, not a routine: nothing cancels a screen's loading when the customer leaves.
+  Spawn(Activate());
+}
+
+Task<void> PaymentScreen::Activate() {
+  const ScreenContext ctx(*this);
+  const Weak<PaymentScreen> self = WeakAs(this);
+  // Never done in this frame: the entry that switched here sets the machine right after the
+  // switch, and what follows must see it.
+  co_await ctx.UntilReady();
+  ctx.Check();
+
+  PaymentScreen* screen = self.Get();
+  if (screen == nullptr) co_return;
+  if (screen->choosenVodomat) {
+    const Rorizar& machine = *screen->choosenVodomat;
+    const std::int32_t city = machine.region ? machine.region->tid : 0;
+    std::string query =
+        "?id=" + PercentEncode(machine.id.value_or("")) + "&city=" + std::to_string(city);
+    ReplyCallback onPrice = [self](const std::string& reply) {
+      const std::optional<float> price = ParseFloat(reply);
+      if (!price) {
+        throw std::runtime_error("The water price reply is not a number: " + MaskSecrets(reply));
+      }
+      PaymentScreen* s = self.Get();
+      if (s != nullptr && s->choosenVodomat) s->choosenVodomat->waterCost = *price;
+    };
+    co_await ctx.Step(ctx.Web().GetWaterPriceWrapper(std::move(onPrice), std::move(query)));
+    screen = self.Get();
+    if (screen == nullptr) co_return;
+    if (screen->choosenVodomat) screen->waterPrice = screen->choosenVodomat->waterCost;
+  }
+
+  SetShown(screen->choseCardPopUp, false);
+  SetShown(screen->goToSettingsPopUp, false);
+  // A follow-up still running keeps its pop-up: the customer came back to see how it goes.
+  if (!screen->checkoutRunning_) {
+    SetShown(screen->timerPopUp, false);
+    SetShown(screen->loading, false);
+    SetShown(screen->done, false);
+    SetShown(screen->error, false);
+  }
+}
+
+void PaymentScreen::InitializePayment(const Rorizar& vodomat) {
+  choosenVodomat = vodomat;
+  const std::string language = platform().localisation.CurrentLanguage();
+  const std::string number = std::to_string(vodomat.externalNumber);
+  const std::string tariff = FixedText(vodomat.waterCost, 2);
+  Label* numberLabel = vodomatNumber.Get();
+  Label* tariffLabel = waterCost.Get();
+  if (language == "Russian") {
+    if (numberLabel != nullptr) numberLabel->text = "Водомат №" + number;
+    if (tariffLabel != nullptr) tariffLabel->text = "Тариф 1 л. = " + tariff;
+  } else if (language == "English") {
+    if (numberLabel != nullptr) numberLabel->text = "Water pump №" + number;
+    if (tariffLabel != nullptr) tariffLabel->text = "Tariff 1 l. = " + tariff;
+  }
+
+  SetFieldText(waterAmountInput, "0");
+  SetFieldText(priceInput, "0.00");
+  if (waterPrice == 0) waterPrice = vodomat.waterCost;
+
+  water = Water{};
+  water.idVodomat = ParseInt32(vodomat.id.value_or("")).value_or(0);
+  PaintPresets(-1);
+}
+
+void PaymentScreen::CountWater() {
+  const float sum = ParseFloat(FieldText(priceInput)).value_or(0.0f);
+  water.volume = LitresFor(sum, waterPrice);
+  const float cost = waterPrice * static_cast<float>(water.volume);
+  SetFieldText(priceInput, GeneralText(cost, 7));
+  SetFieldText(waterAmountInput, std::to_string(water.volume));
+}
+
+void PaymentScreen::CountPrice() {
+  water.volume = ParseInt32(FieldText(waterAmountInput)).value_or(0);
+  const float cost = waterPrice * static_cast<float>(water.volume);
+  SetFieldText(priceInput, FixedText(cost, 2));
+  PaintPresets(water.volume);
+}
+
+void PaymentScreen::SetWaterAmount(std::int32_t amount) {
+  SetFieldText(waterAmountInput, std::to_string(amount));
+  water.volume = amount;
+  CountPrice();
+}
+
+void PaymentScreen::PaintPresets(std::int32_t volume) {
+  const std::pair<const Weak<Image>*, std::int32_t> presets[] = {
+      {&image1, 5}, {&image2, 10}, {&image3, 19}};
+  for (const auto& [image, litres] : presets) {
+    if (Image* i = image->Get()) i->color = volume == litres ? kHighlight : kPresetNormal;
+  }
+}
+
+void PaymentScreen::UsingBonuses() {
+  usingBonuses = !usingBonuses;
+  SetShown(isOn, usingBonuses);
+  SetShown(isOff, !usingBonuses);
+  if (Image* b = background.Get()) b->color = usingBonuses ? kHighlight : kSwitchOff;
+}
+
+void PaymentScreen::BuyWater() {
+  if (checkoutRunning_) {
+    platform().log.Info("Buy: a purchase is already running; this tap does nothing");
+    return;
+  }
+  const ScreenContext ctx(*this);
+  AppManager* manager = ctx.FindManager();
+  if (manager == nullptr || !manager->userInfo.user) {
+    platform().log.Error("Buy: no customer to pay for");
+    return;
+  }
+  const User& user = *manager->userInfo.user;
+  const float cost = waterPrice * static_cast<float>(water.volume);
+  const bool enoughPoints = usingBonuses && user.pointsCount >= cost;
+  const std::size_t cards = user.cards ? user.cards->size() : 0;
+
+  if (cards == 0 && !enoughPoints) {
+    SetShown(goToSettingsPopUp, true);
+    return;
+  }
+  if (enoughPoints) {
+    Spawn(CheckOut(water));
+    return;
+  }
+  if (cards == 1) {
+    water.cardBindingId = user.cards->front().bindingId;
+    Spawn(CheckOut(water));
+    return;
+  }
+  // Shown first: the pop-up takes its place as the one instance when it first comes into being.
+  SetShown(choseCardPopUp, true);
+  if (ChoseCardPopUp* popUp = ChoseCardPopUp::InstanceIn(scene())) {
+    popUp->CardsPopUpInit(water);
+  } else {
+    platform().log.Error("Buy: the card-choice pop-up is missing");
+  }
+}
+
+void PaymentScreen::CloseGoToSettings() {
+  SetShown(goToSettingsPopUp, false);
+}
+
+Task<void> PaymentScreen::CheckOut(Water& waterToBuy) {
+  Log& log = platform().log;
+  if (checkoutRunning_) {
+    log.Info("Buy: a purchase is already running; this tap does nothing");
+    co_return;
+  }
+  const RunningCheckout running(*this);
+  const ScreenContext ctx(*this);
+  const Weak<PaymentScreen> self = WeakAs(this);
+  Localisation& localisation = platform().localisation;
+
+  if (waterToBuy.idVodomat == 0 || waterToBuy.volume == 0) {
+    log.Warning("Water idVodomat, volume or card not set");
+  }
+  if (waterToBuy.cardBindingId && waterToBuy.cardBindingId->empty()) {
+    log.Info("Buying water without card");
+  }
+  waterToBuy.useBonus = usingBonuses;
+
+  ReplyCallback onBuy = [self, &log](const std::string& reply) {
+    log.Info(MaskSecrets(reply));
+    BuyResp fresh = FromJson<BuyResp>(reply);
+    if (PaymentScreen* s = self.Get()) s->buyResp = std::move(fresh);
+  };
+  // `waterToBuy` is not touched past this point: its JSON is written by the call.
+  co_await ctx.Step(ctx.Web().BuyWaterWraper(waterToBuy, std::move(onBuy)));
+
+  PaymentScreen* screen = self.Get();
+  if (screen == nullptr) co_return;
+  const std::string status = screen->LoweredStatus();
+  if (ContainsAny(status,
+                  {water_status::kAccepted, water_status::kQueued, water_status::kProcessing})) {
+    co_await ctx.Step(screen->TimerShow());
+    co_return;
+  }
+  // Not accepted: the service's own words say why, so the tap on Buy is never left unanswered.
+  std::string received = screen->ReceivedStatus();
+  if (received.empty()) {
+    received = localisation.IsEnglish() ? kNotAcceptedEnglish : kNotAcceptedRussian;
+  }
+  if (PopUp* popUp = ctx.FindPopUp()) popUp->ShowMessage(received);
+}
+
+Task<void> PaymentScreen::TimerShow() {
+  const ScreenContext ctx(*this);
+  const Weak<PaymentScreen> self = WeakAs(this);
+  const bool english = platform().localisation.IsEnglish();
+  SetShown(timerPopUp, true);
+  Weak<Label> statusText;
+  if (View* popUp = timerPopUp.Get()) {
+    if (Label* label = FirstLabelUnder(*popUp)) statusText = label->WeakAs(label);
+  }
+  const auto setStatusText = [&statusText](std::string text) {
+    if (Label* label = statusText.Get()) label->text = std::move(text);
+  };
+
+  int remaining = kFollowUpSeconds;
+  PaymentScreen* screen = this;
+  while (!ContainsAny(screen->LoweredStatus(),
+                      {water_status::kSent, water_status::kDone, water_status::kCancelled}) &&
+         remaining > 0) {
+    setStatusText(WaitText(english, remaining, screen->ReceivedStatus()));
+    SetShown(screen->loading, true);
+    --remaining;
+    SecondsWait second = Seconds(1);
+    co_await second;
+    ctx.Check();
+    screen = self.Get();
+    if (screen == nullptr) co_return;
+    if (remaining % kOrderPollEverySeconds == 0) {
+      WebHandler* web = ctx.FindWeb();
+      if (web == nullptr) continue;
+      const std::int32_t orderId =
+          screen->buyResp && screen->buyResp->order ? screen->buyResp->order->id : 0;
+      ReplyCallback onOrder = [self](const std::string& reply) {
+        PaymentScreen* s = self.Get();
+        if (s == nullptr) return;
+        if (!s->buyResp) s->buyResp.emplace();
+        FromJsonOverwrite(reply, *s->buyResp);
+      };
+      web->GetOrderDataWrapper(std::move(onOrder), "/" + std::to_string(orderId));
+    }
+  }
+
+  const std::string status = screen->LoweredStatus();
+  const bool succeeded = ContainsAny(status, {water_status::kSent, water_status::kDone});
+  const bool cancelled = !succeeded && ContainsAny(status, {water_status::kCancelled});
+  if (succeeded) {
+    setStatusText(SuccessText(english, FieldText(screen->priceInput)));
+    SetShown(screen->loading, false);
+    SetShown(screen->done, true);
+    SetShown(screen->error, false);
+    SecondsWait hold = Seconds(kEndingHoldSeconds);
+    co_await hold;
+    ctx.Check();
+    screen = self.Get();
+    if (screen == nullptr) co_return;
+    SetShown(screen->timerPopUp, false);
+    // Wherever the customer is by now: the purchase is over, and home shows the new balance.
+    ctx.Manager().SwitchScreen(Screen::Home);
+  } else if (cancelled) {
+    setStatusText(CancelledText(english));
+    SetShown(screen->loading, false);
+    SecondsWait hold = Seconds(kEndingHoldSeconds);
+    co_await hold;
+    ctx.Check();
+    screen = self.Get();
+    if (screen == nullptr) co_return;
+    SetShown(screen->timerPopUp, false);
+  }
+  // Only an order that reached no end at all has timed out; one that ended at the last second
+  // must not be followed by an error.
+  if (remaining == 0 && !succeeded && !cancelled) {
+    setStatusText(TimeOutText(english));
+    SetShown(screen->done, false);
+    SetShown(screen->error, true);
+    SetShown(screen->loading, false);
+    SecondsWait hold = Seconds(kEndingHoldSeconds);
+    co_await hold;
+    ctx.Check();
+    screen = self.Get();
+    if (screen == nullptr) co_return;
+    SetShown(screen->timerPopUp, false);
+  }
+}
+
+std::string PaymentScreen::ReceivedStatus() const {
+  if (!buyResp || !buyResp->order) return {};
+  return buyResp->order->waterStatus.value_or("");
+}
+
+std::string PaymentScreen::LoweredStatus() const {
+  return LowerCaseText(ReceivedStatus());
+}
+
+}  // namespace rorizar

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <boost/describe.hpp>
+#include <cstdint>
+#include <optional>
+
+#include "backend/records.hpp"
+#include "platform/runtime/task.hpp"
+#include "platform/ui/component.hpp"
+#include "platform/ui/image.hpp"
+#include "platform/ui/label.hpp"
+#include "platform/ui/text_input.hpp"
+#include "platform/ui/view.hpp"
+#include "shell/payment_entry.hpp"
+
+namespace rorizar {
+
+// Where the customer buys water at one machine: the litres and the sum follow each other from
+// the tariff, presets set common volumes, a switch chooses bonus points, and Buy pays with the
+// points, the one bound card or a card picked in the card-choice pop-up. An accepted order is
+// then followed for up to two minutes until the machine reports it done or cancelled.
+//
+// One purchase at a time: while a checkout or its follow-up runs, Buy and the card rows do
+// nothing, since every further tap would be a new order and a second charge.
+class PaymentScreen final : public Component, public PaymentEntry {
+  RORIZAR_COMPONENT(PaymentScreen)
+ public:
+  std::optional<Rorizar> choosenVodomat;
+  Weak<Label> vodomatNumber;
+  Weak<Label> waterCost;
+  Weak<TextInput> waterAmountInput;
+  Weak<TextInput> priceInput;
+  bool usingBonuses = false;
+  Weak<View> choseCardPopUp;
+  Weak<View> goToSettingsPopUp;
+  Weak<View> timerPopUp;
+  Weak<View> loading;
+  Weak<View> done;
+  Weak<View> error;
+  Weak<Image> background;
+  Weak<View> isOn;
+  Weak<View> isOff;
+  Weak<Image> image1;
+  Weak<Image> image2;
+  Weak<Image> image3;
+  // The tariff every computation uses; 0 until one is known.
+  float waterPrice = 0;
+  Water water;
+  std::optional<BuyResp> buyResp;
+
+  void InitializePayment(const Rorizar& vodomat) override;
+  // The sum was typed: the litres follow, and the sum is rewritten for whole litres.
+  void CountWater();
+  // The litres were typed: the sum follows, and the matching preset lights up.
+  void CountPrice();
+  void SetWaterAmount(std::int32_t amount);
+  void UsingBonuses();
+  void BuyWater();
+  // The go-to-settings pop-up's own close control.
+  void CloseGoToSettings();
+  // Sends the purchase and follows an accepted order to its end. `waterToBuy` is this screen's
+  // own `water`: every caller passes it. Returns to the caller once the request is under way.
+  Task<void> CheckOut(Water& waterToBuy);
+  Task<void> TimerShow();
+
+  // A checkout or its follow-up is running: a further purchase must wait for its end.
+  bool CheckoutRunning() const { return checkoutRunning_; }
+
+  BOOST_DESCRIBE_CLASS(PaymentScreen, (),
+                       (choosenVodomat, vodomatNumber, waterCost, waterAmountInput, priceInput,
+                        usingBonuses, choseCardPopUp, goToSettingsPopUp, timerPopUp, loading, done,
+                        error, background, isOn, isOff, image1, image2, image3, waterPrice, water,
+                        buyResp, CountWater, CountPrice, SetWaterAmount, UsingBonuses, BuyWater,
+                        CloseGoToSettings),
+                       (), ())
+
+ protected:
+  void OnEnable() override;
+
+ private:
+  class RunningCheckout;
+
+  Task<void> Activate();
+  void PaintPresets(std::int32_t volume);
+  // The held order's status, lowered, and as received.
+  std::string LoweredStatus() const;
+  std::string ReceivedStatus() const;
+
+  bool checkoutRunning_ = false;
+};
+
+}  // namespace rorizar
