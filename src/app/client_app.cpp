@@ -109,6 +109,10 @@ bool ClientApp::Start() {
     // The web view and the file chooser are GTK windows beside the client window; without GTK
     // the client still runs and those two report themselves unavailable.
     if (!GtkHost::Initialise()) log_->Warning("GTK cannot be initialised: no web view, no gallery");
+    SdlWindow* window = window_.get();
+    webView_->FollowWindow(
+        [window] { return std::optional<DisplayArea>(window->ScreenOnDisplay()); },
+        window->NativeWindow());
   }
   app_->SetCapturer(
       [this](const std::string& path, std::string& error) {
@@ -209,6 +213,7 @@ void ClientApp::Shutdown() {
   router_.reset();
   scene_.reset();
   if (store_) store_->Flush();
+  webView_->FollowWindow(nullptr, 0);
   window_.reset();
 }
 

@@ -12,6 +12,7 @@
 #include "machines/addresses_offline_screen.hpp"
 #include "machines/no_internet_screen.hpp"
 #include "machines/saved_list_time.hpp"
+#include "purchase/web_view_window.hpp"
 #include "shell/app_manager.hpp"
 #include "shell/bottom_bar.hpp"
 #include "shell/display_info_from_store.hpp"
@@ -60,6 +61,7 @@ const ComponentRegistry& ClientComponents() {
     r.Register<BannerObject>();
     r.Register<ArticleObject>();
     r.Register<SavedListTime>();
+    r.Register<WebViewWindow>();
     return r;
   }();
   return registry;
