@@ -1,5 +1,6 @@
 #include "app/client_components.hpp"
 
+#include "account/user_profile_screen.hpp"
 #include "app/demo_screen.hpp"
 #include "backend/web_handler.hpp"
 #include "home/article_object.hpp"
@@ -50,6 +51,7 @@ const ComponentRegistry& ClientComponents() {
     r.Register<PickCityScreen>();
     r.Register<CityRow>();
     r.Register<SettingsScreen>();
+    r.Register<UserProfileScreen>();
     r.Register<WebHandler>();
     r.Register<NoInternetScreen>();
     r.Register<AddressesOfflineScreen>();
