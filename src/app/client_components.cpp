@@ -13,6 +13,7 @@
 #include "machines/addresses_offline_screen.hpp"
 #include "machines/no_internet_screen.hpp"
 #include "machines/saved_list_time.hpp"
+#include "purchase/card_row.hpp"
 #include "purchase/web_view_window.hpp"
 #include "shell/app_manager.hpp"
 #include "shell/bottom_bar.hpp"
@@ -64,6 +65,7 @@ const ComponentRegistry& ClientComponents() {
     r.Register<ArticleObject>();
     r.Register<SavedListTime>();
     r.Register<WebViewWindow>();
+    r.Register<CardRow>();
     return r;
   }();
   return registry;

@@ -3,9 +3,12 @@
 #include <cmath>
 #include <optional>
 #include <utility>
+#include <vector>
 
+#include "account/user_profile_screen.hpp"
 #include "platform/platform.hpp"
 #include "platform/runtime/waits.hpp"
+#include "platform/ui/scene.hpp"
 #include "shell/app_manager.hpp"
 
 namespace rorizar {
@@ -177,7 +180,14 @@ void WebViewWindow::CloseWebView() {
   if (webView) webView->SetVisibility(false);
   AppManager* manager = AppManager::Instance();
   if (manager != nullptr && manager->activeScreenIndex == kProfileScreen) {
-  }  // PENDING-ACCOUNT
+    // The new card is only known to the service: sending the customer record brings it back.
+    std::vector<UserProfileScreen*> profiles = scene().FindAll<UserProfileScreen>();
+    if (profiles.empty()) {
+      platform().log.Error("CloseWebView: no profile screen to refresh");
+    } else {
+      profiles.front()->UpdateWrapper();
+    }
+  }
   view().SetActive(false);
 }
 
