@@ -192,7 +192,11 @@ void WebViewWindow::CloseWebView() {
 }
 
 void WebViewWindow::OnDisable() {
-  if (webView) webView->SetVisibility(false);
+  if (!webView) return;
+  webView->SetVisibility(false);
+  // A closed page is never shown again (each opening makes a new one), and a hidden browser
+  // page would go on costing every frame: it goes now.
+  webView.reset();
 }
 
 }  // namespace rorizar

@@ -24,8 +24,8 @@ class WebViewWindow final : public Component {
 
   // The address most recently given to WebViewWindowInit.
   std::string Url;
-  // The web view of the most recent opening; none before the first, or where this device cannot
-  // show web pages.
+  // The web view of the open page; none before the first opening, once the overlay is closed, or
+  // where this device cannot show web pages.
   std::unique_ptr<EmbeddedWebView> webView;
   // Shown instead of a page where this device cannot show one.
   Weak<View> unavailableNotice;

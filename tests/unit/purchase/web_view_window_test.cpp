@@ -174,7 +174,10 @@ TEST_F(WebViewWindowTest, ClosingOverAnotherScreenOnlyHides) {
   ASSERT_TRUE(client.Tap("WebViewWindow/Band/Close"));
   client.Frames(3);
 
-  EXPECT_FALSE(client.fakes.webView.LastWindow()->Visible());
+  const auto page = client.fakes.webView.LastWindow();
+  EXPECT_FALSE(page->Visible());
+  // Hidden first, then gone: a closed page costs nothing while the client runs on.
+  EXPECT_TRUE(page->destroyed);
   EXPECT_FALSE(client.Visible("WebViewWindow"));
   EXPECT_TRUE(client.fakes.http.Sent().empty());
 }
@@ -183,6 +186,7 @@ TEST_F(WebViewWindowTest, HidingTheOverlayAnyOtherWayHidesThePageToo) {
   Open("https://bank.test/form");
   client.Find("WebViewWindow")->SetActive(false);
   EXPECT_FALSE(client.fakes.webView.LastWindow()->Visible());
+  EXPECT_TRUE(client.fakes.webView.LastWindow()->destroyed);
 }
 
 // A page shipped with the client: its picture, script and the page itself are copied from the
