@@ -139,6 +139,25 @@ TEST_F(WebViewWindowTest, EveryLoadLogsItsStepsAndThenTheBrowserThePageRunsIn) {
                 "CallFromJS[ua=TestBrowser/1.0]", "CallOnError[connection reset]"}));
 }
 
+TEST(WebViewWindowLog, AddressesKeepWhereThePageIsButNotItsKey) {
+  struct Case {
+    std::string url;
+    std::string logged;
+  };
+  const std::string key(64, 'a');
+  for (const Case& c : {
+           Case{"http://127.0.0.1:8080/cards/form/" + key,
+                "http://127.0.0.1:8080/cards/form/aaaa…"},
+           Case{"https://bank.test/pay/form.html?mdOrder=5e1b&lang=ru#top",
+                "https://bank.test/pay/form.html?…"},
+           Case{"https://bank.test/#" + key, "https://bank.test/#…"},
+           Case{"https://bank.test", "https://bank.test"},
+           Case{"file:///data/dir/form.html", "file:///data/dir/form.html"},
+       }) {
+    EXPECT_EQ(AddressForLog(c.url), c.logged) << c.url;
+  }
+}
+
 TEST_F(WebViewWindowTest, ANewOpeningEndsTheEarlierPageAndItsCallbacks) {
   Open("https://bank.test/first");
   const auto first = client.fakes.webView.LastWindow();
