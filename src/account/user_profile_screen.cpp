@@ -123,6 +123,7 @@ void UserProfileScreen::RebuildCardRows(const std::vector<Card>& cards) {
     return;
   }
   ClearChildren(*parent);
+  if (cards.empty()) return;
   if (!cardRowTemplate) {
     platform().log.Error("UserProfileScreen: no card row template");
     return;
