@@ -414,6 +414,7 @@ class ProbeRowTemplate final : public Prefab {
   const std::string& Name() const override { return name_; }
   std::unique_ptr<View> Build(Scene&) const override {
     auto row = std::make_unique<View>("CardRow");
+    row->SetSize(Vec2{342, 52});
     row->AddComponent<ProbeCardRow>();
     return row;
   }
@@ -441,6 +442,11 @@ TEST_F(ProfileCards, RowsAreRebuiltOnlyWhenTheRecordHasACardList) {
     return masks;
   };
   EXPECT_EQ(rows(), (std::vector<std::string>{"•••• 1111", "•••• 2222"}));
+  // Stacked from the top of the container, first card first.
+  const View& cards = *client->Find("ProfileScreen/Cards");
+  ASSERT_EQ(cards.children().size(), 2u);
+  EXPECT_EQ(cards.children()[0]->localPosition().y, cards.size().y - 52);
+  EXPECT_EQ(cards.children()[1]->localPosition().y, cards.size().y - 104);
 
   // No list at all: the rows stay, and the filling still ends, so the toggles work again.
   manager().userInfo.user->cards = std::nullopt;
