@@ -70,7 +70,7 @@ class IdlePictures final : public Pictures {
 
 class IdleWebView final : public WebView {
  public:
-  std::unique_ptr<WebViewWindow> Create() override { return nullptr; }
+  std::unique_ptr<EmbeddedWebView> Create() override { return nullptr; }
 };
 
 struct IdleServices {

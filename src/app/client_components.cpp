@@ -15,6 +15,8 @@
 #include "machines/addresses_offline_screen.hpp"
 #include "machines/no_internet_screen.hpp"
 #include "machines/saved_list_time.hpp"
+#include "purchase/card_row.hpp"
+#include "purchase/web_view_window.hpp"
 #include "shell/app_manager.hpp"
 #include "shell/bottom_bar.hpp"
 #include "shell/display_info_from_store.hpp"
@@ -66,6 +68,8 @@ const ComponentRegistry& ClientComponents() {
     r.Register<BannerObject>();
     r.Register<ArticleObject>();
     r.Register<SavedListTime>();
+    r.Register<WebViewWindow>();
+    r.Register<CardRow>();
     return r;
   }();
   return registry;
