@@ -20,14 +20,17 @@ struct ScriptStep {
     Expect,
     ExpectScreen,
     Shot,
-    Dump
+    Dump,
+    Pick
   };
   enum class Check { Visible, Hidden, Enabled, Disabled, Text };
 
   Op op = Op::Wait;
   int line = 0;
   std::string path;  // the view (Tap, Type, Clear, Until, Expect)
-  std::string text;  // typed text, text to find or compare, key name, shot name, dump file
+  // typed text, text to find or compare, key name, shot name, dump file, picked file (Pick; empty
+  // for a cancelled pick)
+  std::string text;
   Check check = Check::Visible;
   double seconds = 0;  // Wait; Until's time limit
   int screen = 0;      // ExpectScreen
@@ -42,6 +45,7 @@ struct Script {
 //   tap PATH | tap "TEXT" | type PATH TEXT | clear PATH | back | key NAME | wait SECONDS
 //   until PATH visible|hidden|text=TEXT [within SECONDS] (10 s unless given)
 //   expect PATH visible|hidden|enabled|disabled|text=TEXT | expect-screen N | shot NAME | dump FILE
+//   pick FILE | pick cancel
 // TEXT is the rest of the line, or a quoted string in which \n, \t, \" and \\ are escapes.
 // Nothing on a malformed line: `error` names the line and the mistake.
 std::optional<Script> ParseScript(const std::string& name, const std::string& text,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -24,6 +25,9 @@ class ScriptHost {
   // Saves the screen as it looks now as PNG; `source` says where the pixels came from.
   virtual bool Shot(const std::string& path, std::string& source, std::string& error) = 0;
   virtual std::string ScreenshotFolder() = 0;
+  // Answers the gallery's open pick, or else its next one, with a file or with nothing (a
+  // cancelled pick). False where the gallery takes no scripted answers.
+  virtual bool AnswerPick(std::optional<std::string> /*path*/) { return false; }
 };
 
 struct ScriptOutcome {

@@ -24,9 +24,8 @@ GalleryPermission DesktopGallery::PickImage(const std::string& title, const std:
   open_ = std::move(picked);
   // The chooser answers from the toolkit's pump, between frames; the answer waits there for the
   // completions step like every other platform answer.
-  if (chooser_ && chooser_->Open(title, [this](std::optional<std::string> path) {
-        Finish(std::move(path));
-      })) {
+  if (chooser_ &&
+      chooser_->Open(title, [this](std::optional<std::string> path) { Finish(std::move(path)); })) {
     return GalleryPermission::Granted;
   }
   Finish(std::nullopt);

@@ -32,8 +32,7 @@ class DesktopGallery final : public Gallery {
   explicit DesktopGallery(std::unique_ptr<FileChooser> chooser = nullptr);
   ~DesktopGallery() override;
 
-  GalleryPermission PickImage(const std::string& title, const std::string& contentType,
-                              int maxSize,
+  GalleryPermission PickImage(const std::string& title, const std::string& contentType, int maxSize,
                               std::function<void(std::optional<std::string>)> picked) override;
   void DeliverCompletions() override;
 

@@ -72,13 +72,13 @@ TEST_F(ProfileFilling, WaitsForAPhoneNumberAndHidesThePickersAndPagesEveryTime) 
   profile().ShowDatePicker();
   profile().ShowGenderPicker();
   client->Find("ProfileScreen/SBPage")->SetActive(true);
-  client->Find("ProfileScreen/WebViewWindow")->SetActive(true);
+  client->Find("WebViewWindow")->SetActive(true);
   manager().userInfo.user->phone = "79041234567";
   client->Frames(2);
   EXPECT_FALSE(profile().isInitializing);
   EXPECT_EQ(client->Text(kName), "Анна");
-  for (const char* hidden : {"ProfileScreen/GenderPicker", "ProfileScreen/SBPage",
-                             "ProfileScreen/WebViewWindow", "ProfileScreen/RegisterPopUp"}) {
+  for (const char* hidden : {"ProfileScreen/GenderPicker", "ProfileScreen/SBPage", "WebViewWindow",
+                             "ProfileScreen/RegisterPopUp"}) {
     EXPECT_FALSE(client->Visible(hidden)) << hidden;
   }
   // The date picker is hidden as the filling starts, before the wait; it stays open when shown

@@ -67,7 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
         GoodLine{"expect A text=x within 3", Op::Expect, "A", "x within 3", Check::Text, 0},
         GoodLine{"key screenshot", Op::Key, "", "screenshot", Check::Visible, 0},
         GoodLine{"shot 01-home", Op::Shot, "", "01-home", Check::Visible, 0},
-        GoodLine{"  dump /tmp/tree.json  ", Op::Dump, "", "/tmp/tree.json", Check::Visible, 0}),
+        GoodLine{"  dump /tmp/tree.json  ", Op::Dump, "", "/tmp/tree.json", Check::Visible, 0},
+        GoodLine{"pick photos/my cat.jpg", Op::Pick, "", "photos/my cat.jpg", Check::Visible, 0},
+        GoodLine{"pick cancel", Op::Pick, "", "", Check::Visible, 0},
+        GoodLine{"pick ./cancel", Op::Pick, "", "./cancel", Check::Visible, 0}),
     [](const auto& info) { return "Line" + std::to_string(info.index); });
 
 struct BadLine {
@@ -106,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"shot ../../etc/x",
                 "t.script:1: a shot's name uses letters, digits, '_', '-' and "
                 "'.' only"},
-        BadLine{"shot", "t.script:1: shot needs a name"}),
+        BadLine{"shot", "t.script:1: shot needs a name"},
+        BadLine{"pick", "t.script:1: pick needs a file or cancel"}),
     [](const auto& info) { return "Bad" + std::to_string(info.index); });
 
 // Scripts run in-process against the journeys' demo layout.
