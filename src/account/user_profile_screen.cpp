@@ -123,13 +123,19 @@ void UserProfileScreen::RebuildCardRows(const std::vector<Card>& cards) {
     return;
   }
   ClearChildren(*parent);
+  if (cards.empty()) return;
   if (!cardRowTemplate) {
     platform().log.Error("UserProfileScreen: no card row template");
     return;
   }
   const Weak<UserProfileScreen> self = WeakAs(this);
+  // Rows stack from the top of the container down, in list order; a scrolling container shows
+  // the ones below its bottom edge.
+  float top = parent->size().y;
   for (const Card& card : cards) {
     View& row = Instantiate(*cardRowTemplate, *parent);
+    top -= row.size().y;
+    row.SetLocalPosition(Vec2{row.localPosition().x, top});
     std::vector<ProfileCardRow*> controllers;
     row.GetComponentsInChildren(controllers, true);
     if (controllers.empty()) {

@@ -50,6 +50,10 @@ class ClientApp final : public ScriptHost {
   bool Shot(const std::string& path, std::string& source, std::string& error) override;
   std::string ScreenshotFolder() override { return screenshotFolder_; }
   ScriptPage* page() override { return &page_; }
+  bool AnswerPick(std::optional<std::string> path) override {
+    gallery_.AnswerPick(std::move(path));
+    return true;
+  }
 
  private:
   bool Start();
@@ -73,7 +77,7 @@ class ClientApp final : public ScriptHost {
   std::unique_ptr<DesktopLocation> location_;
   std::unique_ptr<DesktopPermissions> permissions_;
   std::unique_ptr<DesktopWebView> webView_;
-  DesktopGallery gallery_;
+  DesktopGallery gallery_{MakeDesktopFileChooser()};
   DesktopPush push_;
   std::unique_ptr<DesktopLocalisation> localisation_;
   std::unique_ptr<DesktopAppServices> app_;

@@ -1,5 +1,7 @@
 #include "app/client_components.hpp"
 
+#include "account/birth_date_picker.hpp"
+#include "account/feedback_screen.hpp"
 #include "account/user_profile_screen.hpp"
 #include "app/demo_screen.hpp"
 #include "backend/web_handler.hpp"
@@ -53,6 +55,8 @@ const ComponentRegistry& ClientComponents() {
     r.Register<CityRow>();
     r.Register<SettingsScreen>();
     r.Register<UserProfileScreen>();
+    r.Register<BirthDatePicker>();
+    r.Register<FeedbackScreen>();
     r.Register<WebHandler>();
     r.Register<NoInternetScreen>();
     r.Register<AddressesOfflineScreen>();

@@ -305,6 +305,17 @@ bool ParseLine(Cursor& c, const std::string& command, ScriptStep& step, std::str
     }
     return true;
   }
+  if (command == "pick") {
+    step.op = Op::Pick;
+    if (!c.Rest(step.text, error)) return false;
+    if (step.text.empty()) {
+      error = "pick needs a file or cancel";
+      return false;
+    }
+    // A file named "cancel" is picked as ./cancel.
+    if (step.text == "cancel") step.text.clear();
+    return true;
+  }
   error = "unknown command '" + command + "'";
   return false;
 }

@@ -326,6 +326,14 @@ class Driver {
         report_ << "shot " << path << " (" << source << ")\n" << std::flush;
         return Result::Ok;
       }
+      case Op::Pick: {
+        std::optional<std::string> file;
+        if (!step.text.empty()) file = step.text;
+        if (!host_.AnswerPick(std::move(file))) {
+          return Fail("a gallery that takes a scripted pick", "none in this run");
+        }
+        return Result::Ok;
+      }
       case Op::Dump: {
         std::ofstream out(step.text, std::ios::binary | std::ios::trunc);
         out << DumpViewTree(host_.scene(), host_.registry());

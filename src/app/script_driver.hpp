@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -38,6 +39,9 @@ class ScriptHost {
   virtual std::string ScreenshotFolder() = 0;
   // The web page shown over the client; none where the client cannot show web pages.
   virtual ScriptPage* page() { return nullptr; }
+  // Answers the gallery's open pick, or else its next one, with a file or with nothing (a
+  // cancelled pick). False where the gallery takes no scripted answers.
+  virtual bool AnswerPick(std::optional<std::string> /*path*/) { return false; }
 };
 
 struct ScriptOutcome {

@@ -73,7 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
         GoodLine{"page-until address /cards/form/", Op::PageUntil, "", "/cards/form/",
                  Check::PageAddress, 10},
         GoodLine{"page-until text \"Карта привязана\" within 20", Op::PageUntil, "",
-                 "Карта привязана", Check::PageText, 20}),
+                 "Карта привязана", Check::PageText, 20},
+        GoodLine{"pick photos/my cat.jpg", Op::Pick, "", "photos/my cat.jpg", Check::Visible, 0},
+        GoodLine{"pick cancel", Op::Pick, "", "", Check::Visible, 0},
+        GoodLine{"pick ./cancel", Op::Pick, "", "./cancel", Check::Visible, 0}),
     [](const auto& info) { return "Line" + std::to_string(info.index); });
 
 struct BadLine {
@@ -118,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "t.script:1: page-until waits for the page's address or text"},
         BadLine{"page-until text", "t.script:1: page-until needs the text to wait for"},
         BadLine{"page-until text two words",
-                "t.script:1: page-until takes a quoted text, then optionally within SECONDS"}),
+                "t.script:1: page-until takes a quoted text, then optionally within SECONDS"},
+        BadLine{"pick", "t.script:1: pick needs a file or cancel"}),
     [](const auto& info) { return "Bad" + std::to_string(info.index); });
 
 // Scripts run in-process against the journeys' demo layout.
