@@ -116,5 +116,23 @@ TEST(WebPageJourney, ACardBoundOnTheFormPageAppearsInTheProfile) {
   EXPECT_TRUE(LinesWith(result.err, "WebViewWindowInit: refused").empty());
 }
 
+TEST(WebPageJourney, WithoutADisplayTheOverlaySaysSoAndCloses) {
+  for (const auto& binary : {kClient, kDevServer}) {
+    if (!std::filesystem::exists(binary)) GTEST_SKIP() << binary << " is not built";
+  }
+  TempFolder folder;
+  DevServer server(kDevServer, folder.Path(), DevServerOptions{});
+  RunningProgram client(
+      {kClient, "--headless", "--fast", "--lang", "ru", "--location", "none", "--data-dir",
+       folder.Path() + "/data", "--screenshots", folder.Path() + "/shots", "--set",
+       "servAddress=" + server.Address(), "--script", kScripts + "web_page_headless.script"},
+      folder.Path());
+  const ProgramResult result = client.Finish(120);
+  ASSERT_EQ(result.exitCode, 0) << result.out << "\n--- stderr\n" << result.err.substr(0, 20000);
+  EXPECT_EQ(LinesWith(result.err, "WebViewWindowInit: this device cannot show web pages").size(),
+            1u);
+  EXPECT_TRUE(LinesWith(result.err, "CallOn").empty());
+}
+
 }  // namespace
 }  // namespace rorizar
