@@ -19,7 +19,6 @@ using fakes::ClientHarness;
 using fakes::FakeHttp;
 using fakes::WebViewRecord;
 
-constexpr std::int32_t kProfileScreen = 6;
 constexpr std::int32_t kSettingsScreen = 7;
 const std::string kRefusedAddress =
     "WebViewWindowInit: refused an address that is not http or https";
