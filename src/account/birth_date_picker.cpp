@@ -5,6 +5,7 @@
 #include "platform/date_time.hpp"
 #include "platform/platform.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/screen_context.hpp"
 
 namespace rorizar {
 namespace {
@@ -17,7 +18,8 @@ constexpr int kYearsBackByDefault = 30;
 void BirthDatePicker::OnEnable() {
   const CalendarDay today = Today();
   std::optional<CalendarDay> recorded;
-  if (const AppManager* manager = AppManager::Instance(); manager && manager->userInfo.user) {
+  if (const AppManager* manager = ScreenContext(*this).FindManager();
+      manager != nullptr && manager->userInfo.user) {
     recorded = ParseBirthday(manager->userInfo.user->birthday.value_or(""));
   }
   shown_ =
@@ -53,7 +55,7 @@ void BirthDatePicker::Show() {
 }
 
 void BirthDatePicker::Choose() {
-  AppManager* manager = AppManager::Instance();
+  AppManager* manager = ScreenContext(*this).FindManager();
   UserProfileScreen* screen = profile.Get();
   if (manager == nullptr || screen == nullptr) {
     platform().log.Error("BirthDatePicker: no manager or profile screen; the date is not kept");

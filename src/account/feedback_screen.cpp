@@ -9,6 +9,7 @@
 #include "platform/runtime/waits.hpp"
 #include "platform/ui/fade_group.hpp"
 #include "platform/ui/view.hpp"
+#include "shell/screen_context.hpp"
 
 namespace rorizar {
 namespace {
@@ -46,7 +47,7 @@ void FeedbackScreen::SendFeedback() {
     platform().log.Warning("Something went fucking wrong");
     return;
   }
-  WebHandler* web = WebHandler::Instance();
+  WebHandler* web = ScreenContext(*this).FindWeb();
   if (web == nullptr) {
     platform().log.Error("SendFeedback: no backend client; nothing is sent");
     return;

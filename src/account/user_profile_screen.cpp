@@ -7,17 +7,19 @@
 
 #include "account/profile_card_row.hpp"
 #include "backend/json.hpp"
+#include "backend/store_keys.hpp"
 #include "backend/web_handler.hpp"
 #include "platform/platform.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "platform/runtime/waits.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/screen_context.hpp"
+#include "shell/screens.hpp"
 #include "shell/web_address.hpp"
 
 namespace rorizar {
 namespace {
 
-constexpr const char* kUserInfoKey = "userInfo";
 constexpr double kPhonePollSeconds = 0.01;
 
 // The record keeps the gender word of the language that was current when it was chosen.
@@ -28,9 +30,9 @@ std::optional<std::string> GenderWord(const std::string& language, std::int32_t 
   return std::nullopt;
 }
 
-bool PhoneKnown() {
-  if (WebHandler::Instance() == nullptr) return false;
-  const AppManager* manager = AppManager::Instance();
+bool PhoneKnown(const ScreenContext& ctx) {
+  if (ctx.FindWeb() == nullptr) return false;
+  const AppManager* manager = ctx.FindManager();
   if (manager == nullptr || !manager->userInfo.user) return false;
   const auto& phone = manager->userInfo.user->phone;
   return phone.has_value() && !phone->empty();
@@ -66,16 +68,17 @@ void UserProfileScreen::OnEnable() {
 Task<void> UserProfileScreen::InitializeScreen() {
   isInitializing = true;
   Hide(datePicker);
+  const ScreenContext ctx(*this);
   const Weak<UserProfileScreen> self = WeakAs(this);
   // The screen fills only once a phone number is known; the record itself is not fetched here.
-  while (!PhoneKnown()) {
+  while (!PhoneKnown(ctx)) {
+    ctx.Check();
     SecondsWait step = Seconds(kPhonePollSeconds);
     co_await step;
   }
   UserProfileScreen* screen = self.Get();
-  AppManager* manager = AppManager::Instance();
-  if (screen == nullptr || manager == nullptr) co_return;
-  screen->Fill(CustomerOf(*manager));
+  if (screen == nullptr) co_return;
+  screen->Fill(CustomerOf(ctx.Manager()));
 }
 
 void UserProfileScreen::Fill(const User& user) {
@@ -148,35 +151,29 @@ void UserProfileScreen::RebuildCardRows(const std::vector<Card>& cards) {
 }
 
 Task<void> UserProfileScreen::UpdateUser() {
-  AppManager* manager = AppManager::Instance();
-  WebHandler* web = WebHandler::Instance();
+  const ScreenContext ctx(*this);
+  const Weak<UserProfileScreen> self = WeakAs(this);
   Log& log = platform().log;
-  if (manager == nullptr || web == nullptr) {
-    log.Error("UpdateUser: the manager or the backend client is missing");
-    co_return;
-  }
-  if (!HasToken(*manager)) {
+  KeyValueStore& store = platform().store;
+  if (!HasToken(ctx.Manager())) {
     log.Warning("no token");
     co_return;
   }
-  const Weak<UserProfileScreen> self = WeakAs(this);
-  KeyValueStore& store = platform().store;
-  ReplyCallback onReply = [&store, &log](const std::string& reply) {
-    AppManager* m = AppManager::Instance();
+  ReplyCallback onReply = [ctx, &store, &log](const std::string& reply) {
+    AppManager* m = ctx.FindManager();
     if (m == nullptr) return;
     // A refused token reaches here too, after the sign-out cleared the session and the store;
     // its reply is no customer record, and the cleared store must stay clear.
     if (!HasToken(*m)) return;
     FromJsonOverwrite(reply, m->userInfo);
-    store.SetString(kUserInfoKey, ToJson(m->userInfo));
+    store.SetString(StoreKey::kUserInfo, ToJson(m->userInfo));
     if (!store.Flush()) log.Error("UpdateUser: the session could not be written to the store");
   };
-  Task<void> update = web->UpdateUserWrapper(std::move(onReply), ToJson(CustomerOf(*manager)));
-  co_await update;
+  const std::string body = ToJson(CustomerOf(ctx.Manager()));
+  co_await ctx.Step(ctx.Web().UpdateUserWrapper(std::move(onReply), body));
   UserProfileScreen* screen = self.Get();
   if (screen == nullptr) co_return;
-  Task<void> fill = screen->InitializeScreen();
-  co_await fill;
+  co_await ctx.Step(screen->InitializeScreen());
 }
 
 void UserProfileScreen::UpdateWrapper() {
@@ -184,13 +181,13 @@ void UserProfileScreen::UpdateWrapper() {
 }
 
 void UserProfileScreen::SaveUserToStore() {
-  AppManager* manager = AppManager::Instance();
+  AppManager* manager = ScreenContext(*this).FindManager();
   if (manager == nullptr) {
     platform().log.Error("SaveUserToStore: no manager");
     return;
   }
   KeyValueStore& store = platform().store;
-  store.SetString(kUserInfoKey, ToJson(manager->userInfo));
+  store.SetString(StoreKey::kUserInfo, ToJson(manager->userInfo));
   if (!store.Flush()) platform().log.Error("SaveUserToStore: the store could not be written");
 }
 
@@ -203,7 +200,7 @@ void UserProfileScreen::ShowGenderPicker() {
 }
 
 void UserProfileScreen::NameEndEdit() {
-  if (AppManager* manager = AppManager::Instance()) {
+  if (AppManager* manager = ScreenContext(*this).FindManager()) {
     // An emptied field keeps the name the customer had.
     if (const TextInput* field = userName.Get(); field != nullptr && !field->text().empty()) {
       CustomerOf(*manager).fullname = field->text();
@@ -213,7 +210,7 @@ void UserProfileScreen::NameEndEdit() {
 }
 
 void UserProfileScreen::EmailEdit() {
-  if (AppManager* manager = AppManager::Instance()) {
+  if (AppManager* manager = ScreenContext(*this).FindManager()) {
     if (const TextInput* field = email.Get(); field != nullptr && AcceptableEmail(field->text())) {
       CustomerOf(*manager).email = field->text();
     }
@@ -228,7 +225,7 @@ void UserProfileScreen::BDateEdit() {
 
 void UserProfileScreen::SMSToggle() {
   if (isInitializing) return;
-  AppManager* manager = AppManager::Instance();
+  AppManager* manager = ScreenContext(*this).FindManager();
   const Toggle* toggle = smsMailing.Get();
   if (manager != nullptr && toggle != nullptr) CustomerOf(*manager).smsMailing = toggle->isOn();
   Spawn(UpdateUser());
@@ -236,21 +233,21 @@ void UserProfileScreen::SMSToggle() {
 
 void UserProfileScreen::EmailToggle() {
   if (isInitializing) return;
-  AppManager* manager = AppManager::Instance();
+  AppManager* manager = ScreenContext(*this).FindManager();
   const Toggle* toggle = emailMailing.Get();
   if (manager != nullptr && toggle != nullptr) CustomerOf(*manager).emailMailing = toggle->isOn();
   Spawn(UpdateUser());
 }
 
 void UserProfileScreen::GenderEdit(std::int32_t choice) {
-  AppManager* manager = AppManager::Instance();
+  AppManager* manager = ScreenContext(*this).FindManager();
   const auto word = GenderWord(platform().localisation.CurrentLanguage(), choice);
   if (manager != nullptr && word) CustomerOf(*manager).gender = *word;
   Spawn(UpdateUser());
 }
 
 void UserProfileScreen::SocialButton(std::string url) {
-  AppManager* manager = AppManager::Instance();
+  AppManager* manager = ScreenContext(*this).FindManager();
   if (manager == nullptr) return;
   const User& user = CustomerOf(*manager);
   const std::optional<std::string>* link = nullptr;
@@ -269,17 +266,13 @@ void UserProfileScreen::SocialButton(std::string url) {
 }
 
 Task<void> UserProfileScreen::Logout() {
-  WebHandler* web = WebHandler::Instance();
-  if (web == nullptr) {
-    platform().log.Error("Logout: no backend client");
-    co_return;
-  }
+  const ScreenContext ctx(*this);
   KeyValueStore& store = platform().store;
   Log& log = platform().log;
-  ReplyCallback onReply = [&store, &log](const std::string&) {
-    AppManager* manager = AppManager::Instance();
+  ReplyCallback onReply = [ctx, &store, &log](const std::string&) {
+    AppManager* manager = ctx.FindManager();
     if (manager == nullptr) return;
-    manager->SwitchScreen(AppManager::kPhoneScreen);
+    manager->SwitchScreen(Screen::PhoneEntry);
     if (View* bar = manager->bottomBar.Get()) bar->SetActive(false);
     store.DeleteAll();
     // Written through, so the session does not come back at the next start after a crash.
@@ -287,8 +280,7 @@ Task<void> UserProfileScreen::Logout() {
     manager->userInfo = UserInfo{};
     manager->userInfo.user = User{};
   };
-  Task<void> logout = web->LogoutWrapper(std::move(onReply));
-  co_await logout;
+  co_await ctx.Step(ctx.Web().LogoutWrapper(std::move(onReply)));
 }
 
 }  // namespace rorizar

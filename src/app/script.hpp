@@ -46,7 +46,8 @@ struct Script {
 // Reads a script: one command per line, blank lines and lines starting with "#" ignored.
 //   tap PATH | tap "TEXT" | type PATH TEXT | clear PATH | back | key NAME | wait SECONDS
 //   until PATH visible|hidden|text=TEXT [within SECONDS] (10 s unless given)
-//   expect PATH visible|hidden|enabled|disabled|text=TEXT | expect-screen N | shot NAME | dump FILE
+//   expect PATH visible|hidden|enabled|disabled|text=TEXT | expect-screen NAME|N | shot NAME
+//   dump FILE
 //   page-run TEXT | page-until address|text TEXT [within SECONDS] (the web page shown over the
 //   client: run a script in it; wait until its address or its text contains TEXT)
 //   pick FILE | pick cancel

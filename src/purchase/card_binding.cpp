@@ -12,30 +12,23 @@
 #include "platform/platform.hpp"
 #include "purchase/web_view_window.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/screen_context.hpp"
 
 namespace rorizar {
 
 Task<void> UserProfileScreen::BindCardAsync() {
-  WebHandler* web = WebHandler::Instance();
-  if (web == nullptr) {
-    platform().log.Error("BindCardAsync: no backend client");
-    co_return;
-  }
+  const ScreenContext ctx(*this);
   const Weak<UserProfileScreen> self = WeakAs(this);
   auto reply = std::make_shared<std::string>();
   ReplyCallback keep = [reply](const std::string& text) { *reply = text; };
-  Task<void> bind = web->BindCardAsync(std::move(keep));
-  co_await bind;
+  co_await ctx.Step(ctx.Web().BindCardAsync(std::move(keep)));
 
   UserProfileScreen* screen = self.Get();
   if (screen == nullptr) co_return;
   // A refused session was signed out while the request ended (the phone entry screen is up): a
   // payment page over it would bind nothing and hide the sign-in.
-  const AppManager* manager = AppManager::Instance();
-  if (manager == nullptr || !manager->userInfo.access_token ||
-      manager->userInfo.access_token->empty()) {
-    co_return;
-  }
+  const auto& token = ctx.Manager().userInfo.access_token;
+  if (!token || token->empty()) co_return;
   View* overlay = screen->webViewWindow.Get();
   WebViewWindow* window = overlay != nullptr ? overlay->GetComponent<WebViewWindow>() : nullptr;
   if (window == nullptr) {

@@ -9,6 +9,7 @@
 #include "platform/platform.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/screen_context.hpp"
 
 namespace rorizar {
 
@@ -29,23 +30,17 @@ void CardRow::SetUserProfileScreen(Weak<UserProfileScreen> screen) {
 }
 
 Task<void> CardRow::UnBindCardAsync() {
-  WebHandler* web = WebHandler::Instance();
-  if (web == nullptr) {
-    platform().log.Error("UnBindCardAsync: no backend client");
-    co_return;
-  }
+  const ScreenContext ctx(*this);
   // The rebuild that follows destroys this row: nothing of it is touched after the request.
   const Weak<UserProfileScreen> screen = userProfileScreen;
-  ReplyCallback onReply = [](const std::string& reply) {
-    AppManager* manager = AppManager::Instance();
-    if (manager == nullptr) return;
-    FromJsonOverwrite(reply, manager->userInfo);
+  const std::string body = ToJson(card.Unbind());
+  ReplyCallback onReply = [ctx](const std::string& reply) {
+    if (AppManager* manager = ctx.FindManager()) FromJsonOverwrite(reply, manager->userInfo);
   };
-  Task<void> unbind = web->UnbindCardAsync(std::move(onReply), ToJson(card.Unbind()));
-  co_await unbind;
+  co_await ctx.Step(ctx.Web().UnbindCardAsync(std::move(onReply), body));
   if (UserProfileScreen* profile = screen.Get()) {
     Task<void> fill = profile->InitializeScreen();
-    co_await fill;
+    co_await ctx.Step(std::move(fill));
   }
 }
 

@@ -11,12 +11,13 @@
 #include "platform/runtime/waits.hpp"
 #include "platform/ui/scene.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/screen_context.hpp"
+#include "shell/screens.hpp"
 
 namespace rorizar {
 
 namespace {
 
-constexpr std::int32_t kProfileScreen = 6;
 constexpr std::string_view kLocalPageSuffix = ".html";
 // A page shipped with the client comes with its picture and its script; the page itself goes
 // last, so that what it refers to is in place when it is loaded.
@@ -201,8 +202,8 @@ Task<void> WebViewWindow::OpenLocalPage(std::string name) {
 
 void WebViewWindow::CloseWebView() {
   if (webView) webView->SetVisibility(false);
-  AppManager* manager = AppManager::Instance();
-  if (manager != nullptr && manager->activeScreenIndex == kProfileScreen) {
+  const AppManager* manager = ScreenContext(*this).FindManager();
+  if (manager != nullptr && manager->activeScreenIndex == Screen::Profile) {
     // The new card is only known to the service: sending the customer record brings it back.
     std::vector<UserProfileScreen*> profiles = scene().FindAll<UserProfileScreen>();
     if (profiles.empty()) {

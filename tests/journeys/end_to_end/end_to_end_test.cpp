@@ -422,6 +422,12 @@ TEST_F(EndToEnd, ProfileEditsLastFeedbackCarriesItsPhotoAndLogoutSignsOut) {
 
   r = RunClient("end_to_end_profile_again.script");
   ASSERT_EQ(r.exitCode, 0) << Digest(r);
+  // The preview showed the picked photo before it was sent.
+  const Screenshot attached(Shot("end_to_end_profile_again.script", "03-feedback"));
+  ASSERT_TRUE(attached.Ok());
+  const std::array<double, 4> preview{30, 302, 120, 120};
+  EXPECT_TRUE(ExpectPictureShown(attached, preview, preview, *png, "photo.jpg"));
+
   const auto requests = RequestsOfLastRun();
   EXPECT_EQ(Count(requests, "POST /api/v1/feedback 200"), 1) << Joined(requests);
   EXPECT_EQ(Count(requests, "GET /api/v1/logout 200"), 1) << Joined(requests);

@@ -12,6 +12,7 @@
 #include "account/user_profile_screen.hpp"
 #include "backend/json.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/screens.hpp"
 #include "tests/fakes/client_harness.hpp"
 #include "tests/fakes/record_defaults_guard.hpp"
 
@@ -25,10 +26,10 @@ inline const std::string kUpdateUrl = kService + "/api/v1/user/update";
 inline const std::string kLogoutUrl = kService + "/api/v1/logout";
 inline const std::string kFeedbackUrl = kService + "/api/v1/feedback";
 
-constexpr std::int32_t kProfileScreen = 6;
-constexpr std::int32_t kFeedbackScreen = 8;
+constexpr std::int32_t kProfileScreen = Screen::Profile;
+constexpr std::int32_t kFeedbackScreen = Screen::Feedback;
 // Shows nothing that loads: somewhere to go so that a screen can be shown again.
-constexpr std::int32_t kSettingsScreen = 7;
+constexpr std::int32_t kSettingsScreen = Screen::Settings;
 
 inline User Customer() {
   User user;

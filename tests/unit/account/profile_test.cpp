@@ -296,7 +296,7 @@ TEST_F(ProfileEdits, TheCityControlOpensTheCityChoiceAndBackReturnsHere) {
   SignedInOn(kProfileScreen);
   ASSERT_TRUE(client->Tap("ProfileScreen/City"));
   client->Frames(1);
-  EXPECT_EQ(manager().activeScreenIndex, 5);
+  EXPECT_EQ(manager().activeScreenIndex, Screen::CityChoice);
   manager().BackButton();
   client->Frames(1);
   EXPECT_EQ(manager().activeScreenIndex, kProfileScreen);
@@ -389,7 +389,7 @@ TEST_F(ProfileLogout, LandsOnThePhoneEntryWithoutTheBarAnEmptyStoreAndAFreshSess
 
   ASSERT_EQ(Sent(kLogoutUrl).size(), 1u);
   EXPECT_EQ(FakeHttp::Header(Sent(kLogoutUrl)[0], "token"), "token-1");
-  EXPECT_EQ(manager().activeScreenIndex, 0);
+  EXPECT_EQ(manager().activeScreenIndex, Screen::PhoneEntry);
   EXPECT_TRUE(client->Visible("LoginScreen"));
   EXPECT_FALSE(client->Visible("BottomBar"));
   EXPECT_TRUE(client->fakes.store.Values().empty());
