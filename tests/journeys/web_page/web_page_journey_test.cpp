@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,6 +115,8 @@ TEST(WebPageJourney, ACardBoundOnTheFormPageAppearsInTheProfile) {
   for (const auto& line : loaded) EXPECT_NE(line.find("/cards/form/"), std::string::npos) << line;
   EXPECT_TRUE(LinesWith(result.err, "CallOnError[").empty());
   EXPECT_TRUE(LinesWith(result.err, "WebViewWindowInit: refused").empty());
+  // The form's address is the key to the customer's account on it: no log line holds it whole.
+  EXPECT_FALSE(std::regex_search(result.err, std::regex("/cards/form/[0-9a-f]{64}")));
 }
 
 TEST(WebPageJourney, WithoutADisplayTheOverlaySaysSoAndCloses) {
