@@ -114,7 +114,9 @@ WebViewCallbacks WebViewWindow::Callbacks() {
     log.Info("CallFromJS[" + message + "]");
   };
   callbacks.onError = [&log](const std::string& error) { log.Info("CallOnError[" + error + "]"); };
-  callbacks.onStarted = [&log](const std::string& url) { log.Info("CallOnStarted[" + url + "]"); };
+  callbacks.onStarted = [&log](const std::string& url) {
+    log.Info("CallOnStarted[" + AddressForLog(url) + "]");
+  };
   callbacks.onLoaded = [self, &log](const std::string& url) {
     log.Info("CallOnLoaded[" + AddressForLog(url) + "]");
     // The page reports the browser it runs in; the answer only goes to the log.

@@ -120,8 +120,10 @@ TEST_F(WebViewWindowTest, UnsafeAddressesAndPageNamesLoadNothing) {
 TEST_F(WebViewWindowTest, EveryLoadLogsItsStepsAndThenTheBrowserThePageRunsIn) {
   Open("https://bank.test/form");
   auto& webView = client.fakes.webView;
-  webView.RaiseStarted("https://bank.test/form");
-  webView.RaiseLoaded("https://bank.test/form");
+  // The form's one-time key stays out of the log.
+  const std::string keyed = "https://bank.test/form/" + std::string(40, 'f') + "?order=7";
+  webView.RaiseStarted(keyed);
+  webView.RaiseLoaded(keyed);
   client.Frames(1);
   // The user-agent question is asked of the page once it has loaded, and only then.
   const auto page = webView.LastWindow();
@@ -133,9 +135,10 @@ TEST_F(WebViewWindowTest, EveryLoadLogsItsStepsAndThenTheBrowserThePageRunsIn) {
   client.Frames(1);
 
   EXPECT_EQ(LinesStartingWith("Call"),
-            (std::vector<std::string>{
-                "CallOnStarted[https://bank.test/form]", "CallOnLoaded[https://bank.test/form]",
-                "CallFromJS[ua=TestBrowser/1.0]", "CallOnError[connection reset]"}));
+            (std::vector<std::string>{"CallOnStarted[https://bank.test/form/ffff…?…]",
+                                      "CallOnLoaded[https://bank.test/form/ffff…?…]",
+                                      "CallFromJS[ua=TestBrowser/1.0]",
+                                      "CallOnError[connection reset]"}));
 }
 
 TEST(WebViewWindowLog, AddressesKeepWhereThePageIsButNotItsKey) {
