@@ -124,7 +124,7 @@ void FeedbackScreen::Picked(const std::optional<std::string>& path, std::int32_t
     return;
   }
   if (picture->Width() > maxSize || picture->Height() > maxSize) {
-    picture = std::make_shared<Picture>(ScaledToFit(*picture, maxSize));
+    picture = std::make_shared<Picture>(AveragedToFit(*picture, maxSize));
   }
   // Whatever the file was, the attachment is a fresh JPEG of its pixels: nothing else of the
   // file (its place, camera or owner notes) leaves the device.

@@ -22,7 +22,7 @@ Span Covered(int target, int targetSize, int sourceSize) {
 
 }  // namespace
 
-Picture ScaledToFit(const Picture& picture, int maxSide) {
+Picture AveragedToFit(const Picture& picture, int maxSide) {
   const int width = picture.Width();
   const int height = picture.Height();
   if (maxSide <= 0 || (width <= maxSide && height <= maxSide)) return picture;

@@ -31,6 +31,8 @@ const std::string kClient = std::string(RORIZAR_BINARY_DIR) + "/src/rorizar";
 const std::string kDevServer = std::string(RORIZAR_BINARY_DIR) + "/devserver/rorizar-devserver";
 const std::string kScripts = std::string(RORIZAR_SOURCE_DIR) + "/tests/journeys/scripts/";
 const std::string kPhone = "79001234567";
+// The backend's switches take this token; the journey only reads what the backend holds.
+const std::string kAdminToken = "journey-admin-token-web-page";
 
 bool OnPath(const std::string& program) {
   const char* path = std::getenv("PATH");
@@ -87,8 +89,9 @@ TEST(WebPageJourney, ACardBoundOnTheFormPageAppearsInTheProfile) {
 
   TempFolder folder;
   DevServerOptions options;
+  options.extraArgs = {"--admin-token", kAdminToken};
   DevServer server(kDevServer, folder.Path(), options);
-  const ServiceCalls service(server.Address());
+  const ServiceCalls service(server.Address(), kAdminToken);
 
   RunningProgram client(
       {"env", "DISPLAY=" + display.Name(), kClient, "--lang", "ru", "--location", "none", "--scale",
