@@ -96,7 +96,7 @@ class PictureHttp final : public Http {
 
 class NoWebView final : public WebView {
  public:
-  std::unique_ptr<WebViewWindow> Create() override { return nullptr; }
+  std::unique_ptr<EmbeddedWebView> Create() override { return nullptr; }
 };
 
 struct Client {

@@ -42,6 +42,11 @@ void UpdateUser(Service& service, Call& call) {
   User user = UserRecord(current, service.catalogue.Contacts());
   ReadBodyOver(call.request.body, user);
 
+  // The phone is the customer's sign-in identity: the same number, however written, is fine;
+  // another one is refused rather than quietly ignored.
+  if (user.phone && !user.phone->empty() && PhoneDigits(*user.phone) != current.phone) {
+    throw HttpError(400, "phone cannot be changed");
+  }
   ProfileChange change;
   if (!user.region) throw HttpError(400, "region must not be null");
   change.regionTid = user.region->tid;

@@ -1,8 +1,15 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "http_routes.hpp"
 
 namespace rorizar::devserver {
+
+// The phone's digits; the usual separators of a typed number are allowed and dropped. Nothing
+// for any other text, or for fewer than 5 or more than 15 digits.
+std::optional<std::string> PhoneDigits(const std::string& typed);
 
 // Each group registers its routes on the client's default paths.
 void AddSignInEndpoints(Router& router);

@@ -15,20 +15,6 @@ namespace {
 // text, and telling an unknown phone from a wrong code would let anyone probe who is a customer.
 constexpr const char* kWrongPhoneOrCode = "wrong phone or code";
 
-// The phone's digits; the usual separators of a typed number are allowed and dropped.
-std::optional<std::string> PhoneDigits(const std::string& typed) {
-  std::string digits;
-  for (const char c : typed) {
-    if (c >= '0' && c <= '9') {
-      digits += c;
-    } else if (c != ' ' && c != '+' && c != '-' && c != '(' && c != ')') {
-      return std::nullopt;
-    }
-  }
-  if (digits.size() < 5 || digits.size() > 15) return std::nullopt;
-  return digits;
-}
-
 std::string CodeText(int code) {
   char text[8];
   std::snprintf(text, sizeof text, "%04d", code);
@@ -81,6 +67,19 @@ void Logout(Router& router, Call& call) {
 }
 
 }  // namespace
+
+std::optional<std::string> PhoneDigits(const std::string& typed) {
+  std::string digits;
+  for (const char c : typed) {
+    if (c >= '0' && c <= '9') {
+      digits += c;
+    } else if (c != ' ' && c != '+' && c != '-' && c != '(' && c != ')') {
+      return std::nullopt;
+    }
+  }
+  if (digits.size() < 5 || digits.size() > 15) return std::nullopt;
+  return digits;
+}
 
 void AddSignInEndpoints(Router& router) {
   router.Post("/api/v1/register", Access::Anyone, Body::Json,

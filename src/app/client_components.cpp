@@ -1,5 +1,8 @@
 #include "app/client_components.hpp"
 
+#include "account/birth_date_picker.hpp"
+#include "account/feedback_screen.hpp"
+#include "account/user_profile_screen.hpp"
 #include "app/demo_screen.hpp"
 #include "backend/web_handler.hpp"
 #include "home/article_object.hpp"
@@ -18,6 +21,8 @@
 #include "purchase/card_to_choose_row.hpp"
 #include "purchase/chose_card_pop_up.hpp"
 #include "purchase/payment_screen.hpp"
+#include "purchase/card_row.hpp"
+#include "purchase/web_view_window.hpp"
 #include "shell/app_manager.hpp"
 #include "shell/bottom_bar.hpp"
 #include "shell/display_info_from_store.hpp"
@@ -55,6 +60,9 @@ const ComponentRegistry& ClientComponents() {
     r.Register<PickCityScreen>();
     r.Register<CityRow>();
     r.Register<SettingsScreen>();
+    r.Register<UserProfileScreen>();
+    r.Register<BirthDatePicker>();
+    r.Register<FeedbackScreen>();
     r.Register<WebHandler>();
     r.Register<NoInternetScreen>();
     r.Register<AddressesOfflineScreen>();
@@ -72,6 +80,8 @@ const ComponentRegistry& ClientComponents() {
     r.Register<PaymentScreen>();
     r.Register<ChoseCardPopUp>();
     r.Register<CardToChooseRow>();
+    r.Register<WebViewWindow>();
+    r.Register<CardRow>();
     return r;
   }();
   return registry;

@@ -186,12 +186,21 @@ class LineParser {
       bool (LineParser::*parse)();
     };
     static constexpr Command kCommands[] = {
-        {"tap", &LineParser::Tap},         {"tap-marker", &LineParser::TapMarker},
-        {"type", &LineParser::Type},       {"clear", &LineParser::Clear},
-        {"back", &LineParser::Back},       {"key", &LineParser::KeyName},
-        {"wait", &LineParser::Wait},       {"until", &LineParser::Until},
-        {"expect", &LineParser::Expect},   {"expect-screen", &LineParser::ExpectScreen},
-        {"shot", &LineParser::ShotOrDump}, {"dump", &LineParser::ShotOrDump},
+        {"tap", &LineParser::Tap},
+        {"tap-marker", &LineParser::TapMarker},
+        {"type", &LineParser::Type},
+        {"clear", &LineParser::Clear},
+        {"back", &LineParser::Back},
+        {"key", &LineParser::KeyName},
+        {"wait", &LineParser::Wait},
+        {"until", &LineParser::Until},
+        {"expect", &LineParser::Expect},
+        {"expect-screen", &LineParser::ExpectScreen},
+        {"shot", &LineParser::ShotOrDump},
+        {"dump", &LineParser::ShotOrDump},
+        {"page-run", &LineParser::PageRun},
+        {"page-until", &LineParser::PageUntil},
+        {"pick", &LineParser::Pick},
     };
     for (const Command& command : kCommands) {
       if (command_ == command.name) return (this->*command.parse)();
@@ -309,6 +318,54 @@ class LineParser {
         }
       }
     }
+    return true;
+  }
+  bool PageRun() {
+    step_.op = Op::PageRun;
+    if (!c_.Rest(step_.text, error_)) return false;
+    if (step_.text.empty()) {
+      error_ = "page-run needs a script to run in the page";
+      return false;
+    }
+    return true;
+  }
+  bool PageUntil() {
+    step_.op = Op::PageUntil;
+    step_.seconds = kDefaultUntilSeconds;
+    std::string what;
+    if (!c_.Word(what, error_)) return false;
+    if (what == "address") {
+      step_.check = ScriptStep::Check::PageAddress;
+    } else if (what == "text") {
+      step_.check = ScriptStep::Check::PageText;
+    } else {
+      error_ = "page-until waits for the page's address or text";
+      return false;
+    }
+    if (c_.AtEnd()) {
+      error_ = "page-until needs the text to wait for";
+      return false;
+    }
+    if (!c_.Word(step_.text, error_)) return false;
+    if (c_.AtEnd()) return true;
+    std::string word;
+    std::string seconds;
+    if (!c_.Word(word, error_) || word != "within" || !c_.Word(seconds, error_) ||
+        !ParseSeconds(seconds, step_.seconds) || !c_.AtEnd()) {
+      error_ = "page-until takes a quoted text, then optionally within SECONDS";
+      return false;
+    }
+    return true;
+  }
+  bool Pick() {
+    step_.op = Op::Pick;
+    if (!c_.Rest(step_.text, error_)) return false;
+    if (step_.text.empty()) {
+      error_ = "pick needs a file or cancel";
+      return false;
+    }
+    // A file named "cancel" is picked as ./cancel.
+    if (step_.text == "cancel") step_.text.clear();
     return true;
   }
 

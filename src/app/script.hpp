@@ -21,14 +21,18 @@ struct ScriptStep {
     Expect,
     ExpectScreen,
     Shot,
-    Dump
+    Dump,
+    PageRun,
+    PageUntil,
+    Pick
   };
-  enum class Check { Visible, Hidden, Enabled, Disabled, Text };
+  enum class Check { Visible, Hidden, Enabled, Disabled, Text, PageAddress, PageText };
 
   Op op = Op::Wait;
   int line = 0;
   std::string path;  // the view (Tap, Type, Clear, Until, Expect)
-  // typed text, text to find or compare, a marker's "data" text, key name, shot name, dump file
+  // typed text, text to find or compare, a marker's "data" text, key name, shot name, dump file,
+  // picked file (Pick; empty for a cancelled pick)
   std::string text;
   Check check = Check::Visible;
   double seconds = 0;  // Wait; Until's time limit
@@ -45,6 +49,9 @@ struct Script {
 //   wait SECONDS | until PATH visible|hidden|text=TEXT [within SECONDS] (10 s unless given)
 //   expect PATH visible|hidden|enabled|disabled|text=TEXT | expect-screen NAME|N | shot NAME
 //   dump FILE
+//   page-run TEXT | page-until address|text TEXT [within SECONDS] (the web page shown over the
+//   client: run a script in it; wait until its address or its text contains TEXT)
+//   pick FILE | pick cancel
 // TEXT is the rest of the line, or a quoted string in which \n, \t, \" and \\ are escapes.
 // Nothing on a malformed line: `error` names the line and the mistake.
 std::optional<Script> ParseScript(const std::string& name, const std::string& text,

@@ -59,6 +59,9 @@ std::string CheckText(const ScriptStep& step) {
       return "disabled";
     case Check::Text:
       return "text=" + Quote(step.text);
+    case Check::PageAddress:
+    case Check::PageText:
+      return "containing " + Quote(step.text);
   }
   return {};
 }
@@ -125,6 +128,9 @@ class Driver {
         const std::string* t = ShownText(view);
         return t == nullptr ? "no text" : "text=" + Quote(*t);
       }
+      case Check::PageAddress:
+      case Check::PageText:
+        break;  // page checks look at no view
     }
     return {};
   }
@@ -143,6 +149,9 @@ class Driver {
         const std::string* t = ShownText(view);
         return t != nullptr && *t == step.text;
       }
+      case Check::PageAddress:
+      case Check::PageText:
+        break;  // page checks look at no view
     }
     return false;
   }
@@ -192,6 +201,12 @@ class Driver {
         return Shot(step);
       case Op::Dump:
         return Dump(step);
+      case Op::PageRun:
+        return PageRun(step);
+      case Op::PageUntil:
+        return PageUntil(step);
+      case Op::Pick:
+        return Pick(step);
     }
     return Result::Ok;
   }
@@ -357,6 +372,41 @@ class Driver {
     out.close();
     if (!out) return Fail("to write the tree to " + step.text, "the file cannot be written");
     report_ << "dump " << step.text << "\n" << std::flush;
+    return Result::Ok;
+  }
+  Result PageRun(const ScriptStep& step) {
+    ScriptPage* page = host_.page();
+    if (page == nullptr || !page->Run(step.text)) {
+      return Fail("a web page shown to run the script in", "none");
+    }
+    // The script runs in the page's own process; the next frame is the earliest it can act.
+    return host_.Frame() ? Result::Ok : Result::Quit;
+  }
+  Result PageUntil(const ScriptStep& step) {
+    ScriptPage* page = host_.page();
+    if (page == nullptr) return Fail("a web view", "none on this device");
+    const bool address = step.check == Check::PageAddress;
+    const double deadline = host_.runtime().Time() + step.seconds;
+    for (;;) {
+      std::string seen;
+      if (page->Shown()) {
+        seen = address ? page->Address() : page->Text();
+        if (seen.find(step.text) != std::string::npos) return Result::Ok;
+      }
+      if (host_.runtime().Time() >= deadline) {
+        return Fail(std::string("the page's ") + (address ? "address" : "text") + " to contain " +
+                        Quote(step.text) + " within " + Seconds(step.seconds),
+                    page->Shown() ? Quote(seen) : "no page shown");
+      }
+      if (!host_.Frame()) return Result::Quit;
+    }
+  }
+  Result Pick(const ScriptStep& step) {
+    std::optional<std::string> file;
+    if (!step.text.empty()) file = step.text;
+    if (!host_.AnswerPick(std::move(file))) {
+      return Fail("a gallery that takes a scripted pick", "none in this run");
+    }
     return Result::Ok;
   }
 

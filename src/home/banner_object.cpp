@@ -10,6 +10,7 @@
 #include "platform/ui/image.hpp"
 #include "shell/app_manager.hpp"
 #include "shell/screen_context.hpp"
+#include "shell/web_address.hpp"
 
 namespace rorizar {
 namespace {
@@ -20,25 +21,6 @@ const Banner* BannerAt(const ScreenContext& ctx, std::int32_t index) {
   const auto& banners = manager->stocks.banners;
   if (static_cast<std::size_t>(index) >= banners.size()) return nullptr;
   return &banners[static_cast<std::size_t>(index)];
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
-// A banner link comes from the service and is handed to the device, which would act on any
-// scheme it knows (a dialler, a file, another app). Only web pages are what a banner promises.
-bool IsWebAddress(std::string_view url) {
-  for (std::string_view scheme : {"http://", "https://"}) {
-    if (StartsWithNoCase(url, scheme)) return url.size() > scheme.size();
-  }
-  return false;
 }
 
 }  // namespace

@@ -38,6 +38,10 @@ class FakeAppServices final : public AppServices {
     width_ = width;
     height_ = height;
   }
+  void SetFolders(std::string readOnlyFolder, std::string writableFolder) {
+    readOnly_ = std::move(readOnlyFolder);
+    writable_ = std::move(writableFolder);
+  }
   void SetActiveSceneName(std::string name) { sceneName_ = std::move(name); }
 
   int QuitCount() const { return quitCount_; }

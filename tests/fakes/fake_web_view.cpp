@@ -4,7 +4,7 @@
 
 namespace rorizar::fakes {
 
-class FakeWebView::Window final : public WebViewWindow {
+class FakeWebView::Window final : public EmbeddedWebView {
  public:
   Window(FakeWebView& owner, std::shared_ptr<WebViewRecord> record)
       : owner_(owner), record_(std::move(record)) {}
@@ -46,7 +46,8 @@ class FakeWebView::Window final : public WebViewWindow {
   std::shared_ptr<WebViewRecord> record_;
 };
 
-std::unique_ptr<WebViewWindow> FakeWebView::Create() {
+std::unique_ptr<EmbeddedWebView> FakeWebView::Create() {
+  if (!available_) return nullptr;
   auto record = std::make_shared<WebViewRecord>();
   windows_.push_back(record);
   return std::make_unique<Window>(*this, std::move(record));

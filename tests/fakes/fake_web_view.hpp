@@ -36,7 +36,7 @@ struct WebViewRecord {
 // they run in the next completions step, and not at all for a window that is gone.
 class FakeWebView final : public WebView {
  public:
-  std::unique_ptr<WebViewWindow> Create() override;
+  std::unique_ptr<EmbeddedWebView> Create() override;
   void DeliverCompletions() override;
 
   const std::vector<std::shared_ptr<WebViewRecord>>& Windows() const { return windows_; }
@@ -54,6 +54,8 @@ class FakeWebView final : public WebView {
   // once.
   void SetLoadsComplete(bool on) { loadsComplete_ = on; }
   std::size_t PendingCallbacks() const { return pending_.size(); }
+  // When off, Create gives nothing, as on a device without a display.
+  void SetAvailable(bool on) { available_ = on; }
 
  private:
   class Window;
@@ -64,6 +66,7 @@ class FakeWebView final : public WebView {
   std::deque<std::pair<std::weak_ptr<WebViewRecord>, std::function<void(const WebViewCallbacks&)>>>
       pending_;
   bool loadsComplete_ = false;
+  bool available_ = true;
 };
 
 }  // namespace rorizar::fakes

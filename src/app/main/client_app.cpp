@@ -14,6 +14,7 @@
 #include "app/frame_steps.hpp"
 #include "app/layout_loader.hpp"
 #include "app/script.hpp"
+#include "platform/desktop/gtk_host.hpp"
 #include "platform/ui/visual_tree.hpp"
 
 namespace rorizar {
@@ -106,6 +107,13 @@ bool ClientApp::Start() {
     }
     renderer_.SetScale(window_->Scale());
     app_->SetScreenSize(renderer_.PixelWidth(), renderer_.PixelHeight());
+    // The web view and the file chooser are GTK windows beside the client window; without GTK
+    // the client still runs and those two report themselves unavailable.
+    if (!GtkHost::Initialise()) log_->Warning("GTK cannot be initialised: no web view, no gallery");
+    SdlWindow* window = window_.get();
+    webView_->FollowWindow(
+        [window] { return std::optional<DisplayArea>(window->ScreenOnDisplay()); },
+        window->NativeWindow());
   }
   app_->SetCapturer(
       [this](const std::string& path, std::string& error) {
@@ -184,6 +192,9 @@ bool ClientApp::Frame() {
     if (nextFrame_ < now - frame) nextFrame_ = now;
     std::this_thread::sleep_until(nextFrame_);
   }
+  // What GTK reported since the last frame is queued now and delivered in this frame's
+  // completions step.
+  GtkHost::Pump();
   runtime_.RunFrame();
   return !app_->QuitRequested();
 }
@@ -221,6 +232,7 @@ void ClientApp::Shutdown() {
   scene_.reset();
   mapTiles_.reset();
   if (store_) store_->Flush();
+  webView_->FollowWindow(nullptr, 0);
   window_.reset();
 }
 

@@ -50,6 +50,11 @@ class ClientApp final : public ScriptHost {
   bool Frame() override;
   bool Shot(const std::string& path, std::string& source, std::string& error) override;
   std::string ScreenshotFolder() override { return screenshotFolder_; }
+  ScriptPage* page() override { return &page_; }
+  bool AnswerPick(std::optional<std::string> path) override {
+    gallery_.AnswerPick(std::move(path));
+    return true;
+  }
 
  private:
   bool Start();
@@ -76,7 +81,7 @@ class ClientApp final : public ScriptHost {
   std::unique_ptr<DesktopLocation> location_;
   std::unique_ptr<DesktopPermissions> permissions_;
   std::unique_ptr<DesktopWebView> webView_;
-  DesktopGallery gallery_;
+  DesktopGallery gallery_{MakeDesktopFileChooser()};
   DesktopPush push_;
   std::unique_ptr<DesktopLocalisation> localisation_;
   std::unique_ptr<DesktopAppServices> app_;
@@ -91,6 +96,19 @@ class ClientApp final : public ScriptHost {
   std::unique_ptr<MapTiles> mapTiles_;
   std::unique_ptr<InputRouter> router_;
   bool shutDown_ = false;
+
+  class Page final : public ScriptPage {
+   public:
+    explicit Page(ClientApp& app) : app_(app) {}
+    bool Shown() override { return app_.webView_->PageShown(); }
+    bool Run(const std::string& script) override { return app_.webView_->RunInPage(script); }
+    std::string Address() override { return app_.webView_->PageAddress(); }
+    std::string Text() override { return app_.webView_->PageText(); }
+
+   private:
+    ClientApp& app_;
+  };
+  Page page_{*this};
 };
 
 // The layout folder next to the executable or its parents ("layout" when there is none).

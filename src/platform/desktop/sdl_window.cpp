@@ -1,6 +1,7 @@
 #include "platform/desktop/sdl_window.hpp"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <cmath>
@@ -198,6 +199,26 @@ void SdlWindow::Present(const SceneRenderer& renderer, bool changed) {
   SDL_FreeSurface(wrapped);
   SDL_UpdateWindowSurface(window_);
   needsFull_ = false;
+}
+
+DisplayArea SdlWindow::ScreenOnDisplay() const {
+  int x = 0;
+  int y = 0;
+  SDL_GetWindowPosition(window_, &x, &y);
+  const float ratio = pointerRatio_ > 0 ? pointerRatio_ : 1;
+  return DisplayArea{x + static_cast<int>(std::lround(offsetX_ / ratio)),
+                     y + static_cast<int>(std::lround(offsetY_ / ratio)),
+                     static_cast<int>(std::lround(pixelW_ / ratio)),
+                     static_cast<int>(std::lround(pixelH_ / ratio))};
+}
+
+unsigned long SdlWindow::NativeWindow() const {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+    return static_cast<unsigned long>(info.info.x11.window);
+  }
+  return 0;
 }
 
 bool SdlWindow::Capture(const std::string& path, std::string& error) {

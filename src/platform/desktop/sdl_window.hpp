@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/desktop/desktop_web_view.hpp"
 #include "platform/desktop/scene_renderer.hpp"
 #include "platform/ui/input_router.hpp"
 
@@ -31,6 +32,10 @@ class SdlWindow {
   bool PumpEvents(InputRouter& router);
   // Shows the renderer's surface; draws only when the surface changed or the window needs it.
   void Present(const SceneRenderer& renderer, bool changed);
+  // Where the phone screen is on the display now, in display pixels.
+  DisplayArea ScreenOnDisplay() const;
+  // The window system's id of the window (an X11 window), 0 where there is none.
+  unsigned long NativeWindow() const;
   // Saves what the window shows of the phone screen, read back from the window, as PNG.
   bool Capture(const std::string& path, std::string& error);
 

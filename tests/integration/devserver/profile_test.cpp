@@ -54,7 +54,8 @@ TEST_F(ProfileTest, UpdateStoresWhatTheCustomerMayChangeAndNothingElse) {
   user.smsMailing = true;
   // Fields that are the service's, not the customer's:
   user.pointsCount = 9999;
-  user.phone = "79990000000";
+  // The same number as the sign-in's, written as a person would.
+  user.phone = "+7 (900) 123-45-67";
   user.cards = std::vector<Card>{Card{"•••• 0000", "forged"}};
   user.tel_support = "+70000000000";
 
@@ -90,6 +91,19 @@ TEST_F(ProfileTest, UpdateStoresWhatTheCustomerMayChangeAndNothingElse) {
   EXPECT_EQ(partial.email, "new@example.org");
   EXPECT_EQ(partial.fullname, "Иван Петров");
   EXPECT_EQ(partial.region, (Region{1, "Екатеринбург"}));
+}
+
+TEST_F(ProfileTest, AnotherPhoneIsRefusedAndChangesNothing) {
+  const auto token = SignIn();
+  User user = CurrentUser(token);
+  user.fullname = "Пётр";
+  user.phone = "79990000000";
+  const auto reply = Http().PostJson("/api/v1/user/update", ToJson(user), {TokenHeader(token)});
+  EXPECT_EQ(reply.status, 400) << reply.body;
+  EXPECT_NE(reply.body.find("phone"), std::string::npos) << reply.body;
+  const User stored = CurrentUser(token);
+  EXPECT_EQ(stored.phone, "79001234567");
+  EXPECT_NE(stored.fullname, "Пётр") << "a refused update changes no field";
 }
 
 TEST_F(ProfileTest, PromotionsFollowTheCityAndTheirPicturesDecode) {

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <regex>
@@ -382,6 +383,58 @@ TEST_F(EndToEnd, SignInPastAWrongCodeReachesHomeAndTheNextStartOpensThere) {
   EXPECT_EQ(again[0], "GET /api/v1/user 200") << Joined(again);
   EXPECT_EQ(Count(again, "POST /api/v1/register 200") + Count(again, "POST /api/v1/login 200"), 0)
       << Joined(again);
+}
+
+// The profile edited through its controls (the birth date through the picker) is what the
+// backend keeps and what the next start shows; feedback goes with its photo; logout ends on the
+// phone entry.
+TEST_F(EndToEnd, ProfileEditsLastFeedbackCarriesItsPhotoAndLogoutSignsOut) {
+  const std::string token = Service().SignIn(kPhone);
+  ASSERT_EQ(Service().PostJson("/api/v1/user/update", R"({"birthday":"10.10.1990"})", token).status,
+            200);
+  // A photo as a gallery holds one: a PNG, which the client sends on as a JPEG.
+  Picture photo(64, 48);
+  for (int y = 0; y < photo.Height(); ++y) {
+    for (int x = 0; x < photo.Width(); ++x) {
+      photo.SetPixel(x, y,
+                     0xFF000000u | static_cast<std::uint32_t>(x * 4) << 16 |
+                         static_cast<std::uint32_t>(y * 5) << 8 | 0x80u);
+    }
+  }
+  DesktopPictures codecs;
+  const auto png = codecs.EncodePng(photo);
+  ASSERT_TRUE(png);
+  {
+    std::ofstream out(Folder() + "/photo.jpg", std::ios::binary);
+    out << *png;
+  }
+
+  ProgramResult r = RunClient("end_to_end_quick_sign_in.script");
+  ASSERT_EQ(r.exitCode, 0) << Digest(r);
+  r = RunClient("end_to_end_profile.script");
+  ASSERT_EQ(r.exitCode, 0) << Digest(r);
+  const User kept = Service().Customer(token);
+  EXPECT_EQ(kept.fullname, "Иван Петров");
+  EXPECT_EQ(kept.email, "ivan@example.org");
+  EXPECT_EQ(kept.birthday, "12.09.1981");
+  EXPECT_TRUE(kept.emailMailing);
+  EXPECT_FALSE(kept.smsMailing);
+  const auto edits = RequestsOfLastRun();
+  EXPECT_GE(Count(edits, "POST /api/v1/user/update 200"), 4) << Joined(edits);
+
+  r = RunClient("end_to_end_profile_again.script");
+  ASSERT_EQ(r.exitCode, 0) << Digest(r);
+  // The preview showed the picked photo before it was sent.
+  const Screenshot attached(Shot("end_to_end_profile_again.script", "03-feedback"));
+  ASSERT_TRUE(attached.Ok());
+  const std::array<double, 4> preview{30, 302, 120, 120};
+  EXPECT_TRUE(ExpectPictureShown(attached, preview, preview, *png, "photo.jpg"));
+
+  const auto requests = RequestsOfLastRun();
+  EXPECT_EQ(Count(requests, "POST /api/v1/feedback 200"), 1) << Joined(requests);
+  EXPECT_EQ(Count(requests, "GET /api/v1/logout 200"), 1) << Joined(requests);
+  EXPECT_NE(ServerLog().find(" with a picture"), std::string::npos)
+      << "the feedback was stored with its photo";
 }
 
 // The purchase history made beforehand, then the specials with their pictures.

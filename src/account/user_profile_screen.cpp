@@ -1,0 +1,286 @@
+#include "account/user_profile_screen.hpp"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "account/profile_card_row.hpp"
+#include "backend/json.hpp"
+#include "backend/store_keys.hpp"
+#include "backend/web_handler.hpp"
+#include "platform/platform.hpp"
+#include "platform/runtime/runtime.hpp"
+#include "platform/runtime/waits.hpp"
+#include "shell/app_manager.hpp"
+#include "shell/screen_context.hpp"
+#include "shell/screens.hpp"
+#include "shell/web_address.hpp"
+
+namespace rorizar {
+namespace {
+
+constexpr double kPhonePollSeconds = 0.01;
+
+// The record keeps the gender word of the language that was current when it was chosen.
+std::optional<std::string> GenderWord(const std::string& language, std::int32_t choice) {
+  if (choice != 0 && choice != 1) return std::nullopt;
+  if (language == "English") return choice == 0 ? "Male" : "Female";
+  if (language == "Russian") return choice == 0 ? "Мужской" : "Женский";
+  return std::nullopt;
+}
+
+bool PhoneKnown(const ScreenContext& ctx) {
+  if (ctx.FindWeb() == nullptr) return false;
+  const AppManager* manager = ctx.FindManager();
+  if (manager == nullptr || !manager->userInfo.user) return false;
+  const auto& phone = manager->userInfo.user->phone;
+  return phone.has_value() && !phone->empty();
+}
+
+bool HasToken(const AppManager& manager) {
+  const auto& token = manager.userInfo.access_token;
+  return token.has_value() && !token->empty();
+}
+
+// An address is stored only when it looks like one: an "@", a dot and no space.
+bool AcceptableEmail(const std::string& text) {
+  return !text.empty() && text.find('@') != std::string::npos &&
+         text.find('.') != std::string::npos && text.find(' ') == std::string::npos;
+}
+
+User& CustomerOf(AppManager& manager) {
+  if (!manager.userInfo.user) manager.userInfo.user = User{};
+  return *manager.userInfo.user;
+}
+
+void Hide(const Weak<View>& view) {
+  if (View* v = view.Get()) v->SetActive(false);
+}
+
+}  // namespace
+
+void UserProfileScreen::OnEnable() {
+  // Spawned, not a routine: leaving the screen does not cancel a filling already under way.
+  Spawn(InitializeScreen());
+}
+
+Task<void> UserProfileScreen::InitializeScreen() {
+  isInitializing = true;
+  Hide(datePicker);
+  const ScreenContext ctx(*this);
+  const Weak<UserProfileScreen> self = WeakAs(this);
+  // The screen fills only once a phone number is known; the record itself is not fetched here.
+  while (!PhoneKnown(ctx)) {
+    ctx.Check();
+    SecondsWait step = Seconds(kPhonePollSeconds);
+    co_await step;
+  }
+  UserProfileScreen* screen = self.Get();
+  if (screen == nullptr) co_return;
+  screen->Fill(CustomerOf(ctx.Manager()));
+}
+
+void UserProfileScreen::Fill(const User& user) {
+  Hide(genderPicker);
+  Hide(webViewWindow);
+  Hide(SBPage);
+  if (View* popUp = registerPopUp.Get()) {
+    popUp->SetActive(user.phone.value_or("") == RecordDefaults::Phone());
+  }
+
+  const std::string language = platform().localisation.CurrentLanguage();
+  if (Label* label = gender.Get(); label != nullptr && user.gender && !user.gender->empty()) {
+    // Only the exact word of the current language reads as male; any other word, including the
+    // other language's, shows as female.
+    if (language == "Russian") {
+      label->text = *user.gender == "Мужской" ? "Мужской" : "Женский";
+    } else if (language == "English") {
+      label->text = *user.gender == "Male" ? "Male" : "Female";
+    }
+  }
+  if (TextInput* field = userName.Get();
+      field != nullptr && user.fullname && !user.fullname->empty()) {
+    field->SetText(*user.fullname);
+  }
+  if (Label* label = city.Get(); label != nullptr && user.region) {
+    label->text = user.region->name.value_or("");
+  }
+  if (TextInput* field = email.Get(); field != nullptr && user.email && !user.email->empty()) {
+    field->SetText(*user.email);
+  }
+  if (Label* label = birthDate.Get()) label->text = user.birthday.value_or("");
+  if (Label* label = phoneNumber.Get()) label->text = user.phone.value_or("");
+  // Their change handlers run and do nothing while isInitializing is set.
+  if (Toggle* toggle = smsMailing.Get()) toggle->SetIsOn(user.smsMailing);
+  if (Toggle* toggle = emailMailing.Get()) toggle->SetIsOn(user.emailMailing);
+
+  if (user.cards) RebuildCardRows(*user.cards);
+  isInitializing = false;
+}
+
+void UserProfileScreen::RebuildCardRows(const std::vector<Card>& cards) {
+  View* parent = cardsParent.Get();
+  if (parent == nullptr) {
+    platform().log.Error("UserProfileScreen: no container for the card rows");
+    return;
+  }
+  ClearChildren(*parent);
+  if (cards.empty()) return;
+  if (!cardRowTemplate) {
+    platform().log.Error("UserProfileScreen: no card row template");
+    return;
+  }
+  const Weak<UserProfileScreen> self = WeakAs(this);
+  // Rows stack from the top of the container down, in list order; a scrolling container shows
+  // the ones below its bottom edge.
+  float top = parent->size().y;
+  for (const Card& card : cards) {
+    View& row = Instantiate(*cardRowTemplate, *parent);
+    top -= row.size().y;
+    row.SetLocalPosition(Vec2{row.localPosition().x, top});
+    std::vector<ProfileCardRow*> controllers;
+    row.GetComponentsInChildren(controllers, true);
+    if (controllers.empty()) {
+      platform().log.Error("UserProfileScreen: the card row template has no card row controller");
+      continue;
+    }
+    controllers.front()->PrefInitialize(card);
+    controllers.front()->SetUserProfileScreen(self);
+  }
+}
+
+Task<void> UserProfileScreen::UpdateUser() {
+  const ScreenContext ctx(*this);
+  const Weak<UserProfileScreen> self = WeakAs(this);
+  Log& log = platform().log;
+  KeyValueStore& store = platform().store;
+  if (!HasToken(ctx.Manager())) {
+    log.Warning("no token");
+    co_return;
+  }
+  ReplyCallback onReply = [ctx, &store, &log](const std::string& reply) {
+    AppManager* m = ctx.FindManager();
+    if (m == nullptr) return;
+    // A refused token reaches here too, after the sign-out cleared the session and the store;
+    // its reply is no customer record, and the cleared store must stay clear.
+    if (!HasToken(*m)) return;
+    FromJsonOverwrite(reply, m->userInfo);
+    store.SetString(StoreKey::kUserInfo, ToJson(m->userInfo));
+    if (!store.Flush()) log.Error("UpdateUser: the session could not be written to the store");
+  };
+  const std::string body = ToJson(CustomerOf(ctx.Manager()));
+  co_await ctx.Step(ctx.Web().UpdateUserWrapper(std::move(onReply), body));
+  UserProfileScreen* screen = self.Get();
+  if (screen == nullptr) co_return;
+  co_await ctx.Step(screen->InitializeScreen());
+}
+
+void UserProfileScreen::UpdateWrapper() {
+  Spawn(UpdateUser());
+}
+
+void UserProfileScreen::SaveUserToStore() {
+  AppManager* manager = ScreenContext(*this).FindManager();
+  if (manager == nullptr) {
+    platform().log.Error("SaveUserToStore: no manager");
+    return;
+  }
+  KeyValueStore& store = platform().store;
+  store.SetString(StoreKey::kUserInfo, ToJson(manager->userInfo));
+  if (!store.Flush()) platform().log.Error("SaveUserToStore: the store could not be written");
+}
+
+void UserProfileScreen::ShowDatePicker() {
+  if (View* picker = datePicker.Get()) picker->SetActive(true);
+}
+
+void UserProfileScreen::ShowGenderPicker() {
+  if (View* picker = genderPicker.Get()) picker->SetActive(true);
+}
+
+void UserProfileScreen::NameEndEdit() {
+  if (AppManager* manager = ScreenContext(*this).FindManager()) {
+    // An emptied field keeps the name the customer had.
+    if (const TextInput* field = userName.Get(); field != nullptr && !field->text().empty()) {
+      CustomerOf(*manager).fullname = field->text();
+    }
+  }
+  Spawn(UpdateUser());
+}
+
+void UserProfileScreen::EmailEdit() {
+  if (AppManager* manager = ScreenContext(*this).FindManager()) {
+    if (const TextInput* field = email.Get(); field != nullptr && AcceptableEmail(field->text())) {
+      CustomerOf(*manager).email = field->text();
+    }
+  }
+  Spawn(UpdateUser());
+}
+
+void UserProfileScreen::BDateEdit() {
+  // The picker has already written the chosen date into the record.
+  Spawn(UpdateUser());
+}
+
+void UserProfileScreen::SMSToggle() {
+  if (isInitializing) return;
+  AppManager* manager = ScreenContext(*this).FindManager();
+  const Toggle* toggle = smsMailing.Get();
+  if (manager != nullptr && toggle != nullptr) CustomerOf(*manager).smsMailing = toggle->isOn();
+  Spawn(UpdateUser());
+}
+
+void UserProfileScreen::EmailToggle() {
+  if (isInitializing) return;
+  AppManager* manager = ScreenContext(*this).FindManager();
+  const Toggle* toggle = emailMailing.Get();
+  if (manager != nullptr && toggle != nullptr) CustomerOf(*manager).emailMailing = toggle->isOn();
+  Spawn(UpdateUser());
+}
+
+void UserProfileScreen::GenderEdit(std::int32_t choice) {
+  AppManager* manager = ScreenContext(*this).FindManager();
+  const auto word = GenderWord(platform().localisation.CurrentLanguage(), choice);
+  if (manager != nullptr && word) CustomerOf(*manager).gender = *word;
+  Spawn(UpdateUser());
+}
+
+void UserProfileScreen::SocialButton(std::string url) {
+  AppManager* manager = ScreenContext(*this).FindManager();
+  if (manager == nullptr) return;
+  const User& user = CustomerOf(*manager);
+  const std::optional<std::string>* link = nullptr;
+  if (url == "vk") link = &user.vk_support;
+  if (url == "fb") link = &user.fb_support;
+  if (url == "in") link = &user.in_support;
+  if (link == nullptr) return;
+  const std::string address = link->value_or("");
+  if (!IsWebAddress(address)) {
+    // The address itself stays out of the log: it is outside input, and may hold anything.
+    platform().log.Warning("SocialButton: the \"" + url +
+                           "\" link is not a web address; nothing is opened");
+    return;
+  }
+  platform().app.OpenURL(address);
+}
+
+Task<void> UserProfileScreen::Logout() {
+  const ScreenContext ctx(*this);
+  KeyValueStore& store = platform().store;
+  Log& log = platform().log;
+  ReplyCallback onReply = [ctx, &store, &log](const std::string&) {
+    AppManager* manager = ctx.FindManager();
+    if (manager == nullptr) return;
+    manager->SwitchScreen(Screen::PhoneEntry);
+    if (View* bar = manager->bottomBar.Get()) bar->SetActive(false);
+    store.DeleteAll();
+    // Written through, so the session does not come back at the next start after a crash.
+    if (!store.Flush()) log.Error("Logout: the cleared store could not be written");
+    manager->userInfo = UserInfo{};
+    manager->userInfo.user = User{};
+  };
+  co_await ctx.Step(ctx.Web().LogoutWrapper(std::move(onReply)));
+}
+
+}  // namespace rorizar

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/image.hpp"
+#include "tests/fakes/fake_pictures.hpp"
+#include "tests/unit/account/account_fixture.hpp"
+
+namespace rorizar::account_test {
+namespace {
+
+using fakes::FakePictures;
+
+constexpr const char* kMessage = "FeedbackScreen/Message";
+constexpr const char* kPreview = "FeedbackScreen/Attach/Preview";
+constexpr const char* kThanks = "FeedbackScreen/Thanks";
+
+class Feedback : public AccountTest {
+ public:
+  Feedback() { SignedInOn(kFeedbackScreen); }
+
+  // A file in the test's folder holding `bytes`, as the gallery would hand it over.
+  std::string File(const std::string& name, const std::string& bytes) {
+    const auto path = std::filesystem::path(::testing::TempDir()) / ("feedback_" + name);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+  }
+  // Picks through the attach control and answers the pick with `path`.
+  void Pick(std::optional<std::string> path) {
+    ASSERT_TRUE(client->Tap("FeedbackScreen/Attach"));
+    client->Frames(1);
+    ASSERT_TRUE(client->fakes.gallery.AnswerPick(std::move(path)));
+    client->Frames(1);
+  }
+  void Write(const std::string& message) { client->Get<TextInput>(kMessage)->SetText(message); }
+  void Send() {
+    ASSERT_TRUE(client->Tap("FeedbackScreen/Send"));
+    client->Frames(1);
+  }
+  const Picture* Preview() { return client->Get<Image>(kPreview)->picture.get(); }
+  // The JPEG the fake encodes for a picture of one colour.
+  static std::string Jpeg(int width, int height, std::uint32_t argb) {
+    return FakePictures::Bytes(width, height, argb);
+  }
+};
+
+struct SentPart {
+  std::string name, content, fileName, contentType;
+  friend bool operator==(const SentPart&, const SentPart&) = default;
+};
+
+std::vector<SentPart> Parts(const HttpRequest& request) {
+  std::vector<SentPart> parts;
+  for (const auto& part : request.multipart.value_or(std::vector<MultipartPart>{})) {
+    parts.push_back({part.name, part.data, part.fileName, part.contentType});
+  }
+  return parts;
+}
+
+TEST_F(Feedback, APhotoAndAMessageGoInOneRequestPhotoFirstAndTheReplyEmptiesTheForm) {
+  client->fakes.http.HoldAll(true);
+  Pick(File("red.png", FakePictures::Bytes(4, 3, 0xFFFF0000u)));
+  ASSERT_NE(Preview(), nullptr);
+  EXPECT_EQ(Preview()->Width(), 4);
+  Write("Водомат не наливает");
+  Send();
+
+  ASSERT_EQ(Sent(kFeedbackUrl).size(), 1u);
+  const HttpRequest request = Sent(kFeedbackUrl)[0];
+  EXPECT_EQ(request.method, "POST");
+  EXPECT_EQ(FakeHttp::Header(request, "Token"), "token-1");
+  EXPECT_EQ(Parts(request), (std::vector<SentPart>{
+                                {"feedbackImage", Jpeg(4, 3, 0xFFFF0000u), "name.jpg", "image/jpg"},
+                                {"text", "Водомат не наливает", "", ""}}));
+  ASSERT_EQ(client->fakes.pictures.Encodings().size(), 1u);
+  EXPECT_EQ(client->fakes.pictures.Encodings()[0].format, FakePictures::Encoding::Format::Jpeg);
+  EXPECT_EQ(client->fakes.pictures.Encodings()[0].quality, 100);
+  // Until the reply the form keeps its content.
+  EXPECT_EQ(client->Text(kMessage), "Водомат не наливает");
+  EXPECT_FALSE(client->Visible(kThanks));
+
+  ASSERT_TRUE(client->fakes.http.ReleaseFirst(kFeedbackUrl));
+  client->Frames(2);
+  EXPECT_EQ(client->Text(kMessage), "");
+  EXPECT_EQ(Preview(), nullptr) << "the preview is back to its own look";
+  EXPECT_FALSE(feedback().image.has_value());
+  EXPECT_EQ(client->Get<Animator>(kThanks)->Count("play:ThanksForFeedbackPopup"), 1);
+  client->RunFor(0.5);
+  EXPECT_TRUE(client->Visible(kThanks));
+  client->RunFor(FeedbackScreen::kThanksSeconds + 0.5);
+  EXPECT_FALSE(client->Visible(kThanks)) << "the thanks are a short confirmation";
+
+  Write("И ещё одно");
+  Send();
+  ASSERT_EQ(Sent(kFeedbackUrl).size(), 2u);
+  EXPECT_EQ(Parts(Sent(kFeedbackUrl)[1]), (std::vector<SentPart>{{"text", "И ещё одно", "", ""}}));
+}
+
+TEST_F(Feedback, AnEmptyMessageIsNeverSentAndKeepsThePhoto) {
+  Pick(File("blue.png", FakePictures::Bytes(2, 2, 0xFF0000FFu)));
+  Send();
+  EXPECT_TRUE(Sent(kFeedbackUrl).empty());
+  EXPECT_TRUE(client->fakes.log.Contains("Something went fucking wrong"));
+  EXPECT_EQ(feedback().image, Jpeg(2, 2, 0xFF0000FFu));
+  EXPECT_NE(Preview(), nullptr);
+}
+
+TEST_F(Feedback, PickingAsksTheGalleryForOneJpegOfAtMost6000AndLogsTheOutcome) {
+  client->fakes.gallery.SetPermission(GalleryPermission::ShouldAsk);
+  Pick(std::nullopt);
+  ASSERT_EQ(client->fakes.gallery.Picks().size(), 1u);
+  const auto& pick = client->fakes.gallery.Picks()[0];
+  EXPECT_EQ(pick.title, "Select a JPG image");
+  EXPECT_EQ(pick.contentType, "image/jpg");
+  EXPECT_EQ(pick.maxSize, 6000);
+  EXPECT_TRUE(client->fakes.log.Contains("Permission result: ShouldAsk"));
+}
+
+TEST_F(Feedback, ACancelledOrFailedPickLeavesTheAttachmentAndPreview) {
+  Pick(File("first.png", FakePictures::Bytes(2, 2, 0xFF00FF00u)));
+  const auto attached = feedback().image;
+  const Picture* shown = Preview();
+  ASSERT_TRUE(attached.has_value());
+
+  const struct {
+    const char* name;
+    std::optional<std::string> path;
+    const char* logged;
+  } cases[] = {
+      {"Cancelled", std::nullopt, nullptr},
+      {"NotAPicture", File("notes.txt", "just some text"), "Couldn't load texture from "},
+      {"Missing", (std::filesystem::path(::testing::TempDir()) / "feedback_gone.jpg").string(),
+       "Couldn't load texture from "},
+      // Beyond what the picture codecs take: refused the same way.
+      {"TooLarge", File("huge.png", FakePictures::Bytes(9000, 1, 0xFF000000u)),
+       "Couldn't load texture from "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    client->fakes.log.Clear();
+    Pick(c.path);
+    EXPECT_TRUE(client->fakes.log.Contains("Image path: " + c.path.value_or("")));
+    if (c.logged) {
+      EXPECT_TRUE(client->fakes.log.Contains(c.logged + *c.path));
+    }
+    EXPECT_EQ(feedback().image, attached);
+    EXPECT_EQ(Preview(), shown);
+  }
+}
+
+TEST_F(Feedback, ASecondPickReplacesTheFirst) {
+  Pick(File("one.png", FakePictures::Bytes(2, 2, 0xFF111111u)));
+  Pick(File("two.png", FakePictures::Bytes(3, 1, 0xFF222222u)));
+  EXPECT_EQ(feedback().image, Jpeg(3, 1, 0xFF222222u));
+  EXPECT_EQ(Preview()->Width(), 3);
+  Write("Два фото");
+  Send();
+  ASSERT_EQ(Sent(kFeedbackUrl).size(), 1u);
+  EXPECT_EQ(Parts(Sent(kFeedbackUrl)[0]).front().content, Jpeg(3, 1, 0xFF222222u));
+}
+
+TEST_F(Feedback, APictureLargerThan6000IsScaledToFitBeforeEncoding) {
+  Pick(File("wide.png", FakePictures::Bytes(6600, 30, 0xFF3366CCu)));
+  ASSERT_EQ(client->fakes.pictures.Encodings().size(), 1u);
+  EXPECT_EQ(client->fakes.pictures.Encodings()[0].width, 6000);
+  EXPECT_EQ(client->fakes.pictures.Encodings()[0].height, 27);
+  EXPECT_EQ(feedback().image, Jpeg(6000, 27, 0xFF3366CCu)) << "averaging one colour keeps it";
+}
+
+TEST_F(Feedback, TheFormSurvivesLeavingAndComingBack) {
+  Pick(File("kept.png", FakePictures::Bytes(2, 2, 0xFF444444u)));
+  Write("Черновик");
+  manager().SwitchScreen(kSettingsScreen);
+  client->Frames(1);
+  manager().SwitchScreen(kFeedbackScreen);
+  client->Frames(1);
+  EXPECT_EQ(client->Text(kMessage), "Черновик");
+  EXPECT_EQ(feedback().image, Jpeg(2, 2, 0xFF444444u));
+}
+
+TEST_F(Feedback, EveryReplyEmptiesTheFormAndThanksAgain) {
+  client->fakes.http.HoldAll(true);
+  Write("Первое");
+  Send();
+  Write("Второе");
+  Send();
+  ASSERT_EQ(Sent(kFeedbackUrl).size(), 2u);
+  client->fakes.http.ReleaseAll();
+  client->Frames(2);
+  EXPECT_EQ(client->Text(kMessage), "");
+  EXPECT_EQ(client->Get<Animator>(kThanks)->Count("play:ThanksForFeedbackPopup"), 2);
+}
+
+}  // namespace
+}  // namespace rorizar::account_test

@@ -1,0 +1,200 @@
+#include "purchase/card_row.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "account/user_profile_screen.hpp"
+#include "backend/json.hpp"
+#include "purchase/web_view_window.hpp"
+#include "shell/app_manager.hpp"
+#include "tests/fakes/client_harness.hpp"
+#include "tests/fakes/record_defaults_guard.hpp"
+
+namespace rorizar {
+namespace {
+
+using fakes::ClientHarness;
+using fakes::FakeHttp;
+
+const std::string kService = "http://127.0.0.1:8080";
+const std::string kBindUrl = kService + "/api/v1/user/cards/bind";
+const std::string kUnbindUrl = kService + "/api/v1/user/cards/unbind";
+const std::string kUpdateUrl = kService + "/api/v1/user/update";
+constexpr std::int32_t kProfileScreen = 6;
+
+// The profile reduced to what the cards need: the container, the row template, the add-card
+// button and the page overlay; the rest of the real layout stays as it is.
+const char* kProfileLayout = R"({
+  "name": "ProfileScreen",
+  "active": false,
+  "rect": [0, 0, 390, 844],
+  "components": [
+    {"type": "Canvas"},
+    {"type": "UserProfileScreen", "cardsParent": {"ref": "Cards"},
+     "cardRowTemplate": {"prefab": "CardRow"}, "webViewWindow": {"ref": "/WebViewWindow"}}
+  ],
+  "children": [
+    {"name": "Cards", "rect": [24, 270, 342, 300]},
+    {"name": "AddCard", "rect": [24, 226, 342, 38],
+     "components": [{"type": "Image"}, {"type": "Button", "onClick": "UserProfileScreen.BindCardAsync"}]}
+  ]
+})";
+
+std::string UserWithCards(const std::vector<Card>& cards) {
+  UserInfo info;
+  info.access_token = "token-1";
+  info.user = User{};
+  info.user->phone = "79001112233";
+  info.user->cards = cards;
+  return ToJson(info);
+}
+
+Card MakeCard(const std::string& mask, const std::string& id) {
+  Card card;
+  card.mask = mask;
+  card.bindingId = id;
+  return card;
+}
+
+class CardsTest : public ::testing::Test {
+ protected:
+  CardsTest() : client(Options()) {
+    client.fakes.store.SetString("userInfo", UserWithCards({MakeCard("•••• 1111", "bind-1"),
+                                                            MakeCard("•••• 2222", "bind-2")}));
+    client.fakes.http.SetHandler([this](const HttpRequest& request) {
+      auto it = replies.find(request.url);
+      return it == replies.end() ? FakeHttp::Ok("{}") : FakeHttp::Ok(it->second);
+    });
+    client.scene->Start();
+    client.Frames(1);
+    Manager().SwitchScreen(kProfileScreen);
+    client.RunFor(0.5);
+  }
+
+  static ClientHarness::Options Options() {
+    ClientHarness::Options options;
+    options.start = false;
+    const LayoutFiles real = LayoutFolder(ClientHarness::LayoutDir());
+    options.files = [real](const std::string& path) -> std::optional<std::string> {
+      if (path == "screens/profile.json") return std::string(kProfileLayout);
+      return real(path);
+    };
+    return options;
+  }
+
+  AppManager& Manager() { return *client.Get<AppManager>("AppManager"); }
+
+  // The rows the profile shows now, top to bottom as made.
+  std::vector<CardRow*> Rows() {
+    std::vector<CardRow*> rows;
+    for (const auto& child : client.Find("ProfileScreen/Cards")->children()) {
+      if (child->Destroyed()) continue;
+      if (CardRow* row = child->GetComponent<CardRow>()) rows.push_back(row);
+    }
+    return rows;
+  }
+  std::vector<std::string> RowMasks() {
+    std::vector<std::string> masks;
+    for (CardRow* row : Rows()) masks.push_back(row->cardMask ? row->cardMask->text : "?");
+    return masks;
+  }
+  void TapDelete(std::size_t index) {
+    ASSERT_LT(index, Rows().size());
+    ASSERT_TRUE(Rows()[index]->deleteButton->Click());
+  }
+
+  fakes::RecordDefaultsGuard reset;
+  std::map<std::string, std::string> replies;
+  ClientHarness client;
+};
+
+TEST_F(CardsTest, DeletingACardSendsOnlyItsBindingAndShowsTheRepliedCards) {
+  ASSERT_EQ(RowMasks(), (std::vector<std::string>{"•••• 1111", "•••• 2222"}));
+  replies[kUnbindUrl] = UserWithCards({MakeCard("•••• 1111", "bind-1")});
+  TapDelete(1);
+  client.RunFor(0.5);
+
+  const auto sent = client.fakes.http.SentTo(kUnbindUrl);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].method, "POST");
+  EXPECT_EQ(sent[0].body, std::optional<std::string>(R"({"cardBindingId":"bind-2"})"));
+  EXPECT_EQ(RowMasks(), (std::vector<std::string>{"•••• 1111"}));
+  ASSERT_TRUE(Manager().userInfo.user && Manager().userInfo.user->cards);
+  EXPECT_EQ(Manager().userInfo.user->cards->size(), 1u);
+  // The reply carried no token: the session keeps its own.
+  EXPECT_EQ(Manager().userInfo.access_token, std::optional<std::string>("token-1"));
+}
+
+TEST_F(CardsTest, AnUnbindingReplyThatDoesNotDecodeChangesNothing) {
+  replies[kUnbindUrl] = "<html>oops</html>";
+  TapDelete(0);
+  client.RunFor(0.5);
+
+  EXPECT_EQ(client.fakes.http.SentTo(kUnbindUrl).size(), 1u);
+  EXPECT_EQ(RowMasks(), (std::vector<std::string>{"•••• 1111", "•••• 2222"}));
+  EXPECT_EQ(Manager().userInfo.user->cards->size(), 2u);
+}
+
+TEST_F(CardsTest, BindingOpensTheRepliedFormUnchangedButForSpaces) {
+  replies[kBindUrl] = R"({"formUrl":"https://bank.test/cards/form/ab cd?x=1"})";
+  ASSERT_TRUE(client.Tap("ProfileScreen/AddCard"));
+  client.RunFor(0.5);
+
+  const auto sent = client.fakes.http.SentTo(kBindUrl);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].method, "POST");
+  EXPECT_FALSE(sent[0].body.has_value());
+  EXPECT_TRUE(client.Visible("WebViewWindow"));
+  const auto page = client.fakes.webView.LastWindow();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->loads, (std::vector<std::string>{"https://bank.test/cards/form/ab%20cd?x=1"}));
+}
+
+TEST_F(CardsTest, ABindingReplyWithoutAFormShowsTheOverlayAndOpensNothing) {
+  for (const std::string reply : {R"({})", R"({"formUrl":""})", "not json"}) {
+    replies[kBindUrl] = reply;
+    client.Find("WebViewWindow")->SetActive(false);
+    ASSERT_TRUE(client.Tap("ProfileScreen/AddCard"));
+    client.RunFor(0.5);
+    EXPECT_TRUE(client.Visible("WebViewWindow")) << reply;
+    EXPECT_TRUE(client.fakes.webView.Windows().empty()) << reply;
+  }
+}
+
+TEST_F(CardsTest, ARefusedSessionOpensNoPageOverTheSignIn) {
+  client.fakes.http.SetHandler([](const HttpRequest& request) {
+    return request.url == kBindUrl ? FakeHttp::Status(403, R"({"error":"expired"})")
+                                   : FakeHttp::Ok("{}");
+  });
+  ASSERT_TRUE(client.Tap("ProfileScreen/AddCard"));
+  client.RunFor(0.5);
+
+  EXPECT_EQ(Manager().activeScreenIndex, 0);
+  EXPECT_FALSE(client.Visible("WebViewWindow"));
+  EXPECT_TRUE(client.fakes.webView.Windows().empty());
+}
+
+TEST_F(CardsTest, ClosingThePageOverTheProfileBringsTheNewCardIn) {
+  replies[kBindUrl] = R"({"formUrl":"https://bank.test/cards/form/1"})";
+  ASSERT_TRUE(client.Tap("ProfileScreen/AddCard"));
+  client.RunFor(0.5);
+  // The card is bound on the provider's page; the service now lists it.
+  replies[kUpdateUrl] =
+      UserWithCards({MakeCard("•••• 1111", "bind-1"), MakeCard("•••• 2222", "bind-2"),
+                     MakeCard("•••• 3333", "bind-3")});
+  ASSERT_TRUE(client.Tap("WebViewWindow/Band/Close"));
+  client.RunFor(0.5);
+
+  EXPECT_EQ(client.fakes.http.SentTo(kUpdateUrl).size(), 1u);
+  EXPECT_FALSE(client.Visible("WebViewWindow"));
+  EXPECT_FALSE(client.fakes.webView.LastWindow()->Visible());
+  EXPECT_EQ(RowMasks(), (std::vector<std::string>{"•••• 1111", "•••• 2222", "•••• 3333"}));
+}
+
+}  // namespace
+}  // namespace rorizar
