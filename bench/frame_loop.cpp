@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/desktop/desktop_web_view.hpp"
+#include "platform/desktop/gtk_host.hpp"
 #include "platform/platform.hpp"
 #include "platform/runtime/clock.hpp"
 #include "platform/runtime/runtime.hpp"
@@ -73,7 +75,14 @@ class IdleWebView final : public WebView {
   std::unique_ptr<EmbeddedWebView> Create() override { return nullptr; }
 };
 
+// The web view the frame carries: none, or the desktop one (GTK pumped every frame, as the client
+// does) without a page or, where there is a display, with one page created and then hidden.
+enum class FrameWebView { None, Desktop, DesktopHiddenPage };
+
 struct IdleServices {
+  explicit IdleServices(FrameWebView kind = FrameWebView::None) : kind(kind) {}
+
+  FrameWebView kind;
   fakes::FakeLog log;
   IdleHttp http;
   fakes::MemoryStore store;
@@ -81,13 +90,24 @@ struct IdleServices {
   fakes::FakeLocation location;
   fakes::FakePermissions permissions;
   IdleWebView webView;
+  DesktopWebView desktopWebView{log};
   fakes::FakeGallery gallery;
   fakes::FakePush push;
   fakes::FakeLocalisation localisation;
   IdleAppServices app;
   fakes::FixedWallClock wallClock;
-  Platform platform{log,     http,    store, pictures,     location, permissions,
-                    webView, gallery, push,  localisation, app,      wallClock};
+  Platform platform{log,
+                    http,
+                    store,
+                    pictures,
+                    location,
+                    permissions,
+                    kind == FrameWebView::None ? static_cast<WebView&>(webView) : desktopWebView,
+                    gallery,
+                    push,
+                    localisation,
+                    app,
+                    wallClock};
 };
 
 // A controller with per-frame work, like the manager's countdowns: most views have none.
@@ -143,10 +163,26 @@ Task<void> WaitForever() {
 
 void BM_IdleFrame(benchmark::State& state) {
   const bool onlyOneScreenActive = state.range(0) != 0;
-  IdleServices services;
+  const auto webViewKind = static_cast<FrameWebView>(state.range(1));
+  IdleServices services(webViewKind);
   VirtualClock clock;
   Runtime runtime(clock, services.log);
   Scene scene(services.platform);
+  const bool pumpGtk = webViewKind != FrameWebView::None;
+  runtime.On(FrameStep::Completions, [&] { services.platform.webView.DeliverCompletions(); });
+  std::unique_ptr<EmbeddedWebView> page;
+  if (pumpGtk && GtkHost::Initialise() && webViewKind == FrameWebView::DesktopHiddenPage) {
+    page = services.desktopWebView.Create();
+    page->Init({});
+    page->SetMargins(0, 98, 0, 0);
+    page->SetVisibility(true);
+    page->Load("about:blank");
+    for (int i = 0; i < 60; ++i) {
+      GtkHost::Pump();
+      runtime.RunFrame();
+    }
+    page->SetVisibility(false);
+  }
   runtime.On(FrameStep::Update, [&] { scene.UpdateComponents(); });
   runtime.On(FrameStep::Destroy, [&] { scene.FreeDestroyed(); });
 
@@ -180,14 +216,20 @@ void BM_IdleFrame(benchmark::State& state) {
 
   for (auto _ : state) {
     clock.Advance(1.0 / 30);
+    if (pumpGtk) GtkHost::Pump();
     runtime.RunFrame();
   }
+  state.counters["gtk"] = GtkHost::Available() ? 1 : 0;
+  state.counters["hiddenPage"] = page ? 1 : 0;
   state.counters["views"] = 1000;
   state.counters["components"] = static_cast<double>(components);
   state.counters["waits"] = static_cast<double>(runtime.scheduler().Pending());
   state.counters["depth"] = maxDepth;
 }
-BENCHMARK(BM_IdleFrame)->ArgName("oneScreenActive")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdleFrame)
+    ->ArgNames({"oneScreenActive", "webView"})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace rorizar

@@ -73,14 +73,26 @@ bool ExpiryValid(const std::string& text) {
   return y > thisYear || (y == thisYear && m >= thisMonth);
 }
 
+// Which field a refusal is about, so the form can point at it.
+enum class Field { None, Number, Expiry, Cvc, Holder };
+
+struct Refusal {
+  std::string text;
+  Field field;
+};
+
 // The problem with the entered card, or nullopt when it can be bound.
-std::optional<std::string> Problem(const CardInput& card) {
+std::optional<Refusal> Problem(const CardInput& card, bool numberClean, bool cvcClean) {
+  if (!numberClean) return Refusal{"Номер карты состоит из цифр.", Field::Number};
   if (card.number.size() < 12 || card.number.size() > 19 || !PassesLuhn(card.number)) {
-    return "Проверьте номер карты.";
+    return Refusal{"Проверьте номер карты.", Field::Number};
   }
-  if (!ExpiryValid(card.expiry)) return "Проверьте срок действия карты (ММ/ГГ).";
-  if (card.cvc.size() < 3 || card.cvc.size() > 4) return "Проверьте код CVC.";
-  if (card.holder.size() > 100) return "Имя держателя карты слишком длинное.";
+  if (!ExpiryValid(card.expiry))
+    return Refusal{"Проверьте срок действия карты (ММ/ГГ).", Field::Expiry};
+  if (!cvcClean) return Refusal{"Код CVC состоит из цифр.", Field::Cvc};
+  if (card.cvc.size() < 3 || card.cvc.size() > 4) return Refusal{"Проверьте код CVC.", Field::Cvc};
+  if (card.holder.size() > 100)
+    return Refusal{"Имя держателя карты слишком длинное.", Field::Holder};
   return std::nullopt;
 }
 
@@ -108,22 +120,37 @@ void ReplyPage(httplib::Response& response, int status, const std::string& title
                       "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'");
 }
 
-void ReplyForm(httplib::Response& response, int status, const std::string& error,
-               const std::string& holder) {
+std::string Input(const char* name, const char* extra, Field field, Field wrong,
+                  const std::string& value = "") {
+  std::string html = std::string("<input id=\"") + name + "\" name=\"" + name + "\" " + extra;
+  if (!value.empty()) html += " value=\"" + HtmlEscape(value) + "\"";
+  // The field in error is announced, and the cursor is put back into it.
+  if (field == wrong) html += " aria-invalid=\"true\" aria-describedby=\"error\" autofocus";
+  return html + ">";
+}
+
+void ReplyForm(httplib::Response& response, int status, const std::string& error, Field wrong,
+               const std::string& expiry, const std::string& holder) {
   std::string content;
-  if (!error.empty()) content += "<p class=\"error\">" + HtmlEscape(error) + "</p>";
+  if (!error.empty()) {
+    content += "<p id=\"error\" class=\"error\" role=\"alert\">" + HtmlEscape(error) + "</p>";
+  }
+  // The number and the code are never sent back into the page: a person types them again.
   content +=
       "<form method=\"post\" autocomplete=\"off\">"
-      "<label>Номер карты<input name=\"number\" inputmode=\"numeric\" "
-      "autocomplete=\"cc-number\" maxlength=\"23\" required></label>"
-      "<label>Срок действия (ММ/ГГ)<input name=\"expiry\" autocomplete=\"cc-exp\" "
-      "maxlength=\"7\" placeholder=\"12/29\" required></label>"
-      "<label>CVC<input name=\"cvc\" inputmode=\"numeric\" autocomplete=\"cc-csc\" "
-      "maxlength=\"4\" required></label>"
-      "<label>Имя держателя<input name=\"holder\" autocomplete=\"cc-name\" maxlength=\"100\" "
-      "value=\"" +
-      HtmlEscape(holder) +
-      "\"></label>"
+      "<label for=\"number\">Номер карты</label>" +
+      Input("number",
+            "inputmode=\"numeric\" autocomplete=\"cc-number\" maxlength=\"23\" "
+            "placeholder=\"0000 0000 0000 0000\" required",
+            Field::Number, wrong) +
+      "<label for=\"expiry\">Срок действия (ММ/ГГ)</label>" +
+      Input("expiry", "autocomplete=\"cc-exp\" maxlength=\"7\" placeholder=\"12/29\" required",
+            Field::Expiry, wrong, expiry) +
+      "<label for=\"cvc\">CVC</label>" +
+      Input("cvc", "inputmode=\"numeric\" autocomplete=\"cc-csc\" maxlength=\"4\" required",
+            Field::Cvc, wrong) +
+      "<label for=\"holder\">Имя держателя</label>" +
+      Input("holder", "autocomplete=\"cc-name\" maxlength=\"100\"", Field::Holder, wrong, holder) +
       "<button type=\"submit\">Привязать карту</button></form>";
   ReplyPage(response, status, "Привязка банковской карты", content);
 }
@@ -146,7 +173,7 @@ void ShowForm(Service& service, Call& call) {
     ReplyFormGone(call.response);
     return;
   }
-  ReplyForm(call.response, 200, "", "");
+  ReplyForm(call.response, 200, "", Field::None, "", "");
 }
 
 void SubmitForm(Service& service, Call& call) {
@@ -162,11 +189,8 @@ void SubmitForm(Service& service, Call& call) {
   card.expiry = request.get_param_value("expiry");
   card.cvc = Digits(request.get_param_value("cvc"), cvcClean);
   card.holder = request.get_param_value("holder");
-  const auto problem = !numberClean ? std::optional<std::string>("Номер карты состоит из цифр.")
-                       : !cvcClean ? std::optional<std::string>("Код CVC состоит из цифр.")
-                                   : Problem(card);
-  if (problem) {
-    ReplyForm(call.response, 400, *problem, card.holder);
+  if (const auto problem = Problem(card, numberClean, cvcClean)) {
+    ReplyForm(call.response, 400, problem->text, problem->field, card.expiry, card.holder);
     return;
   }
 

@@ -49,6 +49,7 @@ class ClientApp final : public ScriptHost {
   bool Frame() override;
   bool Shot(const std::string& path, std::string& source, std::string& error) override;
   std::string ScreenshotFolder() override { return screenshotFolder_; }
+  ScriptPage* page() override { return &page_; }
   bool AnswerPick(std::optional<std::string> path) override {
     gallery_.AnswerPick(std::move(path));
     return true;
@@ -90,6 +91,19 @@ class ClientApp final : public ScriptHost {
   std::unique_ptr<Scene> scene_;
   std::unique_ptr<InputRouter> router_;
   bool shutDown_ = false;
+
+  class Page final : public ScriptPage {
+   public:
+    explicit Page(ClientApp& app) : app_(app) {}
+    bool Shown() override { return app_.webView_->PageShown(); }
+    bool Run(const std::string& script) override { return app_.webView_->RunInPage(script); }
+    std::string Address() override { return app_.webView_->PageAddress(); }
+    std::string Text() override { return app_.webView_->PageText(); }
+
+   private:
+    ClientApp& app_;
+  };
+  Page page_{*this};
 };
 
 // The layout folder next to the executable or its parents ("layout" when there is none).

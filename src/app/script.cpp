@@ -275,6 +275,43 @@ bool ParseLine(Cursor& c, const std::string& command, ScriptStep& step, std::str
     }
     return true;
   }
+  if (command == "page-run") {
+    step.op = Op::PageRun;
+    if (!c.Rest(step.text, error)) return false;
+    if (step.text.empty()) {
+      error = "page-run needs a script to run in the page";
+      return false;
+    }
+    return true;
+  }
+  if (command == "page-until") {
+    step.op = Op::PageUntil;
+    step.seconds = kDefaultUntilSeconds;
+    std::string what;
+    if (!c.Word(what, error)) return false;
+    if (what == "address") {
+      step.check = ScriptStep::Check::PageAddress;
+    } else if (what == "text") {
+      step.check = ScriptStep::Check::PageText;
+    } else {
+      error = "page-until waits for the page's address or text";
+      return false;
+    }
+    if (c.AtEnd()) {
+      error = "page-until needs the text to wait for";
+      return false;
+    }
+    if (!c.Word(step.text, error)) return false;
+    if (c.AtEnd()) return true;
+    std::string word;
+    std::string seconds;
+    if (!c.Word(word, error) || word != "within" || !c.Word(seconds, error) ||
+        !ParseSeconds(seconds, step.seconds) || !c.AtEnd()) {
+      error = "page-until takes a quoted text, then optionally within SECONDS";
+      return false;
+    }
+    return true;
+  }
   if (command == "pick") {
     step.op = Op::Pick;
     if (!c.Rest(step.text, error)) return false;

@@ -21,9 +21,11 @@ struct ScriptStep {
     ExpectScreen,
     Shot,
     Dump,
+    PageRun,
+    PageUntil,
     Pick
   };
-  enum class Check { Visible, Hidden, Enabled, Disabled, Text };
+  enum class Check { Visible, Hidden, Enabled, Disabled, Text, PageAddress, PageText };
 
   Op op = Op::Wait;
   int line = 0;
@@ -46,6 +48,8 @@ struct Script {
 //   until PATH visible|hidden|text=TEXT [within SECONDS] (10 s unless given)
 //   expect PATH visible|hidden|enabled|disabled|text=TEXT | expect-screen NAME|N | shot NAME
 //   dump FILE | pick FILE | pick cancel
+//   page-run TEXT | page-until address|text TEXT [within SECONDS] (the web page shown over the
+//   client: run a script in it; wait until its address or its text contains TEXT)
 // TEXT is the rest of the line, or a quoted string in which \n, \t, \" and \\ are escapes.
 // Nothing on a malformed line: `error` names the line and the mistake.
 std::optional<Script> ParseScript(const std::string& name, const std::string& text,

@@ -58,6 +58,9 @@ std::string CheckText(const ScriptStep& step) {
       return "disabled";
     case Check::Text:
       return "text=" + Quote(step.text);
+    case Check::PageAddress:
+    case Check::PageText:
+      return "containing " + Quote(step.text);
   }
   return {};
 }
@@ -124,6 +127,9 @@ class Driver {
         const std::string* t = ShownText(view);
         return t == nullptr ? "no text" : "text=" + Quote(*t);
       }
+      case Check::PageAddress:
+      case Check::PageText:
+        break;  // page checks look at no view
     }
     return {};
   }
@@ -142,6 +148,9 @@ class Driver {
         const std::string* t = ShownText(view);
         return t != nullptr && *t == step.text;
       }
+      case Check::PageAddress:
+      case Check::PageText:
+        break;  // page checks look at no view
     }
     return false;
   }
@@ -243,6 +252,33 @@ class Driver {
           if (host_.runtime().Time() >= deadline) {
             return Fail(step.path + " " + CheckText(step) + " within " + Seconds(step.seconds),
                         v == nullptr ? "no view (" + error + ")" : Describe(*v, step.check));
+          }
+          if (!host_.Frame()) return Result::Quit;
+        }
+      }
+      case Op::PageRun: {
+        ScriptPage* page = host_.page();
+        if (page == nullptr || !page->Run(step.text)) {
+          return Fail("a web page shown to run the script in", "none");
+        }
+        // The script runs in the page's own process; the next frame is the earliest it can act.
+        return host_.Frame() ? Result::Ok : Result::Quit;
+      }
+      case Op::PageUntil: {
+        ScriptPage* page = host_.page();
+        if (page == nullptr) return Fail("a web view", "none on this device");
+        const bool address = step.check == Check::PageAddress;
+        const double deadline = host_.runtime().Time() + step.seconds;
+        for (;;) {
+          std::string seen;
+          if (page->Shown()) {
+            seen = address ? page->Address() : page->Text();
+            if (seen.find(step.text) != std::string::npos) return Result::Ok;
+          }
+          if (host_.runtime().Time() >= deadline) {
+            return Fail(std::string("the page's ") + (address ? "address" : "text") +
+                            " to contain " + Quote(step.text) + " within " + Seconds(step.seconds),
+                        page->Shown() ? Quote(seen) : "no page shown");
           }
           if (!host_.Frame()) return Result::Quit;
         }

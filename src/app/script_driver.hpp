@@ -12,6 +12,18 @@
 
 namespace rorizar {
 
+// The web page shown over the client, as a script reaches it.
+class ScriptPage {
+ public:
+  virtual ~ScriptPage() = default;
+  virtual bool Shown() = 0;
+  // Runs `script` in the shown page; false when none is shown.
+  virtual bool Run(const std::string& script) = 0;
+  virtual std::string Address() = 0;
+  // The page's text as last read; each call asks for a fresh read, which a later frame brings.
+  virtual std::string Text() = 0;
+};
+
 // What a script drives: the scene, its frames, the input path and the screen.
 class ScriptHost {
  public:
@@ -25,6 +37,8 @@ class ScriptHost {
   // Saves the screen as it looks now as PNG; `source` says where the pixels came from.
   virtual bool Shot(const std::string& path, std::string& source, std::string& error) = 0;
   virtual std::string ScreenshotFolder() = 0;
+  // The web page shown over the client; none where the client cannot show web pages.
+  virtual ScriptPage* page() { return nullptr; }
   // Answers the gallery's open pick, or else its next one, with a file or with nothing (a
   // cancelled pick). False where the gallery takes no scripted answers.
   virtual bool AnswerPick(std::optional<std::string> /*path*/) { return false; }

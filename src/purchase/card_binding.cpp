@@ -11,6 +11,7 @@
 #include "backend/web_handler.hpp"
 #include "platform/platform.hpp"
 #include "purchase/web_view_window.hpp"
+#include "shell/app_manager.hpp"
 
 namespace rorizar {
 
@@ -28,6 +29,13 @@ Task<void> UserProfileScreen::BindCardAsync() {
 
   UserProfileScreen* screen = self.Get();
   if (screen == nullptr) co_return;
+  // A refused session was signed out while the request ended (the phone entry screen is up): a
+  // payment page over it would bind nothing and hide the sign-in.
+  const AppManager* manager = AppManager::Instance();
+  if (manager == nullptr || !manager->userInfo.access_token ||
+      manager->userInfo.access_token->empty()) {
+    co_return;
+  }
   View* overlay = screen->webViewWindow.Get();
   WebViewWindow* window = overlay != nullptr ? overlay->GetComponent<WebViewWindow>() : nullptr;
   if (window == nullptr) {

@@ -1,5 +1,6 @@
 #include "purchase/web_view_window.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -77,6 +78,28 @@ std::string EscapeSpaces(const std::string& text) {
   return out;
 }
 
+std::string AddressForLog(const std::string& url) {
+  // A payment form's address is its key (a one-time token in the path or the query): the log
+  // keeps where the page is, not the key to it.
+  constexpr std::size_t kLongestShownSegment = 23;
+  constexpr std::size_t kShownPrefix = 4;
+  const std::size_t schemeEnd = url.find("://");
+  const std::size_t pathStart = schemeEnd == std::string::npos ? 0 : url.find('/', schemeEnd + 3);
+  if (pathStart == std::string::npos) return url.substr(0, url.find_first_of("?#"));
+  std::string out = url.substr(0, pathStart);
+  const std::size_t pathEnd = std::min(url.find_first_of("?#", pathStart), url.size());
+  std::size_t at = pathStart;
+  while (at < pathEnd) {
+    const std::size_t next = std::min(url.find('/', at + 1), pathEnd);
+    const std::string segment = url.substr(at + 1, next - at - 1);
+    out += '/';
+    out += segment.size() > kLongestShownSegment ? segment.substr(0, kShownPrefix) + "…" : segment;
+    at = next;
+  }
+  if (pathEnd < url.size()) out += url[pathEnd] == '?' ? "?…" : "#…";
+  return out;
+}
+
 int WebViewWindow::TopMargin(int screenHeight) {
   // Rounded to the nearest pixel, halves to the even one (the default rounding mode).
   return static_cast<int>(std::nearbyint(static_cast<double>(screenHeight) * kTopBandShare));
@@ -92,7 +115,7 @@ WebViewCallbacks WebViewWindow::Callbacks() {
   callbacks.onError = [&log](const std::string& error) { log.Info("CallOnError[" + error + "]"); };
   callbacks.onStarted = [&log](const std::string& url) { log.Info("CallOnStarted[" + url + "]"); };
   callbacks.onLoaded = [self, &log](const std::string& url) {
-    log.Info("CallOnLoaded[" + url + "]");
+    log.Info("CallOnLoaded[" + AddressForLog(url) + "]");
     // The page reports the browser it runs in; the answer only goes to the log.
     WebViewWindow* window = self.Get();
     if (window != nullptr && window->webView) window->webView->EvaluateJS(kUserAgentScript);
@@ -192,7 +215,11 @@ void WebViewWindow::CloseWebView() {
 }
 
 void WebViewWindow::OnDisable() {
-  if (webView) webView->SetVisibility(false);
+  if (!webView) return;
+  webView->SetVisibility(false);
+  // A closed page is never shown again (each opening makes a new one), and a hidden browser
+  // page would go on costing every frame: it goes now.
+  webView.reset();
 }
 
 }  // namespace rorizar

@@ -24,8 +24,8 @@ class WebViewWindow final : public Component {
 
   // The address most recently given to WebViewWindowInit.
   std::string Url;
-  // The web view of the most recent opening; none before the first, or where this device cannot
-  // show web pages.
+  // The web view of the open page; none before the first opening, once the overlay is closed, or
+  // where this device cannot show web pages.
   std::unique_ptr<EmbeddedWebView> webView;
   // Shown instead of a page where this device cannot show one.
   Weak<View> unavailableNotice;
@@ -57,6 +57,8 @@ bool IsWebAddress(const std::string& url);
 // Whether `name` is the plain file name of a page shipped with the client: "name.html", no
 // folder, no way out of the folder it is looked up in.
 bool IsLocalPageName(const std::string& name);
+// `url` as the log shows it: no query, no fragment, and long path segments (keys) cut short.
+std::string AddressForLog(const std::string& url);
 // Every space as "%20"; nothing else is escaped.
 std::string EscapeSpaces(const std::string& text);
 

@@ -67,16 +67,17 @@ TEST_F(CardsTest, FormRefusesBadCardsAndEscapesWhatItShowsBack) {
   struct Case {
     const char* name;
     std::string number, expiry, cvc;
+    std::string wrongField;  // the field the page marks and puts the cursor in
   };
   const std::vector<Case> cases = {
-      {"checksum", kBadChecksumCard, "12/39", "123"},
-      {"too short", "4242 4242", "12/39", "123"},
-      {"letters", "4242 4242 4242 424x", "12/39", "123"},
-      {"expired", kGoodCard, "01/20", "123"},
-      {"month 13", kGoodCard, "13/39", "123"},
-      {"no expiry", kGoodCard, "", "123"},
-      {"short code", kGoodCard, "12/39", "12"},
-      {"code with letters", kGoodCard, "12/39", "12a"},
+      {"checksum", kBadChecksumCard, "12/39", "123", "number"},
+      {"too short", "4242 4242", "12/39", "123", "number"},
+      {"letters", "4242 4242 4242 424x", "12/39", "123", "number"},
+      {"expired", kGoodCard, "01/20", "123", "expiry"},
+      {"month 13", kGoodCard, "13/39", "123", "expiry"},
+      {"no expiry", kGoodCard, "", "123", "expiry"},
+      {"short code", kGoodCard, "12/39", "12", "cvc"},
+      {"code with letters", kGoodCard, "12/39", "12a", "cvc"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,6 +88,16 @@ TEST_F(CardsTest, FormRefusesBadCardsAndEscapesWhatItShowsBack) {
     EXPECT_EQ(reply.status, 400);
     EXPECT_TRUE(Contains(reply.body, "&lt;script&gt;alert(1)&lt;/script&gt;")) << reply.body;
     EXPECT_FALSE(Contains(reply.body, "<script>"));
+    EXPECT_TRUE(Contains(reply.body, "role=\"alert\"")) << reply.body;
+    EXPECT_TRUE(Contains(reply.body, "id=\"" + c.wrongField + "\" name=\"" + c.wrongField + "\""))
+        << reply.body;
+    const auto at = reply.body.find("id=\"" + c.wrongField + "\"");
+    EXPECT_NE(reply.body.find("aria-invalid=\"true\"", at), std::string::npos);
+    EXPECT_EQ(reply.body.find("aria-invalid"), reply.body.find("aria-invalid", at)) << reply.body;
+    // Card numbers and codes never come back into the page.
+    if (!c.number.empty()) {
+      EXPECT_FALSE(Contains(reply.body, c.number));
+    }
   }
   EXPECT_TRUE(CurrentUser(token).cards.value_or(std::vector<Card>{}).empty());
   // After the refusals the same form still binds a good card.

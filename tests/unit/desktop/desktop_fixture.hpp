@@ -69,8 +69,10 @@ class HarnessHost final : public ScriptHost {
     return renderer.WritePng(path, error);
   }
   std::string ScreenshotFolder() override { return folder; }
+  ScriptPage* page() override { return shownPage; }
 
   SceneRenderer renderer{1};
+  ScriptPage* shownPage = nullptr;
   std::string folder = ::testing::TempDir() + "/rorizar-shots";
   int frames = 0;
 

@@ -68,6 +68,12 @@ INSTANTIATE_TEST_SUITE_P(
         GoodLine{"key screenshot", Op::Key, "", "screenshot", Check::Visible, 0},
         GoodLine{"shot 01-home", Op::Shot, "", "01-home", Check::Visible, 0},
         GoodLine{"  dump /tmp/tree.json  ", Op::Dump, "", "/tmp/tree.json", Check::Visible, 0},
+        GoodLine{"page-run document.forms[0].submit()", Op::PageRun, "",
+                 "document.forms[0].submit()", Check::Visible, 0},
+        GoodLine{"page-until address /cards/form/", Op::PageUntil, "", "/cards/form/",
+                 Check::PageAddress, 10},
+        GoodLine{"page-until text \"Карта привязана\" within 20", Op::PageUntil, "",
+                 "Карта привязана", Check::PageText, 20},
         GoodLine{"pick photos/my cat.jpg", Op::Pick, "", "photos/my cat.jpg", Check::Visible, 0},
         GoodLine{"pick cancel", Op::Pick, "", "", Check::Visible, 0},
         GoodLine{"pick ./cancel", Op::Pick, "", "./cancel", Check::Visible, 0}),
@@ -111,6 +117,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "t.script:1: a shot's name uses letters, digits, '_', '-' and "
                 "'.' only"},
         BadLine{"shot", "t.script:1: shot needs a name"},
+        BadLine{"page-run", "t.script:1: page-run needs a script to run in the page"},
+        BadLine{"page-until title x",
+                "t.script:1: page-until waits for the page's address or text"},
+        BadLine{"page-until text", "t.script:1: page-until needs the text to wait for"},
+        BadLine{"page-until text two words",
+                "t.script:1: page-until takes a quoted text, then optionally within SECONDS"},
         BadLine{"pick", "t.script:1: pick needs a file or cancel"}),
     [](const auto& info) { return "Bad" + std::to_string(info.index); });
 
@@ -223,6 +235,50 @@ TEST_F(ScriptRun, UntilWaitsForTheConditionAndTimesOut) {
   EXPECT_EQ(o.message,
             "journey.script:1: expected DemoScreen/Clock text=\"never\" within 1.5 s, found "
             "text=\"3 s\"");
+}
+
+// A page whose text arrives a few reads after it is asked for, as a page's text does.
+class SlowPage final : public ScriptPage {
+ public:
+  bool Shown() override { return shown; }
+  bool Run(const std::string& script) override {
+    if (!shown) return false;
+    scripts.push_back(script);
+    return true;
+  }
+  std::string Address() override { return "http://127.0.0.1:8080/cards/form/ab"; }
+  std::string Text() override { return ++reads > 3 ? "Карта •••• 1111 привязана" : ""; }
+
+  bool shown = true;
+  int reads = 0;
+  std::vector<std::string> scripts;
+};
+
+TEST_F(ScriptRun, PageCommandsActInTheShownPageAndWaitForIt) {
+  SlowPage page;
+  host.shownPage = &page;
+  ScriptOutcome o =
+      Run("page-until address /cards/form/\n"
+          "page-run \"document.querySelector('form').submit()\"\n"
+          "page-until text привязана within 2\n");
+  EXPECT_EQ(o.kind, ScriptOutcome::Kind::Passed) << o.message;
+  EXPECT_EQ(page.scripts, (std::vector<std::string>{"document.querySelector('form').submit()"}));
+  EXPECT_GE(page.reads, 4);
+
+  o = Run("page-until text never within 0.5\n");
+  ASSERT_EQ(o.kind, ScriptOutcome::Kind::Failed);
+  EXPECT_EQ(o.message,
+            "journey.script:1: expected the page's text to contain \"never\" within 0.5 s, found "
+            "\"Карта •••• 1111 привязана\"");
+
+  page.shown = false;
+  o = Run("page-run x()\n");
+  ASSERT_EQ(o.kind, ScriptOutcome::Kind::Failed);
+  EXPECT_EQ(o.message,
+            "journey.script:1: expected a web page shown to run the script in, found none");
+  host.shownPage = nullptr;
+  o = Run("page-until address x\n");
+  EXPECT_EQ(o.kind, ScriptOutcome::Kind::Failed);
 }
 
 TEST_F(ScriptRun, ExpectScreenReportsWhatIsShown) {

@@ -166,6 +166,19 @@ TEST_F(CardsTest, ABindingReplyWithoutAFormShowsTheOverlayAndOpensNothing) {
   }
 }
 
+TEST_F(CardsTest, ARefusedSessionOpensNoPageOverTheSignIn) {
+  client.fakes.http.SetHandler([](const HttpRequest& request) {
+    return request.url == kBindUrl ? FakeHttp::Status(403, R"({"error":"expired"})")
+                                   : FakeHttp::Ok("{}");
+  });
+  ASSERT_TRUE(client.Tap("ProfileScreen/AddCard"));
+  client.RunFor(0.5);
+
+  EXPECT_EQ(Manager().activeScreenIndex, 0);
+  EXPECT_FALSE(client.Visible("WebViewWindow"));
+  EXPECT_TRUE(client.fakes.webView.Windows().empty());
+}
+
 TEST_F(CardsTest, ClosingThePageOverTheProfileBringsTheNewCardIn) {
   replies[kBindUrl] = R"({"formUrl":"https://bank.test/cards/form/1"})";
   ASSERT_TRUE(client.Tap("ProfileScreen/AddCard"));

@@ -19,7 +19,6 @@ using fakes::ClientHarness;
 using fakes::FakeHttp;
 using fakes::WebViewRecord;
 
-constexpr std::int32_t kProfileScreen = 6;
 constexpr std::int32_t kSettingsScreen = 7;
 const std::string kRefusedAddress =
     "WebViewWindowInit: refused an address that is not http or https";
@@ -139,6 +138,25 @@ TEST_F(WebViewWindowTest, EveryLoadLogsItsStepsAndThenTheBrowserThePageRunsIn) {
                 "CallFromJS[ua=TestBrowser/1.0]", "CallOnError[connection reset]"}));
 }
 
+TEST(WebViewWindowLog, AddressesKeepWhereThePageIsButNotItsKey) {
+  struct Case {
+    std::string url;
+    std::string logged;
+  };
+  const std::string key(64, 'a');
+  for (const Case& c : {
+           Case{"http://127.0.0.1:8080/cards/form/" + key,
+                "http://127.0.0.1:8080/cards/form/aaaa…"},
+           Case{"https://bank.test/pay/form.html?mdOrder=5e1b&lang=ru#top",
+                "https://bank.test/pay/form.html?…"},
+           Case{"https://bank.test/#" + key, "https://bank.test/#…"},
+           Case{"https://bank.test", "https://bank.test"},
+           Case{"file:///data/dir/form.html", "file:///data/dir/form.html"},
+       }) {
+    EXPECT_EQ(AddressForLog(c.url), c.logged) << c.url;
+  }
+}
+
 TEST_F(WebViewWindowTest, ANewOpeningEndsTheEarlierPageAndItsCallbacks) {
   Open("https://bank.test/first");
   const auto first = client.fakes.webView.LastWindow();
@@ -174,7 +192,10 @@ TEST_F(WebViewWindowTest, ClosingOverAnotherScreenOnlyHides) {
   ASSERT_TRUE(client.Tap("WebViewWindow/Band/Close"));
   client.Frames(3);
 
-  EXPECT_FALSE(client.fakes.webView.LastWindow()->Visible());
+  const auto page = client.fakes.webView.LastWindow();
+  EXPECT_FALSE(page->Visible());
+  // Hidden first, then gone: a closed page costs nothing while the client runs on.
+  EXPECT_TRUE(page->destroyed);
   EXPECT_FALSE(client.Visible("WebViewWindow"));
   EXPECT_TRUE(client.fakes.http.Sent().empty());
 }
@@ -183,6 +204,7 @@ TEST_F(WebViewWindowTest, HidingTheOverlayAnyOtherWayHidesThePageToo) {
   Open("https://bank.test/form");
   client.Find("WebViewWindow")->SetActive(false);
   EXPECT_FALSE(client.fakes.webView.LastWindow()->Visible());
+  EXPECT_TRUE(client.fakes.webView.LastWindow()->destroyed);
 }
 
 // A page shipped with the client: its picture, script and the page itself are copied from the
