@@ -75,6 +75,7 @@ class UserProfileScreen final : public Component {
   Task<void> UpdateUser();
   void Fill(const User& user);
   void RebuildCardRows(const std::vector<Card>& cards);
+  void ConsentToggled(const Weak<Toggle>& toggle, bool User::*consent);
 };
 
 }  // namespace rorizar
