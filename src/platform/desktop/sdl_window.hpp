@@ -4,8 +4,8 @@
 #include <string>
 
 #include "platform/desktop/desktop_web_view.hpp"
-#include "platform/desktop/input_router.hpp"
 #include "platform/desktop/scene_renderer.hpp"
+#include "platform/ui/input_router.hpp"
 
 struct SDL_Window;
 union SDL_Event;

@@ -86,8 +86,11 @@ TEST(WebPageJourney, ACardBoundOnTheFormPageAppearsInTheProfile) {
 
   TempFolder folder;
   DevServerOptions options;
+  // The backend's admin switches want a token; this journey uses none of them.
+  const std::string adminToken = "web-page-journey-admin";
+  options.extraArgs = {"--admin-token", adminToken};
   DevServer server(kDevServer, folder.Path(), options);
-  const ServiceCalls service(server.Address());
+  const ServiceCalls service(server.Address(), adminToken);
 
   RunningProgram client(
       {"env", "DISPLAY=" + display.Name(), kClient, "--lang", "ru", "--location", "none", "--scale",
