@@ -3,7 +3,6 @@
 #include <string>
 #include <utility>
 
-#include "account/picture_scaling.hpp"
 #include "backend/web_handler.hpp"
 #include "platform/platform.hpp"
 #include "platform/runtime/waits.hpp"
@@ -117,14 +116,12 @@ void FeedbackScreen::Picked(const std::optional<std::string>& path, std::int32_t
   const auto bytes = platform().app.ReadFile(*path);
   std::string error = "the file cannot be read";
   std::shared_ptr<Picture> picture;
-  if (bytes) picture = platform().pictures.Decode(*bytes, error);
+  // A picture larger than the picker was asked for is shrunk to fit before it is encoded.
+  if (bytes) picture = platform().pictures.DecodeFitting(*bytes, maxSize, error);
   if (!picture || picture->Empty()) {
     log.Warning("Couldn't load texture from " + *path);
     log.Info("The picked file was not attached: " + error);
     return;
-  }
-  if (picture->Width() > maxSize || picture->Height() > maxSize) {
-    picture = std::make_shared<Picture>(AveragedToFit(*picture, maxSize));
   }
   // Whatever the file was, the attachment is a fresh JPEG of its pixels: nothing else of the
   // file (its place, camera or owner notes) leaves the device.

@@ -224,18 +224,20 @@ void UserProfileScreen::BDateEdit() {
 }
 
 void UserProfileScreen::SMSToggle() {
-  if (isInitializing) return;
-  AppManager* manager = ScreenContext(*this).FindManager();
-  const Toggle* toggle = smsMailing.Get();
-  if (manager != nullptr && toggle != nullptr) CustomerOf(*manager).smsMailing = toggle->isOn();
-  Spawn(UpdateUser());
+  ConsentToggled(smsMailing, &User::smsMailing);
 }
 
 void UserProfileScreen::EmailToggle() {
+  ConsentToggled(emailMailing, &User::emailMailing);
+}
+
+void UserProfileScreen::ConsentToggled(const Weak<Toggle>& toggle, bool User::*consent) {
+  // The filling's own changes of the toggles are not the customer's.
   if (isInitializing) return;
   AppManager* manager = ScreenContext(*this).FindManager();
-  const Toggle* toggle = emailMailing.Get();
-  if (manager != nullptr && toggle != nullptr) CustomerOf(*manager).emailMailing = toggle->isOn();
+  if (const Toggle* t = toggle.Get(); manager != nullptr && t != nullptr) {
+    CustomerOf(*manager).*consent = t->isOn();
+  }
   Spawn(UpdateUser());
 }
 

@@ -57,8 +57,6 @@ class UserProfileScreen final : public Component {
   Task<void> Logout();
   Task<void> BindCardAsync();
   void SocialButton(std::string url);
-  // Sends the customer record, keeps the reply as the session and fills the screen again.
-  Task<void> UpdateUser();
 
   BOOST_DESCRIBE_CLASS(UserProfileScreen, (),
                        (userName, city, phoneNumber, email, birthDate, datePicker, gender,
@@ -73,8 +71,11 @@ class UserProfileScreen final : public Component {
   void OnEnable() override;
 
  private:
+  // Sends the customer record, keeps the reply as the session and fills the screen again.
+  Task<void> UpdateUser();
   void Fill(const User& user);
   void RebuildCardRows(const std::vector<Card>& cards);
+  void ConsentToggled(const Weak<Toggle>& toggle, bool User::*consent);
 };
 
 }  // namespace rorizar

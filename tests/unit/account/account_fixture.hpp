@@ -14,7 +14,6 @@
 #include "shell/app_manager.hpp"
 #include "shell/screens.hpp"
 #include "tests/fakes/client_harness.hpp"
-#include "tests/fakes/record_defaults_guard.hpp"
 
 namespace rorizar::account_test {
 
@@ -99,7 +98,6 @@ class AccountTest : public ::testing::Test {
     return FromJson<User>(sent[index].body.value_or(""));
   }
 
-  fakes::RecordDefaultsGuard reset;
   std::unique_ptr<ClientHarness> client;
   std::function<std::string(const std::string&)> updateReply = [](const std::string& body) {
     return R"({"user":)" + body + "}";
