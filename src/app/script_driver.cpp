@@ -412,41 +412,6 @@ class Driver {
     report_ << "dump " << step.text << "\n" << std::flush;
     return Result::Ok;
   }
-  Result PageRun(const ScriptStep& step) {
-    ScriptPage* page = host_.page();
-    if (page == nullptr || !page->Run(step.text)) {
-      return Fail("a web page shown to run the script in", "none");
-    }
-    // The script runs in the page's own process; the next frame is the earliest it can act.
-    return host_.Frame() ? Result::Ok : Result::Quit;
-  }
-  Result PageUntil(const ScriptStep& step) {
-    ScriptPage* page = host_.page();
-    if (page == nullptr) return Fail("a web view", "none on this device");
-    const bool address = step.check == Check::PageAddress;
-    const double deadline = host_.runtime().Time() + step.seconds;
-    for (;;) {
-      std::string seen;
-      if (page->Shown()) {
-        seen = address ? page->Address() : page->Text();
-        if (seen.find(step.text) != std::string::npos) return Result::Ok;
-      }
-      if (host_.runtime().Time() >= deadline) {
-        return Fail(std::string("the page's ") + (address ? "address" : "text") + " to contain " +
-                        Quote(step.text) + " within " + Seconds(step.seconds),
-                    page->Shown() ? Quote(seen) : "no page shown");
-      }
-      if (!host_.Frame()) return Result::Quit;
-    }
-  }
-  Result Pick(const ScriptStep& step) {
-    std::optional<std::string> file;
-    if (!step.text.empty()) file = step.text;
-    if (!host_.AnswerPick(std::move(file))) {
-      return Fail("a gallery that takes a scripted pick", "none in this run");
-    }
-    return Result::Ok;
-  }
 
   const Script& script_;
   ScriptHost& host_;

@@ -6,12 +6,9 @@
 #include <vector>
 
 #include "backend/records.hpp"
+#include "platform/text_case.hpp"
 
 namespace rorizar {
-
-// `text` in lower case, as the device's culture lowers Russian and Latin text: the Latin and
-// Cyrillic capitals (Ё included) and the Latin-1 ones. Every other character is kept as it is.
-std::string LowerCaseText(std::string_view text);
 
 // The number a search text stands for: a whole decimal number with blanks around it and a sign
 // allowed; anything else reads as 0.

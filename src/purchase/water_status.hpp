@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text_case.hpp"
+
 namespace rorizar {
 
 // An order's dispensing status is free text from the service; the payment screen reads it by
@@ -21,10 +23,6 @@ inline constexpr std::string_view kDone = "выполнил";
 inline constexpr std::string_view kCancelled = "отменен";
 
 }  // namespace water_status
-
-// `text` in lower case: Latin and Cyrillic letters (Ё included); everything else, and any byte
-// that is not part of a whole UTF-8 sequence, is kept as it is.
-std::string LowerCaseText(std::string_view text);
 
 // Whether `lowered` (already in lower case) contains any of `words`.
 bool ContainsAny(std::string_view lowered, std::initializer_list<std::string_view> words);
