@@ -88,20 +88,33 @@ Task<void> HomeScreen::LoadHome() {
 
   WebHandler* web = WebHandler::Instance();
   if (web == nullptr) co_return;
-  ReplyCallback onMachines = [&store, &wallClock, &log](const std::string& reply) {
+  bool received = false;
+  // The flag lives in this frame, which stays suspended below until the callback has run.
+  ReplyCallback onMachines = [&received](const std::string& reply) {
     AppManager* manager = AppManager::Instance();
     if (manager == nullptr) return;
     // A refused token reaches here too, after the sign-out cleared the store: its reply is no
     // machine list, and the cleared store must stay clear.
     if (!SignedIn()) return;
     manager->allVodomats = FromJson<Vodomats>(reply);
-    store.SetString(kAllVodomatsKey, ToJson(manager->allVodomats));
-    store.SetString(kSavedTimeKey, GeneralDateTimeText(LocalNow(wallClock)));
-    // Written through at once: the list is what a customer without a network will see.
-    if (!store.Flush()) log.Error("The machine list could not be written to the store");
+    received = true;
   };
   Task<void> machines = web->GetAllVodomatsWrapper(std::move(onMachines));
   co_await machines;
+  if (received) {
+    // A network's worth of machines takes most of a frame to decode and as much again to write
+    // out, so the writing waits for the next frame rather than making one frame twice as long.
+    NextFrameWait next = NextFrame();
+    co_await next;
+    AppManager* manager = AppManager::Instance();
+    if (manager != nullptr && SignedIn()) {
+      store.SetString(kAllVodomatsKey, ToJson(manager->allVodomats));
+      store.SetString(kSavedTimeKey, GeneralDateTimeText(LocalNow(wallClock)));
+      // Written through at once, the list being what a customer without a network will see;
+      // in the background, since a network's worth of machines takes the disk a while.
+      if (!store.FlushSoon()) log.Error("The machine list could not be written to the store");
+    }
+  }
   if (!SignedIn()) co_return;
 
   AppManager* manager = AppManager::Instance();

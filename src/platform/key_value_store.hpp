@@ -16,6 +16,11 @@ class KeyValueStore {
   virtual void DeleteAll() = 0;
   // Makes every change durable; false (and a log line) when it could not be written.
   virtual bool Flush() = 0;
+  // Starts making every change durable and returns without waiting for the disk. A later Flush
+  // waits for it, and so does closing the store, so no change asked for is lost on an orderly
+  // quit. False (and a log line) when it is known at once that nothing can be written; a write
+  // that fails later is logged by the store.
+  virtual bool FlushSoon() { return Flush(); }
 };
 
 }  // namespace rorizar
