@@ -59,6 +59,8 @@ std::string HelpText() {
          "  --drop-rate P        close this share of connections without a reply (0..1)\n"
          "  --seed N             seed of the fault decisions (default 1)\n"
          "  --threads N          request threads (default 16)\n"
+         "  --machines N         seed a new database with N machines spread over the cities\n"
+         "                       (with --reset to replace one that exists)\n"
          "  --help               this text\n"
          "\n"
          "Faults can be changed while running: POST /admin/faults with a JSON object holding\n"
@@ -117,6 +119,13 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
          return std::nullopt;
        }},
       {"--threads", [&](auto v) { return IntIn(v, 1, 256, options.threads); }},
+      {"--machines",
+       [&](auto v) -> std::optional<std::string> {
+         int machines = 0;
+         if (auto error = IntIn(v, 1, 2000000, machines)) return error;
+         options.machines = machines;
+         return std::nullopt;
+       }},
   };
 
   for (std::size_t i = 0; i < args.size(); ++i) {

@@ -26,6 +26,8 @@ struct ServerOptions {
   FaultSettings faults;
   std::uint64_t seed = 1;
   int threads = 16;
+  // Machines to seed a new database with, spread over the cities; none: each city's own count.
+  std::optional<int> machines;
 };
 
 struct HelpRequested {
