@@ -178,12 +178,36 @@ bool RawKeyIs(const char* raw, std::string_view name) {
   return true;
 }
 
-// Any number, as a double. An integer too large for 64 bits is refused, as the reference parser
-// refuses it, though it would make a fine double.
+// Any number, as a double. The reference parser refuses an integer too large for 64 bits, which
+// would make a fine double here; an integer of such a magnitude is left to it to decide.
 double ReadDouble(od::value& value) {
-  od::number number;
-  Take(value.get_number(), number);
-  return number.as_double();
+  double number = 0;
+  Take(value.get_double(), number);
+  if ((number >= 0x1p63 || number <= -0x1p63) &&
+      value.raw_json_token().find_first_of(".eE") == std::string_view::npos) {
+    Refuse();
+  }
+  return number;
+}
+
+// A string without escapes is taken straight from the text, between its quotes; one with escapes
+// is unescaped by the parser.
+void ReadString(od::value& value, std::string& target) {
+  std::string_view token = value.raw_json_token();
+  while (!token.empty() && (token.back() == ' ' || token.back() == '\n' || token.back() == '\r' ||
+                            token.back() == '\t')) {
+    token.remove_suffix(1);
+  }
+  if (token.size() >= 2 && token.front() == '"' && token.back() == '"' &&
+      token.find('\\') == std::string_view::npos) {
+    od::raw_json_string raw;
+    Take(value.get_raw_json_string(), raw);
+    target.assign(token.data() + 1, token.size() - 2);
+    return;
+  }
+  std::string_view text;
+  Take(value.get_string(), text);
+  target.assign(text);
 }
 
 template <class T>
@@ -266,9 +290,7 @@ void ReadValue(od::value& value, T& target, int depth) {
   } else if constexpr (std::is_same_v<T, double>) {
     target = ReadDouble(value);
   } else if constexpr (std::is_same_v<T, std::string>) {
-    std::string_view text;
-    Take(value.get_string(), text);
-    target.assign(text);
+    ReadString(value, target);
   } else if constexpr (kIsOptional<T>) {
     bool null = false;
     Take(value.is_null(), null);

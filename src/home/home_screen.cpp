@@ -108,7 +108,7 @@ Task<void> HomeScreen::LoadHome() {
     co_await next;
     AppManager* manager = AppManager::Instance();
     if (manager != nullptr && SignedIn()) {
-      store.SetString(kAllVodomatsKey, ToJson(manager->allVodomats));
+      store.PutString(kAllVodomatsKey, ToJson(manager->allVodomats));
       store.SetString(kSavedTimeKey, GeneralDateTimeText(LocalNow(wallClock)));
       // Written through at once, the list being what a customer without a network will see;
       // in the background, since a network's worth of machines takes the disk a while.

@@ -54,7 +54,9 @@ void EncryptedStore::Open(StoreKeySource& keys) {
   } else {
     std::variant<StoreMap, SealedFileError> opened = OpenSealedStoreFile(read.bytes, *key_);
     if (StoreMap* map = std::get_if<StoreMap>(&opened)) {
-      map_ = std::move(*map);
+      for (auto& [name, value] : *map) {
+        map_.emplace(name, std::make_shared<const std::string>(std::move(value)));
+      }
       return;
     }
     why = DescribeSealedFileError(std::get<SealedFileError>(opened));
@@ -79,17 +81,28 @@ bool EncryptedStore::HasKey(std::string_view key) const {
 std::optional<std::string> EncryptedStore::GetString(std::string_view key) const {
   auto it = map_.find(key);
   if (it == map_.end()) return std::nullopt;
-  return it->second;
+  return *it->second;
 }
 
 void EncryptedStore::SetString(std::string_view key, std::string_view value) {
   auto it = map_.find(key);
+  if (it != map_.end() && *it->second == value) return;
+  Put(key, std::make_shared<const std::string>(value));
+}
+
+void EncryptedStore::PutString(std::string_view key, std::string value) {
+  auto it = map_.find(key);
+  if (it != map_.end() && *it->second == value) return;
+  Put(key, std::make_shared<const std::string>(std::move(value)));
+}
+
+void EncryptedStore::Put(std::string_view key, std::shared_ptr<const std::string> value) {
+  // A map handed to the writer keeps the value it holds; this one gets the new one.
+  auto it = map_.find(key);
   if (it == map_.end()) {
-    map_.emplace(std::string(key), std::string(value));
-  } else if (it->second != value) {
-    it->second.assign(value);
+    map_.emplace(std::string(key), std::move(value));
   } else {
-    return;
+    it->second = std::move(value);
   }
   dirty_ = true;
 }
@@ -132,7 +145,7 @@ bool EncryptedStore::FlushSoon() {
   }
   TakeBackgroundFailure();
   if (!dirty_) return true;
-  auto snapshot = std::make_shared<const StoreMap>(map_);
+  auto snapshot = std::make_shared<const Values>(map_);
   {
     std::lock_guard lock(writerMutex_);
     pending_ = std::move(snapshot);
@@ -148,7 +161,7 @@ void EncryptedStore::WriteInBackground() {
   for (;;) {
     writerWake_.wait(lock, [this] { return pending_ || stopping_; });
     if (!pending_) return;  // stopping, with everything asked for written
-    const std::shared_ptr<const StoreMap> map = std::move(pending_);
+    const std::shared_ptr<const Values> map = std::move(pending_);
     pending_.reset();
     writing_ = true;
     lock.unlock();
@@ -172,8 +185,10 @@ void EncryptedStore::TakeBackgroundFailure() {
   if (backgroundFailed_.exchange(false)) dirty_ = true;
 }
 
-bool EncryptedStore::Write(const StoreMap& map) {
-  std::string sealed = SealStoreFile(map, *key_);
+bool EncryptedStore::Write(const Values& map) {
+  StoreMapView view;
+  for (const auto& [name, value] : map) view.emplace(name, *value);
+  std::string sealed = SealStoreView(view, *key_);
   std::string problem;
   if (sealed.size() > kMaxFileSize) {
     log_.Error(std::string(kPrefix) + "not saved: the store would take " +

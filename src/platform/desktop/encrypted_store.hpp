@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -51,6 +52,7 @@ class EncryptedStore final : public KeyValueStore {
   bool HasKey(std::string_view key) const override;
   std::optional<std::string> GetString(std::string_view key) const override;
   void SetString(std::string_view key, std::string_view value) override;
+  void PutString(std::string_view key, std::string value) override;
   void DeleteAll() override;
   bool Flush() override;
   bool FlushSoon() override;
@@ -61,8 +63,12 @@ class EncryptedStore final : public KeyValueStore {
  private:
   void Open(StoreKeySource& keys);
   void KeepInMemory(std::string reason) { memoryOnlyReason_ = std::move(reason); }
+  // Values are shared with the maps handed to the writer, which therefore costs no copy of them.
+  using Values = std::map<std::string, std::shared_ptr<const std::string>, std::less<>>;
+
+  void Put(std::string_view key, std::shared_ptr<const std::string> value);
   // Seals and writes one map; logs and returns false when it cannot.
-  bool Write(const StoreMap& map);
+  bool Write(const Values& map);
   void WriteInBackground();
   // Waits until the writer thread has nothing under way and takes back the map it was yet to
   // write, whose changes are then the caller's to write.
@@ -74,7 +80,7 @@ class EncryptedStore final : public KeyValueStore {
   Log& log_;
   store_io::FileDescriptor folderFd_;
   std::optional<StoreKey> key_;
-  StoreMap map_;
+  Values map_;
   // Set by every change since the last successful flush; a flush without one writes nothing.
   bool dirty_ = false;
   std::optional<std::string> memoryOnlyReason_;
@@ -84,7 +90,7 @@ class EncryptedStore final : public KeyValueStore {
   std::mutex writerMutex_;
   std::condition_variable writerWake_;
   std::condition_variable writerIdle_;
-  std::shared_ptr<const StoreMap> pending_;  // the newest map waiting to be written
+  std::shared_ptr<const Values> pending_;  // the newest map waiting to be written
   bool writing_ = false;
   bool stopping_ = false;
   std::atomic<bool> backgroundFailed_{false};

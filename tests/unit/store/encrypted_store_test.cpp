@@ -401,7 +401,7 @@ TEST_F(EncryptedStoreTest, ABackgroundFlushIsOnDiskOnceTheStoreIsClosed) {
     EncryptedStore store(folder_.path(), log);
     // Many requests while earlier ones are still being written: the last one asked for counts.
     for (int generation = 1; generation <= 40; ++generation) {
-      store.SetString("allVodomats", std::to_string(generation) + LargeValue());
+      store.PutString("allVodomats", std::to_string(generation) + LargeValue());
       store.SetString("savedTime", std::to_string(generation));
       ASSERT_TRUE(store.FlushSoon());
     }
