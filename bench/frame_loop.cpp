@@ -53,7 +53,7 @@ class IdleAppServices final : public AppServices {
 
 class IdleHttp final : public Http {
  public:
-  void Send(HttpRequest, std::function<void(HttpResponse)>) override {}
+  HttpRequestHandle Send(HttpRequest, HttpCompletion) override { return {}; }
   void DeliverCompletions() override {}
   bool Busy() const override { return false; }
 };

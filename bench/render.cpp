@@ -62,8 +62,9 @@ class QuietAppServices final : public AppServices {
 // with pictures draw them.
 class PictureHttp final : public Http {
  public:
-  void Send(HttpRequest request, std::function<void(HttpResponse)> done) override {
+  HttpRequestHandle Send(HttpRequest request, HttpCompletion done) override {
     if (request.decodePicture) pending_.push_back(std::move(done));
+    return {};
   }
   void DeliverCompletions() override {
     auto pending = std::move(pending_);
@@ -73,7 +74,7 @@ class PictureHttp final : public Http {
       r.result = HttpResult::Success;
       r.status = 200;
       r.picture = Photo();
-      done(std::move(r));
+      std::move(done)(std::move(r));
     }
   }
   bool Busy() const override { return false; }
@@ -90,7 +91,7 @@ class PictureHttp final : public Http {
     }
     return p;
   }
-  std::vector<std::function<void(HttpResponse)>> pending_;
+  std::vector<HttpCompletion> pending_;
 };
 
 class NoWebView final : public WebView {

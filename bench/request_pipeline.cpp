@@ -59,26 +59,27 @@ class InMemoryStore final : public KeyValueStore {
 class InstantHttp final : public Http {
  public:
   explicit InstantHttp(std::string reply) : reply_(std::move(reply)) {}
-  void Send(HttpRequest request, std::function<void(HttpResponse)> onComplete) override {
+  HttpRequestHandle Send(HttpRequest request, HttpCompletion onComplete) override {
     benchmark::DoNotOptimize(request.url.data());
     waiting_.push_back(std::move(onComplete));
+    return {};
   }
   void DeliverCompletions() override {
-    std::vector<std::function<void(HttpResponse)>> ready;
+    std::vector<HttpCompletion> ready;
     ready.swap(waiting_);
     for (auto& complete : ready) {
       HttpResponse response;
       response.result = HttpResult::Success;
       response.status = 200;
       response.body = reply_;
-      complete(std::move(response));
+      std::move(complete)(std::move(response));
     }
   }
   bool Busy() const override { return !waiting_.empty(); }
 
  private:
   std::string reply_;
-  std::vector<std::function<void(HttpResponse)>> waiting_;
+  std::vector<HttpCompletion> waiting_;
 };
 
 // The real layout with a signed-in session, on in-memory services.

@@ -8,6 +8,7 @@ void WireFrameSteps(Runtime& runtime, Scene& scene, Platform& platform) {
     platform.location.DeliverCompletions();
     platform.webView.DeliverCompletions();
     platform.gallery.DeliverCompletions();
+    platform.push.DeliverCompletions();
   });
   runtime.On(FrameStep::Update, [&scene] { scene.UpdateComponents(); });
   runtime.On(FrameStep::Destroy, [&scene] { scene.FreeDestroyed(); });

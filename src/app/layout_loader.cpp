@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/platform.hpp"
+#include "shell/screens.hpp"
 
 namespace rorizar {
 
@@ -211,6 +212,9 @@ class Builder {
       if (const LayoutValue* a = value.Member("args")) {
         if (!a->IsArray()) throw LayoutError(file, at + "/args", "expected an array");
         args = a->AsArray();
+        for (std::size_t i = 0; i < args.size(); ++i) {
+          ResolveScreenName(args[i], file, at + "/args/" + std::to_string(i));
+        }
       }
       for (const auto& [k, v] : value.AsObject()) {
         if (k != "handler" && k != "args")
@@ -242,6 +246,23 @@ class Builder {
            connect(*src, make(*target, *src, args, ctx));
            src->layoutBindings.push_back({event, handler});
          }});
+  }
+
+  // `{"screen": "Settings"}` stands for that screen's index, so the layout never has to spell a
+  // registry position as a number.
+  static void ResolveScreenName(LayoutValue& arg, const std::string& file, const std::string& at) {
+    if (!arg.IsObject()) return;
+    const LayoutValue* name = arg.Member("screen");
+    if (name == nullptr || arg.AsObject().size() != 1) {
+      throw LayoutError(file, at, "an object argument is {\"screen\": \"<name>\"}");
+    }
+    if (!name->IsString()) throw LayoutError(file, at + "/screen", "expected a screen name");
+    const auto index = ScreenNamed(name->AsString());
+    if (!index)
+      throw LayoutError(file, at + "/screen", "unknown screen '" + name->AsString() + "'");
+    arg = LayoutValue{};
+    arg.value = static_cast<double>(*index);
+    arg.isInteger = true;
   }
 
   // The controller a handler names: the nearest one up the element's own branch, else the one
@@ -334,6 +355,53 @@ std::vector<std::string> FileList(const LayoutValue& scene, const char* key,
   return out;
 }
 
+bool Carries(const View& root, std::string_view controller) {
+  for (const auto& c : root.components()) {
+    if (c->TypeName() == controller) return true;
+  }
+  return false;
+}
+
+// The manager switches by index, so a registry in another order than the screen list would send
+// every switch to the wrong screen. Each screen root is checked by the controller it carries: the
+// one its entry names (once that controller exists in the build), and none of another entry's.
+// A layout without a manager (a demo) has no registry to check.
+void CheckRegistryOrder(const Scene& scene, const ComponentRegistry& registry,
+                        const std::vector<std::string>& screenFiles, const std::string& sceneFile) {
+  bool hasManager = false;
+  for (View* root : scene.Roots()) hasManager = hasManager || Carries(*root, "AppManager");
+  if (!hasManager) return;
+
+  const auto& screens = scene.Screens();
+  if (screens.size() < kScreens.size()) {
+    throw LayoutError(sceneFile, "/screens",
+                      "the registry has " + std::to_string(screens.size()) +
+                          " screens; the client needs " + std::to_string(kScreens.size()) +
+                          ", from PhoneEntry to Agreement");
+  }
+  for (std::size_t i = 0; i < kScreens.size(); ++i) {
+    const ScreenEntry& entry = kScreens[i];
+    const View& root = *screens[i];
+    const std::string at = "/screens/" + std::to_string(i);
+    const std::string where = "screen " + std::to_string(i) + " (" + std::string(entry.name) +
+                              ", " + screenFiles[i] + ")";
+    if (!entry.controller.empty() && registry.Find(std::string(entry.controller)) != nullptr &&
+        !Carries(root, entry.controller)) {
+      throw LayoutError(sceneFile, at,
+                        where + " has no " + std::string(entry.controller) + " on its root");
+    }
+    for (const ScreenEntry& other : kScreens) {
+      if (other.index == entry.index || other.controller.empty()) continue;
+      if (Carries(root, other.controller)) {
+        throw LayoutError(sceneFile, at,
+                          where + " carries " + std::string(other.controller) +
+                              ", the controller of " + std::string(other.name) + " at index " +
+                              std::to_string(static_cast<int>(other.index)));
+      }
+    }
+  }
+}
+
 }  // namespace
 
 LayoutValue ParseLayoutText(const std::string& file, const std::string& text) {
@@ -410,10 +478,12 @@ void LoadLayout(Scene& scene, const ComponentRegistry& registry, const LayoutFil
 
   Builder builder(scene, registry);
   std::set<std::string> rootNames;
+  const std::vector<std::string> screenFiles = FileList(root, "screens", sceneFile);
   for (const char* key : {"screens", "overlays"}) {
     const auto kind =
         std::string(key) == "screens" ? Scene::RootKind::Screen : Scene::RootKind::Overlay;
-    for (const std::string& file : FileList(root, key, sceneFile)) {
+    for (const std::string& file :
+         kind == Scene::RootKind::Screen ? screenFiles : FileList(root, key, sceneFile)) {
       auto view = builder.Build(read(file), file, "");
       if (!rootNames.insert(view->name()).second) {
         throw LayoutError(file, "/name", "duplicate screen or overlay '" + view->name() + "'");
@@ -421,6 +491,7 @@ void LoadLayout(Scene& scene, const ComponentRegistry& registry, const LayoutFil
       scene.AddRoot(std::move(view), kind);
     }
   }
+  CheckRegistryOrder(scene, registry, screenFiles, sceneFile);
   builder.ResolvePending();
 
   // Every prefab is built once now, so that a broken row template is refused at load rather

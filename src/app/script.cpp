@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "shell/screens.hpp"
+
 namespace rorizar {
 
 namespace {
@@ -241,9 +243,14 @@ bool ParseLine(Cursor& c, const std::string& command, ScriptStep& step, std::str
     step.op = Op::ExpectScreen;
     std::string n;
     if (!c.Word(n, error)) return false;
+    // The client's screens by name; a bare index serves layouts with a registry of their own.
+    if (const auto named = ScreenNamed(n)) {
+      step.screen = *named;
+      return done();
+    }
     auto [p, ec] = std::from_chars(n.data(), n.data() + n.size(), step.screen);
     if (n.empty() || ec != std::errc() || p != n.data() + n.size() || step.screen < 0) {
-      error = "expect-screen takes a screen index";
+      error = "expect-screen takes a screen name (Home, Settings, ...) or index";
       return false;
     }
     return done();

@@ -41,7 +41,8 @@ struct Script {
 // Reads a script: one command per line, blank lines and lines starting with "#" ignored.
 //   tap PATH | tap "TEXT" | type PATH TEXT | clear PATH | back | key NAME | wait SECONDS
 //   until PATH visible|hidden|text=TEXT [within SECONDS] (10 s unless given)
-//   expect PATH visible|hidden|enabled|disabled|text=TEXT | expect-screen N | shot NAME | dump FILE
+//   expect PATH visible|hidden|enabled|disabled|text=TEXT | expect-screen NAME|N | shot NAME | dump
+//   FILE
 // TEXT is the rest of the line, or a quoted string in which \n, \t, \" and \\ are escapes.
 // Nothing on a malformed line: `error` names the line and the mistake.
 std::optional<Script> ParseScript(const std::string& name, const std::string& text,

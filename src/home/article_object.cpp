@@ -5,11 +5,13 @@
 #include "backend/web_handler.hpp"
 #include "platform/platform.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/screen_context.hpp"
 
 namespace rorizar {
 
 void ArticleObject::ScrollCellIndex(int index) {
-  const AppManager* manager = AppManager::Instance();
+  const ScreenContext ctx(*this);
+  const AppManager* manager = ctx.FindManager();
   const auto* articles = manager != nullptr ? &manager->stocks.articles : nullptr;
   if (articles == nullptr || index < 0 || static_cast<std::size_t>(index) >= articles->size()) {
     platform().log.Warning("ArticleObject: no article at index " + std::to_string(index));
@@ -19,7 +21,7 @@ void ArticleObject::ScrollCellIndex(int index) {
   if (Label* l = header.Get()) l->text = article.title.value_or("");
   if (Label* l = body.Get()) l->text = article.body.value_or("");
 
-  WebHandler* web = WebHandler::Instance();
+  WebHandler* web = ctx.FindWeb();
   const std::string address = article.imgUrl.value_or("");
   if (web == nullptr || address.empty() || img.Unset()) return;
   // The article may be rebuilt before its picture arrives; the picture then goes nowhere.

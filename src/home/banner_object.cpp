@@ -9,12 +9,13 @@
 #include "platform/runtime/waits.hpp"
 #include "platform/ui/image.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/screen_context.hpp"
 
 namespace rorizar {
 namespace {
 
-const Banner* BannerAt(std::int32_t index) {
-  const AppManager* manager = AppManager::Instance();
+const Banner* BannerAt(const ScreenContext& ctx, std::int32_t index) {
+  const AppManager* manager = ctx.FindManager();
   if (manager == nullptr || index < 0) return nullptr;
   const auto& banners = manager->stocks.banners;
   if (static_cast<std::size_t>(index) >= banners.size()) return nullptr;
@@ -55,7 +56,8 @@ Task<void> BannerObject::Fill() {
   // A routine of this banner: it ends when the banner is hidden or destroyed, so `this` outlives
   // every resumption.
   for (;;) {
-    if (const Banner* banner = BannerAt(index)) {
+    const ScreenContext ctx(*this);
+    if (const Banner* banner = BannerAt(ctx, index)) {
       RawImage* picture = view().GetComponent<RawImage>();
       if (Button* b = button.Get()) {
         b->onClick.RemoveAllListeners();
@@ -64,7 +66,7 @@ Task<void> BannerObject::Fill() {
           if (BannerObject* target = self.Get()) target->OpenURL();
         });
       }
-      WebHandler* web = WebHandler::Instance();
+      WebHandler* web = ctx.FindWeb();
       const std::string address = banner->imgUrl.value_or("");
       if (picture != nullptr && web != nullptr && !address.empty()) {
         web->LoadImageWrapper(
@@ -82,7 +84,7 @@ Task<void> BannerObject::Fill() {
 }
 
 void BannerObject::OpenURL() {
-  const Banner* banner = BannerAt(index);
+  const Banner* banner = BannerAt(ScreenContext(*this), index);
   if (banner == nullptr) {
     platform().log.Warning("Banner " + std::to_string(index) + " is gone; nothing is opened");
     return;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "backend/json.hpp"
+#include "backend/store_keys.hpp"
 #include "backend/web_handler.hpp"
 #include "home/promotion_pictures.hpp"
 #include "platform/date_time.hpp"
@@ -13,23 +14,18 @@
 #include "platform/runtime/runtime.hpp"
 #include "platform/runtime/waits.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/screen_context.hpp"
 
 namespace rorizar {
 namespace {
 
-constexpr const char* kAllVodomatsKey = "allVodomats";
-constexpr const char* kSavedTimeKey = "savedTime";
 constexpr double kReadyPollSeconds = 0.01;
 
-bool SignedIn() {
-  const AppManager* manager = AppManager::Instance();
+bool SignedIn(const ScreenContext& ctx) {
+  const AppManager* manager = ctx.FindManager();
   if (manager == nullptr) return false;
   const auto& token = manager->userInfo.access_token;
   return token.has_value() && !token->empty();
-}
-
-bool ReadyToLoad() {
-  return WebHandler::Instance() != nullptr && SignedIn();
 }
 
 int RowCount(std::size_t size) {
@@ -47,19 +43,28 @@ void HomeScreen::OnEnable() {
 
 Task<void> HomeScreen::LoadHome() {
   HideHistory();
+  const ScreenContext ctx(*this);
+  // `this` may be gone after any suspension: the steps get what they need now.
   const Weak<HomeScreen> self = WeakAs(this);
-  Log& log = platform().log;
-  KeyValueStore& store = platform().store;
-  WallClock& wallClock = platform().wallClock;
-
+  Platform& services = platform();
   // The token arrives with the sign-in; until then there is nothing to ask the service for.
-  while (!ReadyToLoad()) {
+  while (!(ctx.FindWeb() != nullptr && SignedIn(ctx))) {
+    ctx.Check();
     SecondsWait poll = Seconds(kReadyPollSeconds);
     co_await poll;
   }
+  // A refused token signs the customer out while a step completes; every further request would
+  // be refused too and sign out, with its message, once more.
+  co_await ctx.Step(RefreshUser(ctx, self));
+  if (!SignedIn(ctx)) co_return;
+  co_await ctx.Step(RefreshMachines(ctx, services));
+  if (!SignedIn(ctx)) co_return;
+  co_await ctx.Step(LoadPromotions(ctx));
+}
 
-  ReplyCallback onUser = [self](const std::string& reply) {
-    AppManager* manager = AppManager::Instance();
+Task<void> HomeScreen::RefreshUser(ScreenContext ctx, Weak<HomeScreen> self) {
+  ReplyCallback onUser = [ctx, self](const std::string& reply) {
+    AppManager* manager = ctx.FindManager();
     if (manager == nullptr) return;
     FromJsonOverwrite(reply, manager->userInfo);
     HomeScreen* screen = self.Get();
@@ -68,83 +73,73 @@ Task<void> HomeScreen::LoadHome() {
       label->text = FloatText(manager->userInfo.user->pointsCount);
     }
   };
-  Task<void> user = WebHandler::Instance()->GetUserDataWraper(std::move(onUser));
-  co_await user;
-  // A refused token signs the customer out while the call completes; every further request
-  // would be refused too and sign out, with its message, once more.
-  if (!SignedIn()) co_return;
+  co_await ctx.Step(ctx.Web().GetUserDataWraper(std::move(onUser)));
+}
 
+Task<void> HomeScreen::RefreshMachines(ScreenContext ctx, Platform& services) {
+  Log& log = services.log;
+  KeyValueStore& store = services.store;
+  WallClock& wallClock = services.wallClock;
   // The saved list stands in while the fresh one loads. A damaged saved list is not a reason to
   // stop here: the fetch below replaces it in the store.
-  if (AppManager* manager = AppManager::Instance()) {
-    if (const auto saved = store.GetString(kAllVodomatsKey)) {
-      try {
-        manager->allVodomats = FromJson<Vodomats>(*saved);
-      } catch (const JsonError& e) {
-        log.Error(std::string("The stored machine list cannot be read: ") + e.what());
-      }
+  if (const auto saved = store.GetString(StoreKey::kAllVodomats)) {
+    try {
+      ctx.Manager().allVodomats = FromJson<Vodomats>(*saved);
+    } catch (const JsonError& e) {
+      log.Error(std::string("The stored machine list cannot be read: ") + e.what());
     }
   }
 
-  WebHandler* web = WebHandler::Instance();
-  if (web == nullptr) co_return;
   bool received = false;
   // The flag lives in this frame, which stays suspended below until the callback has run.
-  ReplyCallback onMachines = [&received](const std::string& reply) {
-    AppManager* manager = AppManager::Instance();
+  ReplyCallback onMachines = [ctx, &received](const std::string& reply) {
+    AppManager* manager = ctx.FindManager();
     if (manager == nullptr) return;
     // A refused token reaches here too, after the sign-out cleared the store: its reply is no
     // machine list, and the cleared store must stay clear.
-    if (!SignedIn()) return;
+    if (!SignedIn(ctx)) return;
     manager->allVodomats = FromJson<Vodomats>(reply);
     received = true;
   };
-  Task<void> machines = web->GetAllVodomatsWrapper(std::move(onMachines));
-  co_await machines;
-  if (received) {
-    // A network's worth of machines takes most of a frame to decode and as much again to write
-    // out, so the writing waits for the next frame rather than making one frame twice as long.
-    NextFrameWait next = NextFrame();
-    co_await next;
-    AppManager* manager = AppManager::Instance();
-    if (manager != nullptr && SignedIn()) {
-      store.PutString(kAllVodomatsKey, ToJson(manager->allVodomats));
-      store.SetString(kSavedTimeKey, GeneralDateTimeText(LocalNow(wallClock)));
-      // Written through at once, the list being what a customer without a network will see;
-      // in the background, since a network's worth of machines takes the disk a while.
-      if (!store.FlushSoon()) log.Error("The machine list could not be written to the store");
-    }
-  }
-  if (!SignedIn()) co_return;
+  co_await ctx.Step(ctx.Web().GetAllVodomatsWrapper(std::move(onMachines)));
+  if (!received) co_return;
+  // A network's worth of machines takes most of a frame to decode and as much again to write
+  // out, so the writing waits for the next frame rather than making one frame twice as long.
+  NextFrameWait next = NextFrame();
+  co_await next;
+  ctx.Check();
+  AppManager* manager = ctx.FindManager();
+  if (manager == nullptr || !SignedIn(ctx)) co_return;
+  store.PutString(StoreKey::kAllVodomats, ToJson(manager->allVodomats));
+  store.SetString(StoreKey::kSavedTime, GeneralDateTimeText(LocalNow(wallClock)));
+  // Written through at once, the list being what a customer without a network will see; in the
+  // background, since a network's worth of machines takes the disk a while.
+  if (!store.FlushSoon()) log.Error("The machine list could not be written to the store");
+}
 
-  AppManager* manager = AppManager::Instance();
-  web = WebHandler::Instance();
-  if (manager == nullptr || web == nullptr) co_return;
-  if (manager->stocks.articles.empty() || manager->stocks.banners.empty()) {
-    ReplyCallback onStocks = [](const std::string& reply) {
-      if (AppManager* m = AppManager::Instance()) m->stocks = FromJson<Stocks>(reply);
+Task<void> HomeScreen::LoadPromotions(ScreenContext ctx) {
+  const Stocks& held = ctx.Manager().stocks;
+  if (held.articles.empty() || held.banners.empty()) {
+    ReplyCallback onStocks = [ctx](const std::string& reply) {
+      if (AppManager* m = ctx.FindManager()) m->stocks = FromJson<Stocks>(reply);
     };
-    Task<void> stocks = web->GetStocksWrapper(std::move(onStocks));
-    co_await stocks;
-    manager = AppManager::Instance();
-    web = WebHandler::Instance();
-    if (manager == nullptr || web == nullptr) co_return;
+    co_await ctx.Step(ctx.Web().GetStocksWrapper(std::move(onStocks)));
   }
-
   // Only the cache is filled here; the specials screen shows the pictures.
-  PrefetchPromotionPictures(*web, manager->stocks);
+  PrefetchPromotionPictures(ctx.Web(), ctx.Manager().stocks);
 }
 
 Task<void> HomeScreen::ShowHistory() {
   if (View* panel = historyPopUp.Get()) panel->SetActive(true);
-  WebHandler* web = WebHandler::Instance();
+  const ScreenContext ctx(*this);
+  WebHandler* web = ctx.FindWeb();
   if (web == nullptr) {
     platform().log.Error("ShowHistory: no backend client");
     co_return;
   }
   const Weak<HomeScreen> self = WeakAs(this);
-  ReplyCallback onOrders = [self](const std::string& reply) {
-    AppManager* manager = AppManager::Instance();
+  ReplyCallback onOrders = [ctx, self](const std::string& reply) {
+    AppManager* manager = ctx.FindManager();
     if (manager == nullptr) return;
     manager->orders = FromJson<Orders>(reply);
     HomeScreen* screen = self.Get();
@@ -154,8 +149,7 @@ Task<void> HomeScreen::ShowHistory() {
       list->RefillCellsFromEnd();
     }
   };
-  Task<void> history = web->GetHistoryWraper(std::move(onOrders));
-  co_await history;
+  co_await ctx.Step(web->GetHistoryWraper(std::move(onOrders)));
 }
 
 void HomeScreen::HideHistory() {

@@ -7,6 +7,7 @@
 #include "platform/ui/label.hpp"
 #include "platform/ui/recycling_list.hpp"
 #include "platform/ui/view.hpp"
+#include "shell/screen_context.hpp"
 
 namespace rorizar {
 
@@ -32,7 +33,13 @@ class HomeScreen final : public Component {
   void OnEnable() override;
 
  private:
+  // Every activation: the customer record, then the machine list kept for offline use, then the
+  // promotions while they are missing, each only while the customer is still signed in.
   Task<void> LoadHome();
+  // Static: the screen may be gone by the time a step starts.
+  static Task<void> RefreshUser(ScreenContext ctx, Weak<HomeScreen> self);
+  static Task<void> RefreshMachines(ScreenContext ctx, Platform& services);
+  static Task<void> LoadPromotions(ScreenContext ctx);
 };
 
 }  // namespace rorizar

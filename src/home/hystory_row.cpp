@@ -10,6 +10,7 @@
 #include "platform/number_text.hpp"
 #include "platform/platform.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/screen_context.hpp"
 
 namespace rorizar {
 namespace {
@@ -28,7 +29,7 @@ std::string PriceText(const Order& order) {
 }  // namespace
 
 void HystoryRow::ScrollCellIndex(int index) {
-  const AppManager* manager = AppManager::Instance();
+  const AppManager* manager = ScreenContext(*this).FindManager();
   const std::vector<Order>* orders = manager != nullptr ? &manager->orders.orders : nullptr;
   if (orders == nullptr || index < 0 || static_cast<std::size_t>(index) >= orders->size()) {
     // A reused row must not keep showing the order it showed before.

@@ -12,15 +12,12 @@
 #include "platform/runtime/runtime.hpp"
 #include "platform/runtime/waits.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/screen_context.hpp"
 
 namespace rorizar {
 namespace {
 
 constexpr const char* kChooseCityText = "Выберите город в настройках профиля.";
-
-bool BothReady() {
-  return WebHandler::Instance() != nullptr && AppManager::Instance() != nullptr;
-}
 
 // Every row kind of the screen takes its index the same way.
 void Deliver(View& row, int index) {
@@ -37,17 +34,18 @@ void SpecilasScreen::OnEnable() {
 }
 
 Task<void> SpecilasScreen::LoadSpecials() {
+  const ScreenContext ctx(*this);
   const Weak<SpecilasScreen> self = WeakAs(this);
-  ConditionWait ready = Until(BothReady);
+  ConditionWait ready = ctx.UntilReady();
   co_await ready;
+  ctx.Check();
   SpecilasScreen* screen = self.Get();
   if (screen == nullptr || !screen->ActiveAndEnabled()) co_return;
 
-  AppManager* manager = AppManager::Instance();
-  WebHandler* web = WebHandler::Instance();
-  if (manager->stocks.articles.empty() || manager->stocks.banners.empty()) {
-    ReplyCallback onStocks = [](const std::string& reply) {
-      AppManager* m = AppManager::Instance();
+  const Stocks& held = ctx.Manager().stocks;
+  if (held.articles.empty() || held.banners.empty()) {
+    ReplyCallback onStocks = [ctx](const std::string& reply) {
+      AppManager* m = ctx.FindManager();
       if (m == nullptr) return;
       Stocks fetched = FromJson<Stocks>(reply);
       // Reversed here only: promotions fetched by the home screen or a city choice keep the
@@ -55,18 +53,16 @@ Task<void> SpecilasScreen::LoadSpecials() {
       std::reverse(fetched.articles.begin(), fetched.articles.end());
       m->stocks = std::move(fetched);
     };
-    Task<void> fetching = web->GetStocksWrapper(std::move(onStocks));
-    co_await fetching;
+    co_await ctx.Step(ctx.Web().GetStocksWrapper(std::move(onStocks)));
     screen = self.Get();
-    manager = AppManager::Instance();
-    web = WebHandler::Instance();
-    if (screen == nullptr || manager == nullptr || web == nullptr) co_return;
+    if (screen == nullptr) co_return;
   }
 
-  PrefetchPromotionPictures(*web, manager->stocks);
-  screen->BuildBanners(*manager);
-  screen->BuildArticles(*manager);
-  screen->ShowCity(*manager);
+  AppManager& manager = ctx.Manager();
+  PrefetchPromotionPictures(ctx.Web(), manager.stocks);
+  screen->BuildBanners(manager);
+  screen->BuildArticles(manager);
+  screen->ShowCity(manager);
 }
 
 void SpecilasScreen::BuildBanners(const AppManager& manager) {

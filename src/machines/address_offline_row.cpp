@@ -4,11 +4,12 @@
 #include <utility>
 
 #include "shell/app_manager.hpp"
+#include "shell/screen_context.hpp"
 
 namespace rorizar {
 
 void AddressOfflineRow::ScrollCellIndex(int index) {
-  const AppManager* manager = AppManager::Instance();
+  const AppManager* manager = ScreenContext(*this).FindManager();
   if (manager == nullptr) return;
   const auto& machines = manager->allVodomats.vodomats;
   // The list may be refilled from a count taken before the cache was replaced; a reused row

@@ -4,6 +4,7 @@
 
 #include "platform/runtime/waits.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/screen_context.hpp"
 
 namespace rorizar {
 
@@ -13,12 +14,14 @@ void AddressesOfflineScreen::OnEnable() {
 
 Task<void> AddressesOfflineScreen::Activate() {
   // A routine of this view: it ends when the list hides, so `this` outlives every resumption.
-  ConditionWait managerReady = Until([] { return AppManager::Instance() != nullptr; });
+  const ScreenContext ctx(*this);
+  ConditionWait managerReady =
+      Until([ctx] { return ctx.SceneGoing() || ctx.FindManager() != nullptr; });
   co_await managerReady;
-  const AppManager* manager = AppManager::Instance();
+  const AppManager& manager = ctx.Manager();
   RecyclingList* list = lsrAddresses.Get();
-  if (manager == nullptr || list == nullptr) co_return;
-  const auto count = manager->allVodomats.vodomats.size();
+  if (list == nullptr) co_return;
+  const auto count = manager.allVodomats.vodomats.size();
   list->totalCount = count > static_cast<std::size_t>(std::numeric_limits<int>::max())
                          ? std::numeric_limits<int>::max()
                          : static_cast<int>(count);
@@ -26,7 +29,7 @@ Task<void> AddressesOfflineScreen::Activate() {
 }
 
 void AddressesOfflineScreen::ReconnectButton() {
-  if (AppManager* manager = AppManager::Instance()) manager->noInternet = false;
+  if (AppManager* manager = ScreenContext(*this).FindManager()) manager->noInternet = false;
   view().SetActive(false);
 }
 

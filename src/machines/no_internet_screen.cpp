@@ -3,6 +3,7 @@
 #include "backend/web_handler.hpp"
 #include "platform/runtime/waits.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/screen_context.hpp"
 
 namespace rorizar {
 
@@ -15,14 +16,14 @@ Task<void> NoInternetScreen::Activate() {
   // The wait also lasts at least one frame, so the flag of the failure that showed the view is
   // already set when it is read below. The wait is named: g++ 12 destroys temporaries built
   // inside a co_await expression twice.
-  ConditionWait ready =
-      Until([] { return AppManager::Instance() != nullptr && WebHandler::Instance() != nullptr; });
+  const ScreenContext ctx(*this);
+  ConditionWait ready = ctx.UntilReady();
   co_await ready;
   Button* button = showVodomats.Get();
   if (button == nullptr) co_return;
   button->view().SetActive(false);
-  const AppManager* manager = AppManager::Instance();
-  if (manager != nullptr && manager->noInternet && !manager->allVodomats.vodomats.empty()) {
+  const AppManager& manager = ctx.Manager();
+  if (manager.noInternet && !manager.allVodomats.vodomats.empty()) {
     button->view().SetActive(true);
   }
 }
@@ -32,7 +33,7 @@ void NoInternetScreen::ShowVodomatsButton() {
 }
 
 void NoInternetScreen::ReconnectButton() {
-  if (AppManager* manager = AppManager::Instance()) manager->noInternet = false;
+  if (AppManager* manager = ScreenContext(*this).FindManager()) manager->noInternet = false;
 }
 
 }  // namespace rorizar

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "backend/store_keys.hpp"
 #include "platform/date_time.hpp"
 #include "platform/platform.hpp"
 #include "platform/ui/label.hpp"
@@ -17,7 +18,7 @@ void SavedListTime::OnEnable() {
   }
   // Read from the store, not from the manager: the manager takes the time only at start-up,
   // while every refresh of the list writes it to the store together with the list.
-  const std::optional<std::string> stored = platform().store.GetString("savedTime");
+  const std::optional<std::string> stored = platform().store.GetString(StoreKey::kSavedTime);
   const std::optional<DateTime> saved =
       stored ? ParseGeneralDateTime(*stored) : std::optional<DateTime>();
   if (stored && !saved) platform().log.Warning("The stored savedTime is not a date: " + *stored);

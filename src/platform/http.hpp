@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/picture.hpp"
+#include "platform/runtime/once_callback.hpp"
 
 namespace rorizar {
 
@@ -43,12 +44,42 @@ struct HttpResponse {
   bool Succeeded() const { return result == HttpResult::Success; }
 };
 
+using HttpCompletion = OnceCallback<void(HttpResponse)>;
+
+// What a request's handle and the service that runs it share.
+struct HttpCall {
+  bool cancelled = false;
+  // Set by the service: gives up the transfer and drops the completion. Called at most once,
+  // and only while the service lives.
+  OnceCallback<void()> abandon;
+};
+
+// The caller's hold on one request. Cancelling means the completion is never called, not now and
+// not in a completions step already under way, and the transfer stops as soon as the service can
+// stop it. Cancelling twice, after the completion ran, or after the service is gone does
+// nothing. Letting the handle go does not cancel: a request nobody holds simply runs to its end.
+class HttpRequestHandle {
+ public:
+  HttpRequestHandle() = default;
+  explicit HttpRequestHandle(std::shared_ptr<HttpCall> call) : call_(std::move(call)) {}
+
+  void Cancel() {
+    if (!call_ || call_->cancelled) return;
+    call_->cancelled = true;
+    std::move(call_->abandon)();
+  }
+  bool Cancelled() const { return call_ && call_->cancelled; }
+
+ private:
+  std::shared_ptr<HttpCall> call_;
+};
+
 // Asynchronous HTTP. Completions are never called from inside Send: they are delivered on the UI
-// thread in the completions step of a later frame.
+// thread in the completions step of a later frame, each at most once.
 class Http {
  public:
   virtual ~Http() = default;
-  virtual void Send(HttpRequest request, std::function<void(HttpResponse)> onComplete) = 0;
+  virtual HttpRequestHandle Send(HttpRequest request, HttpCompletion onComplete) = 0;
   // The completions step of a frame.
   virtual void DeliverCompletions() = 0;
   virtual bool Busy() const = 0;

@@ -5,6 +5,7 @@
 
 #include "backend/json.hpp"
 #include "backend/request_outcome.hpp"
+#include "backend/store_keys.hpp"
 #include "backend/web_handler.hpp"
 #include "platform/number_text.hpp"
 #include "platform/platform.hpp"
@@ -14,14 +15,12 @@
 #include "platform/ui/scene_instance.hpp"
 #include "shell/payment_entry.hpp"
 #include "shell/pop_up.hpp"
+#include "shell/screen_context.hpp"
 
 namespace rorizar {
 
 namespace {
 
-constexpr const char* kUserInfoKey = "userInfo";
-constexpr const char* kAllVodomatsKey = "allVodomats";
-constexpr const char* kSavedTimeKey = "savedTime";
 constexpr const char* kPushTopic = "/topics/active_users";
 
 void ShowLabel(const Weak<Label>& label, bool visible) {
@@ -41,7 +40,7 @@ AppManager* AppManager::Instance() {
 void AppManager::Awake() {
   // Resolving the instance now settles a duplicate before it wakes: an extra manager would
   // otherwise run the whole start-up a second time (and wipe the store in debugging mode).
-  if (Instance() != this) return;
+  if (SceneInstance<AppManager>(scene()) != this) return;
 
   Platform& p = platform();
   const Settings& settings = scene().settings();
@@ -61,7 +60,7 @@ void AppManager::Awake() {
     p.store.DeleteAll();
     if (!userInfo.user) userInfo.user = User{};
     userInfo.user->phone = phoneNumber;
-    SwitchScreen(kCodeScreen);
+    SwitchScreen(Screen::Code);
   } else {
     CheckIfFirstLogin();
   }
@@ -75,11 +74,11 @@ void AppManager::CheckIfFirstLogin() {
   userInfo = UserInfo{};
 
   auto signedOut = [this] {
-    SwitchScreen(kPhoneScreen);
+    SwitchScreen(Screen::PhoneEntry);
     SetBottomBarVisible(false);
   };
 
-  const auto stored = store.GetString(kUserInfoKey);
+  const auto stored = store.GetString(StoreKey::kUserInfo);
   if (!stored) {
     signedOut();
     return;
@@ -98,7 +97,7 @@ void AppManager::CheckIfFirstLogin() {
     return;
   }
 
-  if (const auto machines = store.GetString(kAllVodomatsKey)) {
+  if (const auto machines = store.GetString(StoreKey::kAllVodomats)) {
     try {
       allVodomats = FromJson<Vodomats>(*machines);
     } catch (const JsonError& e) {
@@ -107,7 +106,7 @@ void AppManager::CheckIfFirstLogin() {
       allVodomats = Vodomats{};
     }
   }
-  SwitchScreen(kHomeScreen);
+  SwitchScreen(Screen::Home);
   SetBottomBarVisible(true);
 }
 
@@ -115,9 +114,8 @@ void AppManager::CheckPushDependencies() {
   Push& push = platform().push;
   Log& log = platform().log;
   const Weak<AppManager> self = WeakAs(this);
-  // The answer may come on a worker thread: it only subscribes. The subscribed handlers run
-  // with the platform's completions on the UI thread and find the manager through a weak handle,
-  // since a late event must not reach a manager that is gone.
+  // The answer and the events come in the completions step, on the UI thread. The handlers find
+  // the manager through a weak handle, since a late event must not reach a manager that is gone.
   push.CheckAndFixDependencies([&push, &log, self](PushDependencyStatus status) {
     if (status != PushDependencyStatus::Available) {
       log.Error(std::string("Push messaging is unavailable, dependency status: ") +
@@ -136,7 +134,7 @@ void AppManager::CheckPushDependencies() {
 
 void AppManager::ReadSavedTime() {
   KeyValueStore& store = platform().store;
-  const auto text = store.GetString(kSavedTimeKey);
+  const auto text = store.GetString(StoreKey::kSavedTime);
   if (!text) return;
   if (const auto parsed = ParseGeneralDateTime(*text)) {
     savedTime = *parsed;
@@ -152,7 +150,7 @@ void AppManager::Start() {
 
 void AppManager::Update() {
   if (Runtime::Current().input().GetKeyDown(Key::Back)) {
-    if (activeScreenIndex == kHomeScreen) {
+    if (activeScreenIndex == Screen::Home) {
       platform().app.Quit();
     } else {
       SwitchScreen(prevScreenIndex);
@@ -218,8 +216,8 @@ void AppManager::SwitchScreen(std::int32_t nextScreenIndex) {
                          " of " + std::to_string(screens.size()));
     return;
   }
-  if (nextScreenIndex == kCodeScreen) SetBottomBarVisible(false);
-  if (nextScreenIndex >= kHomeScreen) SetBottomBarVisible(true);
+  if (nextScreenIndex == Screen::Code) SetBottomBarVisible(false);
+  if (nextScreenIndex >= Screen::Home) SetBottomBarVisible(true);
 
   for (std::size_t i = 0; i < screens.size(); ++i) {
     if (static_cast<std::int32_t>(i) == nextScreenIndex) continue;
@@ -230,13 +228,13 @@ void AppManager::SwitchScreen(std::int32_t nextScreenIndex) {
   }
 
   // Re-selecting the shown screen (other than 0) leaves it alone, so it does not load again.
-  if (activeScreenIndex == 0 || activeScreenIndex != nextScreenIndex) {
+  if (activeScreenIndex == Screen::PhoneEntry || activeScreenIndex != nextScreenIndex) {
     // Looked up again: a disable hook above may have destroyed it.
     if (View* next = ScreenAt(nextScreenIndex)) {
       next->SetActive(true);
       if (auto* canvas = next->GetComponent<Canvas>()) canvas->enabled = true;
     }
-    if (nextScreenIndex >= kHomeScreen) SetBottomBarVisible(true);
+    if (nextScreenIndex >= Screen::Home) SetBottomBarVisible(true);
   }
 
   prevScreenIndex = activeScreenIndex;
@@ -246,7 +244,7 @@ void AppManager::SwitchScreen(std::int32_t nextScreenIndex) {
 void AppManager::SignOutExpired(const std::string& message) {
   if (View* bar = bottomBar.Get()) bar->SetActive(false);
   userInfo = UserInfo{};
-  if (PopUp* popUp = PopUp::Instance()) popUp->ShowMessage(message);
+  if (PopUp* popUp = ScreenContext(*this).FindPopUp()) popUp->ShowMessage(message);
 }
 
 void AppManager::BackButton() {
@@ -256,20 +254,20 @@ void AppManager::BackButton() {
 void AppManager::PaymentScreen(const Rorizar& vodomat) {
   // A copy: the machine may be an entry of a list that the screens being switched off rebuild.
   const Rorizar chosen = vodomat;
-  SwitchScreen(kPaymentScreen);
-  View* screen = ScreenAt(kPaymentScreen);
+  SwitchScreen(Screen::Payment);
+  View* screen = ScreenAt(Screen::Payment);
   std::vector<PaymentEntry*> entries;
   if (screen != nullptr) screen->GetComponentsInChildren(entries, true);
   if (entries.empty()) {
     platform().log.Error("PaymentScreen: no payment controller on screen " +
-                         std::to_string(kPaymentScreen));
+                         std::to_string(Screen::Payment));
     return;
   }
   entries.front()->InitializePayment(chosen);
 }
 
 void AppManager::LoadUser() {
-  const auto stored = platform().store.GetString(kUserInfoKey);
+  const auto stored = platform().store.GetString(StoreKey::kUserInfo);
   if (!stored) {
     platform().log.Warning("LoadUser: no stored session");
     return;
@@ -283,23 +281,21 @@ void AppManager::LoadUser() {
 
 namespace {
 
-constexpr std::int32_t kAgreementScreen = 11;
-
 // The answer to a sent code: a wrong code is counted, anything else is the new session.
 void ApplyLoginReply(AppManager& manager, const std::string& reply, TextInput* field) {
   if (reply.find(kWrongCodeText) != std::string::npos) {
     if (field != nullptr) field->SetText("");
-    if (PopUp* popUp = PopUp::Instance()) popUp->ShowMessage("Неверный код");
+    if (PopUp* popUp = ScreenContext(manager).FindPopUp()) popUp->ShowMessage("Неверный код");
     ++manager.codeAttempts;
     return;
   }
   // A reply that does not decode fails the request's task, which logs it; nothing changes.
   manager.userInfo = FromJson<UserInfo>(reply);
   KeyValueStore& store = manager.platform().store;
-  store.SetString(kUserInfoKey, ToJson(manager.userInfo));
+  store.SetString(StoreKey::kUserInfo, ToJson(manager.userInfo));
   // Written through at once: a customer who signed in stays signed in if the app is killed now.
   if (!store.Flush()) manager.platform().log.Error("The new session could not be written");
-  manager.SwitchScreen(kAgreementScreen);
+  manager.SwitchScreen(Screen::Agreement);
   if (field != nullptr) field->SetText("");
 }
 
@@ -315,7 +311,7 @@ void AppManager::CheckCode(TextInput& field) {
         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
       code = ParseInt32(text);
     }
-    WebHandler* web = WebHandler::Instance();
+    WebHandler* web = ScreenContext(*this).FindWeb();
     if (!code) {
       platform().log.Warning("CheckCode: the code is not a whole number; nothing is sent");
     } else if (web == nullptr) {

@@ -13,6 +13,7 @@
 #include "platform/ui/label.hpp"
 #include "platform/ui/text_input.hpp"
 #include "platform/ui/view.hpp"
+#include "shell/screens.hpp"
 
 namespace rorizar {
 
@@ -23,18 +24,15 @@ namespace rorizar {
 class AppManager : public Component, public SessionHost {
   RORIZAR_COMPONENT(AppManager)
  public:
-  static constexpr std::int32_t kPhoneScreen = 0;
-  static constexpr std::int32_t kCodeScreen = 1;
-  static constexpr std::int32_t kHomeScreen = 2;
-  static constexpr std::int32_t kPaymentScreen = 10;
-
-  bool debugging = true;
+  // Off unless the layout turns it on: debugging wipes the store at every start, which a layout
+  // that simply leaves the field out must never do.
+  bool debugging = false;
   std::int32_t codeLength = 4;
   // The registry: a screen's position here is its screen index. Left empty by the layout, it is
   // taken from the scene's screens in their order.
   std::vector<Weak<View>> screens;
-  std::int32_t activeScreenIndex = 0;
-  std::int32_t prevScreenIndex = 0;
+  std::int32_t activeScreenIndex = Screen::PhoneEntry;
+  std::int32_t prevScreenIndex = Screen::PhoneEntry;
   UserInfo userInfo;
   Orders orders;
   Stocks stocks;
@@ -65,7 +63,7 @@ class AppManager : public Component, public SessionHost {
   bool NoInternetFlag() const override { return noInternet; }
   void SetNoInternetFlag(bool set) override { noInternet = set; }
   void SignOutExpired(const std::string& message) override;
-  void OpenPhoneEntry() override { SwitchScreen(kPhoneScreen); }
+  void OpenPhoneEntry() override { SwitchScreen(Screen::PhoneEntry); }
   void PaymentScreen(const Rorizar& vodomat);
   void LoadUser();
   // Every change of the code field: a complete code is sent, and the fifth counted wrong code

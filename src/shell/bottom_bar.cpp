@@ -4,23 +4,24 @@
 
 #include "platform/platform.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/screen_context.hpp"
 
 namespace rorizar {
 
 void BottomBar::Home() {
-  Press(0, 2);
+  Press(0, Screen::Home);
 }
 
 void BottomBar::Address() {
-  Press(1, 3);
+  Press(1, Screen::Addresses);
 }
 
 void BottomBar::Specials() {
-  Press(2, 4);
+  Press(2, Screen::Specials);
 }
 
 void BottomBar::Settings() {
-  Press(3, 6);
+  Press(3, Screen::Profile);
 }
 
 void BottomBar::AllDisable() {
@@ -40,7 +41,7 @@ void BottomBar::Press(std::size_t position, std::int32_t screenIndex) {
   if (position < TXT.size()) {
     if (Label* label = TXT[position].Get()) label->color = kActive;
   }
-  if (AppManager* manager = AppManager::Instance()) {
+  if (AppManager* manager = ScreenContext(*this).FindManager()) {
     manager->SwitchScreen(screenIndex);
   } else {
     platform().log.Error("BottomBar: no AppManager to switch to screen " +

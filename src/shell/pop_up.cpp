@@ -16,21 +16,23 @@ constexpr float kFadeInSeconds = 0.25f;
 constexpr float kFadeOutSeconds = 0.35f;
 constexpr float kHideSeconds = 0.1f;
 
-Weak<Component>* InstanceSlot() {
-  Scene* scene = Scene::Current();
+Weak<Component>* InstanceSlot(Scene* scene) {
   return scene == nullptr ? nullptr : &scene->InstanceSlot(std::type_index(typeid(PopUp)));
 }
 
 }  // namespace
 
 PopUp* PopUp::Instance() {
-  Weak<Component>* slot = InstanceSlot();
-  if (slot == nullptr) return nullptr;
-  return static_cast<PopUp*>(slot->Get());
+  Scene* scene = Scene::Current();
+  return scene != nullptr ? InstanceIn(*scene) : nullptr;
+}
+
+PopUp* PopUp::InstanceIn(Scene& scene) {
+  return static_cast<PopUp*>(InstanceSlot(&scene)->Get());
 }
 
 bool PopUp::SingletonImplementation() {
-  Weak<Component>* slot = InstanceSlot();
+  Weak<Component>* slot = InstanceSlot(InScene() ? &scene() : nullptr);
   if (slot == nullptr) return true;
   if (Component* first = slot->Get(); first != nullptr && first != this) {
     Destroy(view());

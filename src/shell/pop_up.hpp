@@ -25,6 +25,7 @@ class PopUp final : public Component {
 
   // The first pop-up created in the current scene.
   static PopUp* Instance();
+  static PopUp* InstanceIn(Scene& scene);
 
   void ShowMessage(const std::string& textMessage);
   void ShowMessage(const std::string& textMessage, float timeToShow);

@@ -2,6 +2,7 @@
 
 #include "platform/platform.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/screen_context.hpp"
 
 namespace rorizar {
 
@@ -18,8 +19,8 @@ void AgreementScreen::ChangeTextColor() {
 
 void AgreementScreen::ContinueButton() {
   if (!Ticked()) return;
-  if (AppManager* manager = AppManager::Instance()) {
-    manager->SwitchScreen(AppManager::kHomeScreen);
+  if (AppManager* manager = ScreenContext(*this).FindManager()) {
+    manager->SwitchScreen(Screen::Home);
   } else {
     platform().log.Error("ContinueButton: no manager to switch screens");
   }

@@ -7,6 +7,7 @@
 #include "platform/platform.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/screen_context.hpp"
 
 namespace rorizar {
 namespace {
@@ -21,7 +22,7 @@ const Region* CityAt(const AppManager& manager, std::int32_t index) {
 
 void CityRow::ScrollCellIndex(int cellIndex) {
   index = cellIndex;
-  AppManager* manager = AppManager::Instance();
+  AppManager* manager = ScreenContext(*this).FindManager();
   const Region* city = manager != nullptr ? CityAt(*manager, index) : nullptr;
   if (Label* label = cityName.Get()) label->text = city != nullptr ? city->name.value_or("") : "";
 
@@ -41,8 +42,9 @@ void CityRow::ScrollCellIndex(int cellIndex) {
 }
 
 Task<void> CityRow::ChooseCity() {
-  AppManager* manager = AppManager::Instance();
-  WebHandler* web = WebHandler::Instance();
+  const ScreenContext ctx(*this);
+  AppManager* manager = ctx.FindManager();
+  WebHandler* web = ctx.FindWeb();
   if (manager == nullptr || web == nullptr) {
     platform().log.Error("ChooseCity: the manager or the backend client is missing");
     co_return;
@@ -54,19 +56,17 @@ Task<void> CityRow::ChooseCity() {
   }
   if (!manager->userInfo.user) manager->userInfo.user = User{};
   manager->userInfo.user->region = *city;
-  // From here on the row may be reused or destroyed: only the manager, which lives for the whole
-  // run, is reached, and always through its instance.
-  co_await web->UpdateUserWrapper(
-      [](const std::string& reply) {
-        if (AppManager* m = AppManager::Instance()) FromJsonOverwrite(reply, m->userInfo);
-      },
-      ToJson(*manager->userInfo.user));
-  web = WebHandler::Instance();
-  if (web == nullptr) co_return;
-  co_await web->GetStocksWrapper([](const std::string& reply) {
-    if (AppManager* m = AppManager::Instance()) m->stocks = FromJson<Stocks>(reply);
-  });
-  if (AppManager* m = AppManager::Instance()) m->BackButton();
+  // From here on the row may be reused or destroyed: only the context, never the row, is
+  // reached.
+  auto updated = [ctx](const std::string& reply) {
+    if (AppManager* m = ctx.FindManager()) FromJsonOverwrite(reply, m->userInfo);
+  };
+  co_await ctx.Step(web->UpdateUserWrapper(std::move(updated), ToJson(*manager->userInfo.user)));
+  auto promotions = [ctx](const std::string& reply) {
+    if (AppManager* m = ctx.FindManager()) m->stocks = FromJson<Stocks>(reply);
+  };
+  co_await ctx.Step(ctx.Web().GetStocksWrapper(std::move(promotions)));
+  ctx.Manager().BackButton();
 }
 
 }  // namespace rorizar

@@ -1,6 +1,7 @@
 #include "signin/code_window_animation.hpp"
 
 #include "shell/app_manager.hpp"
+#include "shell/screen_context.hpp"
 
 namespace rorizar {
 
@@ -11,7 +12,7 @@ void CodeWindowAnimation::Awake() {
 }
 
 void CodeWindowAnimation::OnEnable() {
-  AppManager* manager = AppManager::Instance();
+  AppManager* manager = ScreenContext(*this).FindManager();
   Label* label = tel.Get();
   if (manager == nullptr || label == nullptr) return;
   const auto& user = manager->userInfo.user;
@@ -19,7 +20,7 @@ void CodeWindowAnimation::OnEnable() {
 }
 
 void CodeWindowAnimation::Update() {
-  AppManager* manager = AppManager::Instance();
+  AppManager* manager = ScreenContext(*this).FindManager();
   if (manager == nullptr) return;
   if (TextInput* field = codeInput.Get()) {
     field->interactable = manager->codeSendAllwed;

@@ -1,13 +1,15 @@
 #include "signin/login_screen.hpp"
 
+#include "backend/store_keys.hpp"
 #include "backend/web_handler.hpp"
 #include "platform/platform.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/screen_context.hpp"
 
 namespace rorizar {
 
 void LoginScreen::OnEnable() {
-  if (AppManager* manager = AppManager::Instance()) {
+  if (AppManager* manager = ScreenContext(*this).FindManager()) {
     if (View* bar = manager->bottomBar.Get()) bar->SetActive(false);
   }
 }
@@ -20,15 +22,16 @@ void LoginScreen::Start() {
 }
 
 void LoginScreen::Update() {
-  AppManager* manager = AppManager::Instance();
+  AppManager* manager = ScreenContext(*this).FindManager();
   Button* getSms = button.Get();
   if (manager == nullptr || getSms == nullptr) return;
   getSms->interactable = manager->timeBeforePhoneSend <= 0;
 }
 
 void LoginScreen::GetSMS() {
-  AppManager* manager = AppManager::Instance();
-  WebHandler* web = WebHandler::Instance();
+  const ScreenContext ctx(*this);
+  AppManager* manager = ctx.FindManager();
+  WebHandler* web = ctx.FindWeb();
   if (manager == nullptr || web == nullptr) {
     platform().log.Error("GetSMS: the manager or the backend client is missing");
     return;
@@ -42,16 +45,17 @@ void LoginScreen::GetSMS() {
   const std::string phone = field != nullptr ? field->text() : std::string();
   if (!manager->userInfo.user) manager->userInfo.user = User{};
   manager->userInfo.user->phone = phone;
-  platform().store.SetString("phoneNumber", phone);
+  platform().store.SetString(StoreKey::kPhoneNumber, phone);
   web->RegisterWraper();
   manager->timeBeforePhoneSend = timeDelay;
   if (field != nullptr) field->SetText("");
-  manager->SwitchScreen(AppManager::kCodeScreen);
+  manager->SwitchScreen(Screen::Code);
 }
 
 void LoginScreen::SMSAgain() {
-  AppManager* manager = AppManager::Instance();
-  WebHandler* web = WebHandler::Instance();
+  const ScreenContext ctx(*this);
+  AppManager* manager = ctx.FindManager();
+  WebHandler* web = ctx.FindWeb();
   if (manager == nullptr || web == nullptr) {
     platform().log.Error("SMSAgain: the manager or the backend client is missing");
     return;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "backend/store_keys.hpp"
 #include "platform/key_value_store.hpp"
 #include "platform/platform.hpp"
 #include "platform/ui/text_input.hpp"
@@ -56,7 +57,8 @@ void ModifyPhoneText::ChangeText() {
   if (field == nullptr) return;
   const std::string shown = FormatPhoneText(field->text());
   if (Label* label = output.Get()) label->text = shown;
-  if (Utf8Length(shown) >= kShownFrom) platform().store.SetString("phoneToShow", "+ " + shown);
+  if (Utf8Length(shown) >= kShownFrom)
+    platform().store.SetString(StoreKey::kPhoneToShow, "+ " + shown);
 }
 
 }  // namespace rorizar

@@ -5,8 +5,8 @@
 #include "backend/json.hpp"
 #include "backend/web_handler.hpp"
 #include "platform/runtime/runtime.hpp"
-#include "platform/runtime/waits.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/screen_context.hpp"
 
 namespace rorizar {
 
@@ -16,13 +16,13 @@ void PickCityScreen::OnEnable() {
 }
 
 Task<void> PickCityScreen::LoadCities() {
+  const ScreenContext ctx(*this);
   const Weak<PickCityScreen> self = WeakAs(this);
-  co_await Until(
-      [] { return AppManager::Instance() != nullptr && WebHandler::Instance() != nullptr; });
+  co_await ctx.UntilReady();
   // Named before the await: g++ 12 destroys a capturing lambda written inside a co_await
   // expression twice.
-  auto showCities = [self](const std::string& reply) {
-    AppManager* manager = AppManager::Instance();
+  auto showCities = [ctx, self](const std::string& reply) {
+    AppManager* manager = ctx.FindManager();
     if (manager == nullptr) return;
     FromJsonOverwrite(reply, manager->regions);
     // The screen may have gone while the reply was on its way; the cities are kept regardless.
@@ -33,8 +33,7 @@ Task<void> PickCityScreen::LoadCities() {
       list->RefillCells();
     }
   };
-  Task<void> fetching = WebHandler::Instance()->GetRegionsWrapper(std::move(showCities));
-  co_await fetching;
+  co_await ctx.Step(ctx.Web().GetRegionsWrapper(std::move(showCities)));
 }
 
 }  // namespace rorizar

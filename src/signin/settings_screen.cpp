@@ -5,6 +5,7 @@
 #include "platform/platform.hpp"
 #include "platform/ui/scene.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/screen_context.hpp"
 
 namespace rorizar {
 
@@ -22,7 +23,7 @@ bool IsDialableNumber(std::string_view number) {
 
 void SettingsScreen::CallUs() {
   std::string number;
-  if (AppManager* manager = AppManager::Instance()) {
+  if (AppManager* manager = ScreenContext(*this).FindManager()) {
     const auto& user = manager->userInfo.user;
     if (user && user->tel_support && !user->tel_support->empty()) number = *user->tel_support;
   }

@@ -63,7 +63,7 @@ HttpResponse FakeHttp::Finish(bool decodePicture, HttpResponse response) const {
   return response;
 }
 
-void FakeHttp::Send(HttpRequest request, std::function<void(HttpResponse)> onComplete) {
+HttpRequestHandle FakeHttp::Send(HttpRequest request, HttpCompletion onComplete) {
   const std::size_t sequence = nextSequence_++;
   sent_.push_back(SentRequest{sequence, request});
 
@@ -81,12 +81,24 @@ void FakeHttp::Send(HttpRequest request, std::function<void(HttpResponse)> onCom
   }
   response = Finish(request.decodePicture, std::move(response));
 
-  InFlight flight{sequence, request.url, request.decodePicture, std::move(response),
-                  std::move(onComplete)};
+  auto call = std::make_shared<HttpCall>();
+  call->abandon = [this, alive = std::weak_ptr<bool>(alive_), sequence] {
+    if (auto live = alive.lock(); live && *live) Abandon(sequence);
+  };
+  InFlight flight{
+      sequence, request.url, request.decodePicture, std::move(response), std::move(onComplete),
+      call};
   if (delivery == Delivery::Held || holdAll_) {
     held_.push_back(std::move(flight));
   } else {
     ready_.push_back(std::move(flight));
+  }
+  return HttpRequestHandle(std::move(call));
+}
+
+void FakeHttp::Abandon(std::size_t sequence) {
+  for (auto* queue : {&held_, &ready_}) {
+    std::erase_if(*queue, [sequence](const InFlight& f) { return f.sequence == sequence; });
   }
 }
 
@@ -157,10 +169,12 @@ void FakeHttp::DeliverCompletions() {
   std::deque<InFlight> batch;
   batch.swap(ready_);
   for (std::size_t i = 0; i < batch.size(); ++i) {
+    // Cancelled by an earlier completion of this same step.
+    if (batch[i].call->cancelled) continue;
     ++delivered_;
     if (!batch[i].onComplete) continue;
     try {
-      batch[i].onComplete(std::move(batch[i].response));
+      std::move(batch[i].onComplete)(std::move(batch[i].response));
     } catch (...) {
       // As the real client: the completions not yet called go first in the next step.
       ready_.insert(ready_.begin(),

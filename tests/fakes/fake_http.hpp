@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +19,8 @@ namespace rorizar::fakes {
 // request's answer is chosen when it is sent: the next response queued for its exact URL, else
 // the handler, else a connection failure naming the URL. Completions run only in
 // DeliverCompletions, never inside Send, and a response can be held back so that a test keeps
-// the request in flight until it releases it.
+// the request in flight until it releases it. A cancelled request leaves the fake at once (it is
+// no longer held or ready) and its completion is never called; it stays recorded as sent.
 class FakeHttp final : public Http {
  public:
   using Handler = std::function<HttpResponse(const HttpRequest&)>;
@@ -67,7 +69,7 @@ class FakeHttp final : public Http {
   std::size_t DeliveredCount() const { return delivered_; }
 
   // Http.
-  void Send(HttpRequest request, std::function<void(HttpResponse)> onComplete) override;
+  HttpRequestHandle Send(HttpRequest request, HttpCompletion onComplete) override;
   void DeliverCompletions() override;
   bool Busy() const override { return !ready_.empty() || !held_.empty(); }
 
@@ -77,13 +79,15 @@ class FakeHttp final : public Http {
     std::string url;
     bool decodePicture;
     HttpResponse response;
-    std::function<void(HttpResponse)> onComplete;
+    HttpCompletion onComplete;
+    std::shared_ptr<HttpCall> call;
   };
   struct Scripted {
     HttpResponse response;
     Delivery delivery;
   };
   HttpResponse Finish(bool decodePicture, HttpResponse response) const;
+  void Abandon(std::size_t sequence);
 
   Pictures* pictures_;
   Handler handler_;
@@ -94,6 +98,13 @@ class FakeHttp final : public Http {
   std::deque<InFlight> ready_;
   std::size_t nextSequence_ = 0;
   std::size_t delivered_ = 0;
+  // Lets a handle that outlives the fake cancel harmlessly.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+ public:
+  ~FakeHttp() override { *alive_ = false; }
+  FakeHttp(const FakeHttp&) = delete;
+  FakeHttp& operator=(const FakeHttp&) = delete;
 };
 
 }  // namespace rorizar::fakes

@@ -12,21 +12,16 @@
 
 namespace rorizar::fakes {
 
-// Push messaging with a status the test chooses. The dependency check answers at once by
-// default; a test can hold the answers and give them later, on its own thread if it likes, the
-// way the real service may answer from a worker.
+// Push messaging with a status the test chooses. The dependency check is answered, and raised
+// events are delivered, in the next completions step on the calling (UI) thread. A test can hold
+// the answers and give them later, from its own thread if it likes, the way the real service may
+// answer from a worker: they still reach the client in the completions step.
 class FakePush final : public Push {
  public:
-  void CheckAndFixDependencies(std::function<void(PushDependencyStatus)> answer) override {
-    std::unique_lock lock(mutex_);
+  void CheckAndFixDependencies(OnceCallback<void(PushDependencyStatus)> answer) override {
+    std::lock_guard lock(mutex_);
     ++checks_;
-    if (holdAnswers_) {
-      held_.push_back(std::move(answer));
-      return;
-    }
-    const PushDependencyStatus status = status_;
-    lock.unlock();
-    if (answer) answer(status);
+    (holdAnswers_ ? held_ : answered_).push_back(std::move(answer));
   }
   void OnTokenReceived(std::function<void(const std::string&)> handler) override {
     std::lock_guard lock(mutex_);
@@ -40,6 +35,17 @@ class FakePush final : public Push {
     std::lock_guard lock(mutex_);
     topics_.push_back(topic);
   }
+  void DeliverCompletions() override {
+    std::unique_lock lock(mutex_);
+    auto answers = std::exchange(answered_, {});
+    auto events = std::exchange(events_, {});
+    const PushDependencyStatus status = status_;
+    lock.unlock();
+    for (auto& answer : answers) {
+      if (answer) std::move(answer)(status);
+    }
+    for (auto& event : events) event();
+  }
 
   void SetStatus(PushDependencyStatus status) {
     std::lock_guard lock(mutex_);
@@ -49,28 +55,30 @@ class FakePush final : public Push {
     std::lock_guard lock(mutex_);
     holdAnswers_ = hold;
   }
-  // Gives every held answer now, on the calling thread.
+  // Gives every held answer now, from the calling thread: they run in the next completions step.
   void AnswerHeld() {
-    std::unique_lock lock(mutex_);
-    auto answers = std::move(held_);
+    std::lock_guard lock(mutex_);
+    for (auto& answer : held_) answered_.push_back(std::move(answer));
     held_.clear();
-    const PushDependencyStatus status = status_;
-    lock.unlock();
-    for (auto& answer : answers) {
-      if (answer) answer(status);
-    }
   }
-  // Gives every held answer on a thread of its own and waits for it to finish.
+  // Gives every held answer from a thread of its own and waits for it to finish.
   void AnswerHeldOnWorker() {
     std::thread worker([this] { AnswerHeld(); });
     worker.join();
   }
 
+  // Each handler subscribed by then is called in the next completions step.
   void RaiseToken(const std::string& token) {
-    for (auto& handler : Snapshot(tokenHandlers_)) handler(token);
+    std::lock_guard lock(mutex_);
+    for (const auto& handler : tokenHandlers_) {
+      events_.push_back([handler, token] { handler(token); });
+    }
   }
   void RaiseMessage(const PushMessage& message) {
-    for (auto& handler : Snapshot(messageHandlers_)) handler(message);
+    std::lock_guard lock(mutex_);
+    for (const auto& handler : messageHandlers_) {
+      events_.push_back([handler, message] { handler(message); });
+    }
   }
 
   std::size_t Checks() const {
@@ -91,17 +99,13 @@ class FakePush final : public Push {
   }
 
  private:
-  template <typename T>
-  std::vector<T> Snapshot(const std::vector<T>& handlers) const {
-    std::lock_guard lock(mutex_);
-    return handlers;
-  }
-
   mutable std::mutex mutex_;
   PushDependencyStatus status_ = PushDependencyStatus::UnavailableMissing;
   bool holdAnswers_ = false;
   std::size_t checks_ = 0;
-  std::vector<std::function<void(PushDependencyStatus)>> held_;
+  std::vector<OnceCallback<void(PushDependencyStatus)>> held_;
+  std::vector<OnceCallback<void(PushDependencyStatus)>> answered_;
+  std::vector<std::function<void()>> events_;
   std::vector<std::function<void(const std::string&)>> tokenHandlers_;
   std::vector<std::function<void(const PushMessage&)>> messageHandlers_;
   std::vector<std::string> topics_;

@@ -109,7 +109,8 @@ struct CurlHttp::Transfer {
   bool overLimit = false;
   bool decodePicture = false;
   char errorText[CURL_ERROR_SIZE] = {};
-  std::function<void(HttpResponse)> onComplete;
+  HttpCompletion onComplete;
+  std::shared_ptr<HttpCall> call;
 };
 
 // Counting here, rather than trusting Content-Length, also catches chunked replies.
@@ -144,24 +145,42 @@ CurlHttp::~CurlHttp() {
   curl_multi_cleanup(multi_);
 }
 
-void CurlHttp::Send(HttpRequest request, std::function<void(HttpResponse)> onComplete) {
+std::shared_ptr<HttpCall> CurlHttp::NewCall() {
+  auto call = std::make_shared<HttpCall>();
+  call->abandon = [this, alive = std::weak_ptr<bool>(alive_), raw = call.get()] {
+    if (auto live = alive.lock(); live && *live) Abandon(raw);
+  };
+  return call;
+}
+
+void CurlHttp::Abandon(const HttpCall* call) {
+  for (auto it = inFlight_.begin(); it != inFlight_.end(); ++it) {
+    if (it->second->call.get() == call) {
+      // Destroying the transfer takes its handle out of the transfer set: the connection stops.
+      inFlight_.erase(it);
+      break;
+    }
+  }
+  std::erase_if(finished_, [call](const Finished& f) { return f.call.get() == call; });
+}
+
+HttpRequestHandle CurlHttp::Send(HttpRequest request, HttpCompletion onComplete) {
+  std::shared_ptr<HttpCall> call = NewCall();
+  HttpRequestHandle handle(call);
   // Even a request refused here completes in a later DeliverCompletions, never inside Send.
   auto refuse = [&](std::string error) {
     finished_.push_back(
-        {Failure(HttpResult::ConnectionError, std::move(error)), std::move(onComplete)});
+        {Failure(HttpResult::ConnectionError, std::move(error)), std::move(onComplete), call});
+    return handle;
   };
   if (std::string problem = RequestProblem(request); !problem.empty()) {
-    refuse(std::move(problem));
-    return;
+    return refuse(std::move(problem));
   }
 
   auto transfer = std::make_unique<Transfer>();
   Transfer& t = *transfer;
   t.easy = curl_easy_init();
-  if (t.easy == nullptr) {
-    refuse("libcurl could not create a transfer");
-    return;
-  }
+  if (t.easy == nullptr) return refuse("libcurl could not create a transfer");
   t.decodePicture = request.decodePicture;
   t.limit = request.decodePicture ? options_.maxPictureBytes : options_.maxBodyBytes;
 
@@ -228,17 +247,15 @@ void CurlHttp::Send(HttpRequest request, std::function<void(HttpResponse)> onCom
     set(curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.requestBody.data()));
   }
 
-  if (!ok) {
-    refuse("libcurl refused the request settings");
-    return;
-  }
+  if (!ok) return refuse("libcurl refused the request settings");
   if (curl_multi_add_handle(multi_, e) != CURLM_OK) {
-    refuse("libcurl could not start the transfer");
-    return;
+    return refuse("libcurl could not start the transfer");
   }
   t.multi = multi_;
   t.onComplete = std::move(onComplete);
+  t.call = call;
   inFlight_.emplace(e, std::move(transfer));
+  return handle;
 }
 
 HttpResponse CurlHttp::Conclude(Transfer& t, int code) {
@@ -297,7 +314,8 @@ void CurlHttp::Collect() {
     std::unique_ptr<Transfer> transfer = std::move(found->second);
     inFlight_.erase(found);
     HttpResponse response = Conclude(*transfer, code);
-    finished_.push_back({std::move(response), std::move(transfer->onComplete)});
+    finished_.push_back(
+        {std::move(response), std::move(transfer->onComplete), std::move(transfer->call)});
   }
 }
 
@@ -310,9 +328,10 @@ void CurlHttp::DeliverCompletions() {
   const std::shared_ptr<bool> alive = alive_;
   for (std::size_t i = 0; i < ready.size(); ++i) {
     if (!*alive) return;
-    if (!ready[i].onComplete) continue;
+    // Cancelled by an earlier completion of this same step.
+    if (ready[i].call->cancelled || !ready[i].onComplete) continue;
     try {
-      ready[i].onComplete(std::move(ready[i].response));
+      std::move(ready[i].onComplete)(std::move(ready[i].response));
     } catch (...) {
       // The completions not yet called go first in the next frame, so one failing caller does
       // not leave the others waiting for a reply that already came.

@@ -24,8 +24,8 @@ struct CurlHttpOptions {
 
 // The HTTP service on libcurl's multi interface, driven from the UI thread: Send only queues a
 // transfer, DeliverCompletions moves every transfer along without blocking and calls the
-// completions of those that finished. Destroying the service aborts what is in flight without
-// calling a completion.
+// completions of those that finished. Destroying the service, or cancelling a request's handle,
+// aborts what is in flight without calling a completion.
 class CurlHttp final : public Http {
  public:
   // `pictures` decodes the replies of picture requests and must outlive the service.
@@ -34,7 +34,7 @@ class CurlHttp final : public Http {
   CurlHttp(const CurlHttp&) = delete;
   CurlHttp& operator=(const CurlHttp&) = delete;
 
-  void Send(HttpRequest request, std::function<void(HttpResponse)> onComplete) override;
+  HttpRequestHandle Send(HttpRequest request, HttpCompletion onComplete) override;
   void DeliverCompletions() override;
   bool Busy() const override;
   void WaitForActivity(double maxSeconds) override;
@@ -43,7 +43,8 @@ class CurlHttp final : public Http {
   struct Transfer;
   struct Finished {
     HttpResponse response;
-    std::function<void(HttpResponse)> onComplete;
+    HttpCompletion onComplete;
+    std::shared_ptr<HttpCall> call;
   };
 
   static std::size_t CollectBody(char* data, std::size_t size, std::size_t count, void* user);
@@ -51,6 +52,9 @@ class CurlHttp final : public Http {
   void Collect();
   HttpResponse Conclude(Transfer& transfer, int code);
   void Discard(Transfer& transfer);
+  // A cancelled request: its transfer stops and its completion goes, wherever it is by now.
+  void Abandon(const HttpCall* call);
+  std::shared_ptr<HttpCall> NewCall();
 
   Pictures& pictures_;
   CurlHttpOptions options_;

@@ -8,6 +8,7 @@
 #include "platform/runtime/clock.hpp"
 #include "platform/runtime/input.hpp"
 #include "platform/runtime/scheduler.hpp"
+#include "platform/runtime/sequence_ended.hpp"
 #include "platform/runtime/task.hpp"
 #include "platform/runtime/tweens.hpp"
 
@@ -49,7 +50,8 @@ class Runtime {
   Input& input() { return input_; }
   Log& log() { return log_; }
 
-  // Starts a task nobody awaits; a failure is written to the log.
+  // Starts a task nobody awaits; a failure is written to the log, the end of a sequence whose
+  // scene went (SequenceEnded) is not.
   template <class T>
   void Spawn(Task<T> task) {
     spawned_.push_back(SpawnRoot(std::move(task), log_));
@@ -64,6 +66,7 @@ class Runtime {
   static Task<void> SpawnRoot(Task<T> task, Log& log) {
     try {
       co_await std::move(task);
+    } catch (const SequenceEnded&) {
     } catch (const std::exception& e) {
       log.Error(std::string("Unhandled failure in a task: ") + e.what());
     } catch (...) {

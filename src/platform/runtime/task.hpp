@@ -3,6 +3,7 @@
 #include <coroutine>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 
@@ -41,6 +42,13 @@ struct FinalAwaiter {
 
 template <class T>
 class Task;
+
+// Awaiting (or taking the result of) a Task that holds no coroutine: a default-made or moved-from
+// task. It is an error the awaiter can catch, not undefined behaviour.
+class EmptyTaskError : public std::logic_error {
+ public:
+  EmptyTaskError() : std::logic_error("awaited an empty task (default-made or moved from)") {}
+};
 
 namespace detail {
 
@@ -88,8 +96,8 @@ PromiseBase* AsPromiseBase(std::coroutine_handle<P> h) {
 
 // NOTE: g++ 12 destroys some temporaries of a co_await expression twice: a braced awaitable
 // (`co_await Awaiter{...}`) and a capturing lambda written inside the expression. Name such a
-// value first (`auto reply = [self](...) {...}; Task<void> t = Fetch(std::move(reply)); co_await t;`).
-// Calls returning an awaitable and by-value arguments are not affected.
+// value first (`auto reply = [self](...) {...}; Task<void> t = Fetch(std::move(reply)); co_await
+// t;`). Calls returning an awaitable and by-value arguments are not affected.
 //
 // An eager coroutine, like an async method: calling it runs the body up to its first suspension.
 // Move-only; the Task owns its frame, so destroying a Task destroys a suspended frame with every
@@ -120,7 +128,10 @@ class [[nodiscard]] Task {
   bool Failed() const { return handle_ && handle_.done() && handle_.promise().error_ != nullptr; }
   std::exception_ptr Error() const { return handle_ ? handle_.promise().error_ : nullptr; }
   // The result of a finished task; rethrows its failure.
-  decltype(auto) Result() { return handle_.promise().Take(); }
+  decltype(auto) Result() {
+    if (!handle_) throw EmptyTaskError();
+    return handle_.promise().Take();
+  }
   void Stop() {
     if (handle_) handle_.promise().Stop();
   }
@@ -138,6 +149,7 @@ class [[nodiscard]] Task {
       inner.promise().awaiter_ = AsPromiseBase(outer);
     }
     T await_resume() {
+      if (!inner) throw EmptyTaskError();
       if constexpr (std::is_void_v<T>) {
         inner.promise().Take();
       } else {

@@ -4,6 +4,7 @@
 
 #include "platform/platform.hpp"
 #include "platform/runtime/runtime.hpp"
+#include "platform/runtime/sequence_ended.hpp"
 #include "platform/ui/scene.hpp"
 #include "platform/ui/view.hpp"
 
@@ -14,6 +15,7 @@ namespace {
 Task<void> RoutineRoot(Task<void> routine, Log& log, std::string owner) {
   try {
     co_await std::move(routine);
+  } catch (const SequenceEnded&) {
   } catch (const std::exception& e) {
     log.Error("Routine of " + owner + " failed: " + e.what());
   } catch (...) {
@@ -39,6 +41,10 @@ Scene& Component::scene() const {
 
 Platform& Component::platform() const {
   return view_->scene()->platform();
+}
+
+bool Component::InScene() const {
+  return view_ != nullptr && view_->scene() != nullptr;
 }
 
 bool Component::ActiveAndEnabled() const {

@@ -39,6 +39,8 @@ class Component {
   Scene& scene() const;
   Platform& platform() const;
   bool Destroyed() const { return !lifetime_.Alive(); }
+  // Attached to a view that belongs to a scene.
+  bool InScene() const;
   bool ActiveAndEnabled() const;
 
   // A frame-driven routine owned by this component: it ends when StopRoutines is called, when the

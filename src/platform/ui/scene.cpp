@@ -19,6 +19,7 @@ Scene::Scene(Platform& platform, std::string name) : platform_(platform), name_(
 }
 
 Scene::~Scene() {
+  life_.End();
   instances_.clear();
   // Unloading runs the same hooks as destroying each root: disable, then destroy, then free.
   while (!roots_.empty()) Destroy(*roots_.back());

@@ -33,6 +33,9 @@ class Scene {
   Settings& settings() { return settings_; }
   const Settings& settings() const { return settings_; }
   const std::string& name() const { return name_; }
+  // Cleared the moment unloading begins, before any hook of the unload runs: work that outlives
+  // a suspension checks it to tell "the scene is going" from "something is missing".
+  std::shared_ptr<const bool> LifeFlag() const { return life_.Flag(); }
 
   View& AddRoot(std::unique_ptr<View> root, RootKind kind);
   const std::vector<View*>& Screens() const { return screens_; }
@@ -75,6 +78,7 @@ class Scene {
 
   Platform& platform_;
   std::string name_;
+  Lifetime life_;
   Settings settings_;
   bool started_ = false;
   std::vector<std::unique_ptr<View>> roots_;

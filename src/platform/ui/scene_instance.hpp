@@ -13,9 +13,8 @@ namespace rorizar {
 // it lives; otherwise the first found anywhere in the scene, active or not. Extra ones are an
 // error of the layout: they are logged and destroyed, the first is kept.
 template <class T>
-T* SceneInstance() {
-  Scene* scene = Scene::Current();
-  if (scene == nullptr) return nullptr;
+T* SceneInstance(Scene& within) {
+  Scene* scene = &within;
   Weak<Component>& slot = scene->InstanceSlot(std::type_index(typeid(T)));
   if (Component* cached = slot.Get()) return static_cast<T*>(cached);
   auto all = scene->FindAll<T>();
@@ -26,6 +25,12 @@ T* SceneInstance() {
   }
   slot = all.front()->GetWeak();
   return all.front();
+}
+
+template <class T>
+T* SceneInstance() {
+  Scene* scene = Scene::Current();
+  return scene != nullptr ? SceneInstance<T>(*scene) : nullptr;
 }
 
 }  // namespace rorizar

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace rorizar {
@@ -30,10 +32,13 @@ class Weak {
   template <class U>
   Weak(const Weak<U>& other) : target_(other.target_), alive_(other.alive_) {}
 
+  // Null when never set or when the target is gone: the caller says what happens then.
   T* Get() const { return (alive_ && *alive_) ? target_ : nullptr; }
   explicit operator bool() const { return Get() != nullptr; }
-  T* operator->() const { return Get(); }
-  T& operator*() const { return *Get(); }
+  // Dereferencing says the target is certainly there; when it is not, that is a broken invariant
+  // and the process stops here, loudly, rather than touching freed memory or null further on.
+  T* operator->() const { return Checked(); }
+  T& operator*() const { return *Checked(); }
   void Reset() {
     target_ = nullptr;
     alive_.reset();
@@ -42,6 +47,17 @@ class Weak {
   bool Unset() const { return alive_ == nullptr; }
 
  private:
+  T* Checked() const {
+    T* target = Get();
+    if (target == nullptr) {
+      std::fputs(Unset() ? "Dereferenced a weak handle that was never set\n"
+                         : "Dereferenced a weak handle whose target is gone\n",
+                 stderr);
+      std::abort();
+    }
+    return target;
+  }
+
   template <class U>
   friend class Weak;
   T* target_ = nullptr;

@@ -167,14 +167,14 @@ TEST(BackendOverHttp, A403SignsOutAndHandsTheBodyOver) {
   });
   RealClient client(server.Url(""));
   client.Manager().userInfo.access_token = "old";
-  client.Manager().SwitchScreen(3);
+  client.Manager().SwitchScreen(Screen::Addresses);
   std::vector<std::string> replies;
   Task<void> user =
       client.Web().GetUserDataWraper([&](const std::string& body) { replies.push_back(body); });
   ASSERT_TRUE(client.RunUntil([&] { return user.Done(); }));
   EXPECT_EQ(replies, std::vector<std::string>{R"({"message":"token expired"})"});
   EXPECT_EQ(client.Manager().userInfo, UserInfo{});
-  EXPECT_EQ(client.Manager().activeScreenIndex, 0);
+  EXPECT_EQ(client.Manager().activeScreenIndex, Screen::PhoneEntry);
   EXPECT_FALSE(client.Visible("BottomBar"));
   EXPECT_FALSE(client.Visible("NoInternet"));
 }

@@ -256,14 +256,14 @@ TEST_F(ClientWireTest, AfterLogoutTheServiceRefusesTheTokenAndTheClientSignsOut)
 
   // The revoked token, sent again, is refused with 403: the client resets its session.
   Manager().userInfo.access_token = token;
-  Manager().SwitchScreen(2);
+  Manager().SwitchScreen(Screen::Home);
   std::vector<std::string> replies;
   Task<void> user =
       Web().GetUserDataWraper([&](const std::string& body) { replies.push_back(body); });
   ASSERT_TRUE(Await(user, "the customer record with a revoked token"));
   ASSERT_EQ(replies.size(), 1u);
   EXPECT_EQ(Manager().userInfo, UserInfo{});
-  EXPECT_EQ(Manager().activeScreenIndex, 0);
+  EXPECT_EQ(Manager().activeScreenIndex, Screen::PhoneEntry);
   EXPECT_FALSE(Client().fakes.log.Contains(token)) << "the client never logs the token";
 }
 

@@ -43,7 +43,7 @@ struct Outcome {
   HttpResponse response;
 };
 
-std::function<void(HttpResponse)> Record(Outcome& outcome) {
+HttpCompletion Record(Outcome& outcome) {
   return [&outcome](HttpResponse response) {
     ++outcome.calls;
     outcome.response = std::move(response);
@@ -563,6 +563,73 @@ TEST_F(CurlHttpTest, DestroyingTheServiceAbortsTransfersWithoutCallingThem) {
     std::this_thread::sleep_for(5ms);
   }
   EXPECT_TRUE(clientClosed) << "the aborted transfer must close its connection";
+}
+
+TEST_F(CurlHttpTest, ACancelledTransferNeverCallsBackAndClosesItsConnection) {
+  std::atomic<bool> clientClosed{false};
+  RawHttpServer server([&](RawConnection& connection, const std::string&) {
+    clientClosed = connection.WaitForClientClose(10s);
+  });
+  auto keepsState = std::make_shared<int>(0);
+  std::weak_ptr<int> watch = keepsState;
+  bool called = false;
+  HttpRequestHandle handle =
+      http->Send(Get(server.Url("/never")), [&called, keepsState](HttpResponse) { called = true; });
+  keepsState.reset();
+  ASSERT_TRUE(RunUntil([&] { return server.Requests().size() == 1; }));
+
+  handle.Cancel();
+  EXPECT_TRUE(handle.Cancelled());
+  EXPECT_TRUE(watch.expired()) << "the cancelled completion must be released at once";
+  EXPECT_FALSE(http->Busy());
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!clientClosed && std::chrono::steady_clock::now() < deadline) {
+    http->DeliverCompletions();
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_TRUE(clientClosed) << "the cancelled transfer must close its connection";
+  EXPECT_FALSE(called);
+}
+
+TEST_F(CurlHttpTest, AReplyThatCameButIsCancelledBeforeDeliveryIsNeverCalled) {
+  RawHttpServer server(ReplyOk);
+  Outcome answered, cancelled, refused;
+  http->Send(Get(server.Url("/one")), Record(answered));
+  HttpRequestHandle arrived = http->Send(Get(server.Url("/two")), Record(cancelled));
+  // A refused request is finished at once: cancelling it leaves nothing to deliver either.
+  HttpRequestHandle refusal = http->Send(Get("file:///etc/hostname"), Record(refused));
+  refusal.Cancel();
+  while (server.Requests().size() < 2) http->WaitForActivity(0.05);
+  // Moves replies that have come into the finished list, without delivering them.
+  for (int i = 0; i < 5; ++i) {
+    std::this_thread::sleep_for(10ms);
+    http->WaitForActivity(0.01);
+  }
+  arrived.Cancel();
+  ASSERT_TRUE(RunUntil([&] { return answered.calls > 0; }));
+  http->DeliverCompletions();
+  EXPECT_EQ(answered.calls, 1);
+  EXPECT_EQ(cancelled.calls, 0);
+  EXPECT_EQ(refused.calls, 0);
+  arrived.Cancel();  // twice, and after the reply came: nothing more happens
+  EXPECT_FALSE(http->Busy());
+}
+
+TEST_F(CurlHttpTest, ACompletionCanCancelAnotherOfTheSameDelivery) {
+  // Both are refused at once, so both are ready in the same delivery.
+  Outcome second;
+  HttpRequestHandle later;
+  http->Send(Get("file:///etc/hostname"), [&later](HttpResponse) { later.Cancel(); });
+  later = http->Send(Get("file:///etc/hostname"), Record(second));
+  http->DeliverCompletions();
+  EXPECT_EQ(second.calls, 0);
+  EXPECT_FALSE(http->Busy());
+
+  // A handle that outlives its service cancels nothing and breaks nothing.
+  HttpRequestHandle orphan = http->Send(Get("file:///etc/hostname"), Record(second));
+  http.reset();
+  orphan.Cancel();
+  EXPECT_EQ(second.calls, 0);
 }
 
 TEST_F(CurlHttpTest, WaitForActivityReturnsAtOnceWhenIdleAndSleepsWhileAReplyIsPending) {

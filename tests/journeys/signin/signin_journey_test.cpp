@@ -127,8 +127,8 @@ TEST(SignInJourney, PhoneSmsCodeAgreementHomeWithEveryRequestChecked) {
 
   EXPECT_TRUE(client.Visible("HomeScreen"));
   EXPECT_TRUE(client.Visible("BottomBar"));
-  EXPECT_EQ(manager->activeScreenIndex, 2);
-  EXPECT_EQ(manager->prevScreenIndex, 11);
+  EXPECT_EQ(manager->activeScreenIndex, Screen::Home);
+  EXPECT_EQ(manager->prevScreenIndex, Screen::Agreement);
 
   // Whatever the home screen reads, it reads as the new customer: every request carries the new
   // session's token in the spelling its kind uses, and none reached an unknown endpoint.

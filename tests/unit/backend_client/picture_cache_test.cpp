@@ -236,7 +236,7 @@ TEST_F(PictureLoading, ARejectedDownloadCachesNothingCallsNothingAndIsLogged) {
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(Web().cachedImages.Size(), 0u);
   EXPECT_TRUE(client.fakes.log.Contains(url));
-  EXPECT_EQ(Manager().activeScreenIndex, 0);
+  EXPECT_EQ(Manager().activeScreenIndex, Screen::PhoneEntry);
   EXPECT_EQ(Manager().userInfo, UserInfo{}) << "a 403 is a 403, whatever was asked for";
 }
 

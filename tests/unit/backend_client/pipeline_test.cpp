@@ -200,7 +200,7 @@ TEST_F(Pipeline, AWrongCodeReachesTheCallbackWithoutResendOrNoNetworkView) {
 TEST_F(Pipeline, The403SignsTheCustomerOutAndStillHandsTheBodyOver) {
   SignIn("expired");
   Manager().userInfo.user->fullname = "Анна";
-  Manager().SwitchScreen(3);
+  Manager().SwitchScreen(Screen::Addresses);
   ASSERT_TRUE(client.Visible("BottomBar"));
   client.fakes.store.SetString("userInfo", R"({"access_token":"expired"})");
   client.fakes.store.SetString("phoneToShow", "+ 7 900");
@@ -215,7 +215,7 @@ TEST_F(Pipeline, The403SignsTheCustomerOutAndStillHandsTheBodyOver) {
   EXPECT_TRUE(user.Done());
   EXPECT_EQ(replies.bodies, std::vector<std::string>{"token expired"});
   EXPECT_EQ(Manager().userInfo, UserInfo{});
-  EXPECT_EQ(Manager().activeScreenIndex, 0);
+  EXPECT_EQ(Manager().activeScreenIndex, Screen::PhoneEntry);
   EXPECT_TRUE(client.Visible("LoginScreen"));
   EXPECT_FALSE(client.Visible("BottomBar"));
   EXPECT_TRUE(client.fakes.store.Values().empty());
@@ -242,7 +242,7 @@ TEST_F(Pipeline, A403HidesTheNoNetworkViewAndTheOverlay) {
   client.Frames(1);
   EXPECT_TRUE(buy.Done());
   EXPECT_FALSE(LoadingShown());
-  EXPECT_EQ(Manager().activeScreenIndex, 0);
+  EXPECT_EQ(Manager().activeScreenIndex, Screen::PhoneEntry);
   // The waiting request still waits on the flag: the view is back in the next frame.
   client.Frames(1);
   EXPECT_TRUE(NoInternetShown());
@@ -363,7 +363,8 @@ TEST_F(Pipeline, NoLogLineOfAWholeSignInShowsTheAccessToken) {
   ASSERT_TRUE(Finish(update));
   Task<void> regions = Web().GetRegionsWrapper(nullptr);
   ASSERT_TRUE(Finish(regions));
-  ASSERT_EQ(Manager().activeScreenIndex, 0) << "the sign-in ended with an expired session";
+  ASSERT_EQ(Manager().activeScreenIndex, Screen::PhoneEntry)
+      << "the sign-in ended with an expired session";
 
   const auto lines = client.fakes.log.Lines();
   ASSERT_FALSE(lines.empty());

@@ -10,6 +10,7 @@
 #include "platform/ui/image.hpp"
 #include "platform/ui/label.hpp"
 #include "shell/pop_up.hpp"
+#include "shell/screens.hpp"
 #include "tests/unit/desktop/desktop_fixture.hpp"
 
 namespace rorizar {
@@ -83,6 +84,8 @@ TEST_P(EveryScreen, IsDrawnWithItsTexts) {
   ASSERT_GE(screens.size(), 1u);
   bool sawCyrillic = false;
   for (std::size_t i = 0; i < screens.size(); ++i) {
+    // Nothing leads to the reserved place in the registry; it is empty on purpose.
+    if (static_cast<std::int32_t>(i) == Screen::Reserved) continue;
     for (View* s : screens) {
       s->SetActive(s == screens[i]);
       if (auto* canvas = s->GetComponent<Canvas>()) canvas->enabled = s == screens[i];

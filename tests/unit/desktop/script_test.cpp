@@ -102,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"until A visible within", "t.script:1: within takes a number of seconds"},
         BadLine{"until A visible soon", "t.script:1: unexpected text after the condition"},
         BadLine{"key menu", "t.script:1: unknown key 'menu' (back, screenshot, enter, tab)"},
-        BadLine{"expect-screen two", "t.script:1: expect-screen takes a screen index"},
+        BadLine{"expect-screen two",
+                "t.script:1: expect-screen takes a screen name (Home, Settings, ...) or index"},
         BadLine{"shot ../../etc/x",
                 "t.script:1: a shot's name uses letters, digits, '_', '-' and "
                 "'.' only"},

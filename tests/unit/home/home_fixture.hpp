@@ -30,11 +30,6 @@ inline const std::string kHistoryUrl = kService + "/api/v1/orders";
 // Promotion pictures live elsewhere, at absolute addresses.
 inline const std::string kPictures = "https://img.test/";
 
-constexpr std::int32_t kHomeScreen = 2;
-constexpr std::int32_t kSpecialsScreen = 4;
-// A screen that loads nothing when shown: somewhere to go so that a screen can be shown again.
-constexpr std::int32_t kSettingsScreen = 7;
-
 inline Stocks Promotions(std::vector<std::string> articleTitles,
                          std::vector<std::string> bannerNames) {
   Stocks stocks;

@@ -116,7 +116,7 @@ TEST_F(HomeLoading, ARefusedTokenEndsTheLoadingWithOneSignOut) {
     const std::vector<std::string> sent = SentUrls(client->fakes.http);
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back(), refused);
-    EXPECT_EQ(ShownScreens(), std::vector<int>{0});
+    EXPECT_EQ(ShownScreens(), std::vector<int>{Screen::PhoneEntry});
     // The sign-out cleared the store, and nothing of the refused reply was written back.
     EXPECT_FALSE(client->fakes.store.HasKey("userInfo"));
     EXPECT_FALSE(client->fakes.store.HasKey("allVodomats"));
@@ -142,9 +142,9 @@ TEST_F(HomeLoading, EveryShowingRefreshesUserAndMachinesButPromotionsOnlyWhileOn
     StartSignedIn();
     client->RunFor(1);
     const std::size_t picturesAfterFirst = client->fakes.http.SentCount() - 3;
-    Manager(*client).SwitchScreen(kSettingsScreen);
+    Manager(*client).SwitchScreen(Screen::Settings);
     client->RunFor(0.5);
-    Manager(*client).SwitchScreen(kHomeScreen);
+    Manager(*client).SwitchScreen(Screen::Home);
     client->RunFor(1);
     EXPECT_EQ(SentCount(kUserUrl), 2u);
     EXPECT_EQ(SentCount(kMachinesUrl), 2u);
@@ -162,7 +162,7 @@ TEST_F(HomeLoading, WithoutATokenTheHomeScreenWaitsAndFetchesNothing) {
     StartSignedOut();
     AppManager& manager = Manager(*client);
     manager.userInfo.access_token = token;
-    manager.SwitchScreen(kHomeScreen);
+    manager.SwitchScreen(Screen::Home);
     client->RunFor(5);
     EXPECT_EQ(client->fakes.http.SentCount(), 0u);
 
@@ -231,8 +231,8 @@ TEST_F(HistoryPanel, ShowingTheHomeScreenAgainClosesThePanel) {
   client->Tap("HomeScreen/HistoryButton");
   client->Frames(2);
   ASSERT_TRUE(client->Visible("HomeScreen/HistoryPanel"));
-  Manager(*client).SwitchScreen(kSettingsScreen);
-  Manager(*client).SwitchScreen(kHomeScreen);
+  Manager(*client).SwitchScreen(Screen::Settings);
+  Manager(*client).SwitchScreen(Screen::Home);
   EXPECT_FALSE(client->Visible("HomeScreen/HistoryPanel"));
 }
 

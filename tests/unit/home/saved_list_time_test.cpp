@@ -25,8 +25,8 @@ class OfflineListAge : public ClientTest {
   // The network goes: the next home refresh fails, and the customer opens the offline list.
   void OpenOfflineList() {
     service.bodies.clear();
-    Manager(*client).SwitchScreen(kSettingsScreen);
-    Manager(*client).SwitchScreen(kHomeScreen);
+    Manager(*client).SwitchScreen(Screen::Settings);
+    Manager(*client).SwitchScreen(Screen::Home);
     client->Frames(3);
     ASSERT_TRUE(client->Visible("NoInternet"));
     ASSERT_TRUE(client->Tap("NoInternet/ShowVodomats"));
@@ -58,8 +58,8 @@ TEST_F(OfflineListAge, ALaterSaveIsShownTheNextTimeTheListOpens) {
   client->fakes.wallClock.SetNowUnixSeconds(1600000000 + 86400 + 3600);
   client->Tap("NoInternet/Offline/Reconnect");
   client->RunUntil([&] { return !client->Visible("NoInternet"); });
-  Manager(*client).SwitchScreen(kSettingsScreen);
-  Manager(*client).SwitchScreen(kHomeScreen);
+  Manager(*client).SwitchScreen(Screen::Settings);
+  Manager(*client).SwitchScreen(Screen::Home);
   client->RunFor(1);
   OpenOfflineList();
   EXPECT_EQ(client->Text(kSavedTime), "Список от 14.09.2020 18:26");

@@ -27,11 +27,11 @@ class Specials : public ClientTest {
   }
 
   void Open() {
-    Manager(*client).SwitchScreen(kSpecialsScreen);
+    Manager(*client).SwitchScreen(Screen::Specials);
     client->Frames(3);
   }
   void Reopen() {
-    Manager(*client).SwitchScreen(kSettingsScreen);
+    Manager(*client).SwitchScreen(Screen::Settings);
     client->Frames(1);
     Open();
   }
@@ -236,7 +236,7 @@ TEST_F(Specials, LeavingTheScreenClearsPicturesAndBannerActions) {
   Button* button = Banners().children().at(0)->GetComponent<Button>();
   ASSERT_GT(button->onClick.Count(), 0u);
 
-  Manager(*client).SwitchScreen(kSettingsScreen);
+  Manager(*client).SwitchScreen(Screen::Settings);
   EXPECT_EQ(BannerPicture(0)->texture, nullptr);
   EXPECT_EQ(BannerPicture(1)->texture, nullptr);
   EXPECT_EQ(ArticlePicture(0)->texture, nullptr);
@@ -291,8 +291,8 @@ TEST_F(Specials, PromotionsWithoutAPictureAddressAreShownWithoutAskingForOne) {
 }
 
 TEST_F(Specials, AScreenLeftBeforeItsLoadingStartsFetchesAndBuildsNothing) {
-  Manager(*client).SwitchScreen(kSpecialsScreen);
-  Manager(*client).SwitchScreen(kSettingsScreen);
+  Manager(*client).SwitchScreen(Screen::Specials);
+  Manager(*client).SwitchScreen(Screen::Settings);
   client->Frames(3);
   EXPECT_EQ(SentCount(kStocksUrl), 0u);
   EXPECT_TRUE(Banners().children().empty());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -147,6 +148,52 @@ TEST_F(FakeHttpTest, RecordsRequestsWithHeadersAndBody) {
   EXPECT_EQ(http.SentTo("http://s/login").size(), 1u);
   http.DeliverCompletions();  // a request without a callback completes quietly
   EXPECT_EQ(http.DeliveredCount(), 1u);
+}
+
+TEST_F(FakeHttpTest, ACancelledRequestIsNeverAnswered) {
+  http.Respond("http://s/held", FakeHttp::Ok("held"), FakeHttp::Delivery::Held);
+  http.Respond("http://s/ready", FakeHttp::Ok("ready"));
+  http.Respond("http://s/kept", FakeHttp::Ok("kept"));
+  auto keepsState = std::make_shared<int>(0);
+  std::weak_ptr<int> watch = keepsState;
+  HttpRequestHandle held =
+      http.Send(Get("http://s/held"), [keepsState](HttpResponse) { ADD_FAILURE() << "held"; });
+  keepsState.reset();
+  HttpRequestHandle ready =
+      http.Send(Get("http://s/ready"), [](HttpResponse) { ADD_FAILURE() << "ready"; });
+  SendTo("http://s/kept");
+
+  held.Cancel();
+  ready.Cancel();
+  EXPECT_TRUE(watch.expired()) << "the cancelled completion must be released at once";
+  EXPECT_EQ(http.HeldCount(), 0u);
+  http.ReleaseAll();
+  http.DeliverCompletions();
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].first, "http://s/kept");
+  EXPECT_EQ(http.SentCount(), 3u) << "a cancelled request was still sent";
+  EXPECT_FALSE(http.Busy());
+}
+
+TEST_F(FakeHttpTest, ACompletionCanCancelAnotherOfTheSameStep) {
+  http.SetHandler([](const HttpRequest&) { return FakeHttp::Ok("x"); });
+  HttpRequestHandle second;
+  http.Send(Get("http://s/first"), [&second](HttpResponse) { second.Cancel(); });
+  second = http.Send(Get("http://s/second"), [](HttpResponse) { ADD_FAILURE() << "cancelled"; });
+  http.DeliverCompletions();
+  EXPECT_TRUE(second.Cancelled());
+  EXPECT_EQ(http.DeliveredCount(), 1u);
+
+  // Cancelling after the answer, twice, or after the service is gone changes nothing.
+  HttpRequestHandle answered = http.Send(Get("http://s/third"), nullptr);
+  http.DeliverCompletions();
+  answered.Cancel();
+  answered.Cancel();
+  auto gone = std::make_unique<FakeHttp>();
+  HttpRequestHandle orphan = gone->Send(Get("http://s/orphan"), nullptr);
+  gone.reset();
+  orphan.Cancel();
+  EXPECT_TRUE(orphan.Cancelled());
 }
 
 TEST(FakeHttpPictures, PictureRepliesAreDecoded) {

@@ -134,6 +134,7 @@ TEST(FakeWebView, LoadsCanCompleteByThemselves) {
                                 [&](const std::string& u) { seen.push_back("started " + u); },
                                 [&](const std::string& u) { seen.push_back("loaded " + u); }});
   window->Load("file:///tmp/form.html");
+  EXPECT_TRUE(seen.empty()) << "a load called back inside Load";
   webView.DeliverCompletions();
   EXPECT_EQ(seen, (std::vector<std::string>{"started file:///tmp/form.html",
                                             "loaded file:///tmp/form.html"}));
@@ -161,7 +162,7 @@ TEST(FakeGallery, PermissionAtOnceAndThePickLater) {
   EXPECT_EQ(picked.size(), 2u) << "each pick calls back once";
 }
 
-TEST(FakePush, AnswersTheCheckAndRaisesEvents) {
+TEST(FakePush, AnswersAndEventsComeInTheCompletionsStepOnItsThread) {
   FakePush push;
   push.SetStatus(PushDependencyStatus::Available);
   push.HoldAnswers(true);
@@ -182,13 +183,19 @@ TEST(FakePush, AnswersTheCheckAndRaisesEvents) {
   });
   EXPECT_EQ(push.TokenHandlers(), 0u);
   push.AnswerHeldOnWorker();
-  EXPECT_NE(answerThread, std::this_thread::get_id());
+  EXPECT_EQ(push.TokenHandlers(), 0u) << "answered on the worker";
+  push.DeliverCompletions();
+  EXPECT_EQ(answerThread, std::this_thread::get_id());
   EXPECT_EQ(push.Topics(), std::vector<std::string>{"/topics/active_users"});
   push.RaiseToken("tok");
   PushMessage message;
   message.link = "l";
   push.RaiseMessage(message);
+  EXPECT_EQ(answered.load(), 0) << "an event was delivered inside the call";
+  push.DeliverCompletions();
   EXPECT_EQ(answered.load(), 2);
+  push.DeliverCompletions();
+  EXPECT_EQ(answered.load(), 2) << "each event is delivered once";
   EXPECT_EQ(push.Checks(), 1u);
 }
 

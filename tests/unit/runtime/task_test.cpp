@@ -212,5 +212,25 @@ TEST_F(TaskTest, ShuttingTheRuntimeDownFreesSpawnedFramesStillWaiting) {
   EXPECT_EQ(&Runtime::Current(), &runtime) << "the previous runtime is current again";
 }
 
+Task<int> AwaitsWhatItIsGiven(Task<int>& inner) {
+  co_return co_await inner;
+}
+
+TEST_F(TaskTest, AwaitingAnEmptyTaskThrowsInTheAwaiter) {
+  Task<int> empty;
+  Task<int> outer = AwaitsWhatItIsGiven(empty);
+  ASSERT_TRUE(outer.Done());
+  EXPECT_THROW(outer.Result(), EmptyTaskError);
+
+  // A task that was moved from is empty too.
+  Task<int> moved = AfterFrames(1, 3);
+  Task<int> taken = std::move(moved);
+  Task<int> second = AwaitsWhatItIsGiven(moved);
+  EXPECT_THROW(second.Result(), EmptyTaskError);
+  EXPECT_THROW(moved.Result(), EmptyTaskError);
+  RunFrames(2);
+  EXPECT_EQ(taken.Result(), 3);
+}
+
 }  // namespace
 }  // namespace rorizar

@@ -15,7 +15,7 @@ TEST(AppManagerStart, FirstStartShowsPhoneEntryWithoutTheBar) {
   EXPECT_FALSE(manager.debugging) << "a released layout must not wipe the store at every start";
   EXPECT_EQ(ShownScreens(*client), std::vector<std::string>{"LoginScreen"});
   EXPECT_FALSE(client->Visible("BottomBar"));
-  EXPECT_EQ(manager.activeScreenIndex, 0);
+  EXPECT_EQ(manager.activeScreenIndex, Screen::PhoneEntry);
   EXPECT_EQ(manager.screens.size(), client->scene->Screens().size());
   EXPECT_EQ(client->fakes.store.DeleteAllCount(), 0u);
   EXPECT_EQ(client->fakes.app.FullScreen(), false);
@@ -49,7 +49,7 @@ TEST(AppManagerStart, TheFirstScreenIsShownInAWakeScene) {
 
 TEST(AppManagerStart, TheClassDefaultsMatchAFreshManager) {
   AppManager fresh;
-  EXPECT_TRUE(fresh.debugging);
+  EXPECT_FALSE(fresh.debugging) << "a layout that leaves it out would wipe the store at start";
   EXPECT_EQ(fresh.codeLength, 4);
   EXPECT_EQ(fresh.timeDelay, 60.0f);
   EXPECT_TRUE(fresh.codeSendAllwed);
@@ -104,11 +104,11 @@ const std::string kMachines =
 INSTANTIATE_TEST_SUITE_P(
     Table, AppManagerStoredSession,
     ::testing::Values(
-        StoredStart{"NothingStored", {}, {}, 0, false, "", 0, false},
+        StoredStart{"NothingStored", {}, {}, Screen::PhoneEntry, false, "", 0, false},
         StoredStart{"EmptyToken",
                     {{"userInfo", StoredSession("")}, {"allVodomats", kMachines}},
                     {},
-                    0,
+                    Screen::PhoneEntry,
                     false,
                     "",
                     0,
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoredStart{"NoTokenKey",
                     {{"userInfo", R"({"user":{"phone":"7900"}})"}},
                     {},
-                    0,
+                    Screen::PhoneEntry,
                     false,
                     "",
                     0,
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoredStart{"NullToken",
                     {{"userInfo", R"({"access_token":null})"}},
                     {},
-                    0,
+                    Screen::PhoneEntry,
                     false,
                     std::nullopt,
                     0,
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoredStart{"Token",
                     {{"userInfo", StoredSession("session-token-1")}, {"allVodomats", kMachines}},
                     {},
-                    2,
+                    Screen::Home,
                     true,
                     "session-token-1",
                     2,
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoredStart{"TokenWithoutMachines",
                     {{"userInfo", StoredSession("session-token-1")}},
                     {},
-                    2,
+                    Screen::Home,
                     true,
                     "session-token-1",
                     0,
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoredStart{"DefaultTokenFromTheLayout",
                     {{"userInfo", R"({"user":{"phone":"7900"}})"}},
                     {{"defaultAccessToken", "session-token-preset"}},
-                    2,
+                    Screen::Home,
                     true,
                     "session-token-preset",
                     0,
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoredStart{"DamagedSession",
                     {{"userInfo", R"({"access_token":"session-token-1",)"}},
                     {},
-                    0,
+                    Screen::PhoneEntry,
                     false,
                     "",
                     0,
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoredStart{"TokenOfTheWrongType",
                     {{"userInfo", R"({"access_token":42})"}},
                     {},
-                    0,
+                    Screen::PhoneEntry,
                     false,
                     "",
                     0,
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoredStart{"DamagedMachineList",
                     {{"userInfo", StoredSession("session-token-1")}, {"allVodomats", "[1,2"}},
                     {},
-                    2,
+                    Screen::Home,
                     true,
                     "session-token-1",
                     0,
@@ -215,7 +215,7 @@ TEST(AppManagerStart, DebuggingWipesTheStoreAndOpensCodeEntryForTheDefaultPhone)
   EXPECT_TRUE(client->fakes.store.Values().empty());
   EXPECT_EQ(client->fakes.store.DeleteAllCount(), 1u);
   EXPECT_EQ(ShownScreens(*client), std::vector<std::string>{"CodeScreen"});
-  EXPECT_EQ(manager.activeScreenIndex, 1);
+  EXPECT_EQ(manager.activeScreenIndex, Screen::Code);
   EXPECT_FALSE(client->Visible("BottomBar"));
   ASSERT_TRUE(manager.userInfo.user.has_value());
   EXPECT_EQ(manager.userInfo.user->phone, "79001234567");
@@ -298,7 +298,7 @@ TEST(AppManagerInstance, ASecondManagerIsLoggedAndDestroyed) {
   EXPECT_EQ(client->scene->FindAll<AppManager>().size(), 1u);
   EXPECT_EQ(AppManager::Instance(), client->Get<AppManager>("AppManager"));
   EXPECT_EQ(client->fakes.store.DeleteAllCount(), 0u);
-  EXPECT_EQ(AppManager::Instance()->activeScreenIndex, 2);
+  EXPECT_EQ(AppManager::Instance()->activeScreenIndex, Screen::Home);
   client->Frames(2);
   EXPECT_EQ(client->fakes.location.Starts().size(), 1u);
 }
@@ -312,6 +312,30 @@ TEST(AppManagerInstance, IsCachedAndForgottenWithItsScene) {
     EXPECT_EQ(AppManager::Instance(), first);
   }
   EXPECT_EQ(AppManager::Instance(), nullptr);
+}
+
+// Debugging mode wipes the store at every start: a layout that does not mention it at all must
+// keep the customer signed in.
+TEST(AppManagerStart, ALayoutWithoutTheDebuggingFieldKeepsTheStore) {
+  const ResetRecordDefaults reset;
+  LayoutFiles folder = LayoutFolder(ClientHarness::LayoutDir());
+  std::string manager = *folder("overlays/app.json");
+  const std::string field = "\"debugging\": false,";
+  ASSERT_NE(manager.find(field), std::string::npos);
+  manager.erase(manager.find(field), field.size());
+  ClientHarness::Options options;
+  options.start = false;
+  options.files = [folder, manager](const std::string& path) -> std::optional<std::string> {
+    return path == "overlays/app.json" ? std::optional<std::string>(manager) : folder(path);
+  };
+  ClientHarness client(std::move(options));
+  client.fakes.store.SetString("userInfo", StoredSession("session-token-1"));
+  client.scene->Start();
+  client.Frames(1);
+
+  EXPECT_EQ(client.fakes.store.DeleteAllCount(), 0u);
+  EXPECT_EQ(Manager(client).activeScreenIndex, Screen::Home);
+  EXPECT_EQ(Manager(client).userInfo.access_token, "session-token-1");
 }
 
 }  // namespace

@@ -32,8 +32,9 @@ TEST(BottomBar, EachButtonHighlightsItselfAndSwitchesToItsScreen) {
     const char* shown;
   };
   auto client = SignedIn();
-  for (const Case& c : {Case{2, 4, "SpecialsScreen"}, Case{1, 3, "AddressesScreen"},
-                        Case{3, 6, "ProfileScreen"}, Case{0, 2, "HomeScreen"}}) {
+  for (const Case& c :
+       {Case{2, Screen::Specials, "SpecialsScreen"}, Case{1, Screen::Addresses, "AddressesScreen"},
+        Case{3, Screen::Profile, "ProfileScreen"}, Case{0, Screen::Home, "HomeScreen"}}) {
     client->Tap(std::string("BottomBar/") + kButtons[c.position]);
     EXPECT_EQ(BarColours(*client), Highlighted(c.position)) << kButtons[c.position];
     EXPECT_EQ(Manager(*client).activeScreenIndex, c.screen);
@@ -56,7 +57,7 @@ TEST(BottomBar, AllDisablePaintsEveryPositionIdle) {
   client->Get<BottomBar>("BottomBar")->AllDisable();
   EXPECT_EQ(BarColours(*client),
             (std::vector<std::pair<Color, Color>>(4, {BottomBar::kIdle, BottomBar::kIdle})));
-  EXPECT_EQ(Manager(*client).activeScreenIndex, 3) << "AllDisable switched screens";
+  EXPECT_EQ(Manager(*client).activeScreenIndex, Screen::Addresses) << "AllDisable switched screens";
 }
 
 TEST(BottomBar, TheColoursAreTheBarsOwn) {

@@ -137,7 +137,7 @@ TEST(ResendLabels, RoundHalvesAwayFromZero) {
 TEST(Countdowns, RunOnWhateverScreenIsShown) {
   auto client = SignedIn();
   AppManager& manager = Manager(*client);
-  manager.SwitchScreen(4);
+  manager.SwitchScreen(Screen::Specials);
   manager.timeBeforePhoneSend = 2;
   manager.timeBeforeNextCodeSend = 3;
   client->RunFor(1);

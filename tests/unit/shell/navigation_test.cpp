@@ -29,7 +29,8 @@ TEST_P(SwitchScreenBar, FollowsTheScreenIndex) {
   const BarCase& c = GetParam();
   auto client = FirstStart();
   AppManager& manager = Manager(*client);
-  manager.SwitchScreen(5);  // away from screen 0, so that every index below is a real change
+  manager.SwitchScreen(
+      Screen::CityChoice);  // away from screen 0, so that every index below is a real change
   client->Find("BottomBar")->SetActive(c.barBefore);
 
   manager.SwitchScreen(c.screen);
@@ -41,21 +42,23 @@ TEST_P(SwitchScreenBar, FollowsTheScreenIndex) {
     EXPECT_EQ(screen->GetComponent<Canvas>()->enabled, screen->name() == chosen) << screen->name();
   }
   EXPECT_EQ(manager.activeScreenIndex, c.screen);
-  EXPECT_EQ(manager.prevScreenIndex, 5);
+  EXPECT_EQ(manager.prevScreenIndex, Screen::CityChoice);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SwitchScreenBar,
-                         // Index 0 with the bar shown is left out: the phone entry screen hides
-                         // the bar itself when it is shown.
-                         ::testing::Values(BarCase{false, 0, false}, BarCase{true, 1, false},
-                                           BarCase{false, 1, false}, BarCase{false, 2, true},
-                                           BarCase{false, 3, true}, BarCase{false, 4, true},
-                                           BarCase{false, 6, true}, BarCase{false, 10, true},
-                                           BarCase{false, 11, true}),
-                         [](const auto& info) {
-                           return std::string(info.param.barBefore ? "Shown" : "Hidden") + "To" +
-                                  std::to_string(info.param.screen);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Table, SwitchScreenBar,
+    // Index 0 with the bar shown is left out: the phone entry screen hides
+    // the bar itself when it is shown.
+    ::testing::Values(BarCase{false, Screen::PhoneEntry, false}, BarCase{true, Screen::Code, false},
+                      BarCase{false, Screen::Code, false}, BarCase{false, Screen::Home, true},
+                      BarCase{false, Screen::Addresses, true},
+                      BarCase{false, Screen::Specials, true}, BarCase{false, Screen::Profile, true},
+                      BarCase{false, Screen::Payment, true},
+                      BarCase{false, Screen::Agreement, true}),
+    [](const auto& info) {
+      return std::string(info.param.barBefore ? "Shown" : "Hidden") + "To" +
+             std::string(ScreenName(info.param.screen));
+    });
 
 TEST(SwitchScreen, TheShownScreenIsLeftInPlace) {
   auto client = SignedIn();
@@ -63,25 +66,25 @@ TEST(SwitchScreen, TheShownScreenIsLeftInPlace) {
   auto& counter = client->Find("HomeScreen")->AddComponent<ActivationCounter>();
   ASSERT_EQ(counter.enables, 1);
 
-  manager.SwitchScreen(2);
+  manager.SwitchScreen(Screen::Home);
   EXPECT_EQ(counter.enables, 1) << "the home screen went through activation again";
   EXPECT_TRUE(client->Visible("HomeScreen"));
-  EXPECT_EQ(manager.activeScreenIndex, 2);
-  EXPECT_EQ(manager.prevScreenIndex, 2);
+  EXPECT_EQ(manager.activeScreenIndex, Screen::Home);
+  EXPECT_EQ(manager.prevScreenIndex, Screen::Home);
 
-  manager.SwitchScreen(3);
-  manager.SwitchScreen(2);
+  manager.SwitchScreen(Screen::Addresses);
+  manager.SwitchScreen(Screen::Home);
   EXPECT_EQ(counter.enables, 2);
 }
 
 TEST(SwitchScreen, AnIndexOutsideTheRegistryChangesNothing) {
   auto client = SignedIn();
   AppManager& manager = Manager(*client);
-  manager.SwitchScreen(3);
+  manager.SwitchScreen(Screen::Addresses);
   for (std::int32_t index : {-1, 12, 1000}) {
     manager.SwitchScreen(index);
-    EXPECT_EQ(manager.activeScreenIndex, 3) << index;
-    EXPECT_EQ(manager.prevScreenIndex, 2) << index;
+    EXPECT_EQ(manager.activeScreenIndex, Screen::Addresses) << index;
+    EXPECT_EQ(manager.prevScreenIndex, Screen::Home) << index;
     EXPECT_EQ(ShownScreens(*client), std::vector<std::string>{"AddressesScreen"}) << index;
     EXPECT_TRUE(client->Visible("BottomBar"));
   }
@@ -98,8 +101,8 @@ TEST(BackKey, QuitsOnTheHomeScreen) {
 TEST(BackKey, ReturnsToThePreviousScreenOneStepDeep) {
   auto client = SignedIn();
   AppManager& manager = Manager(*client);
-  manager.SwitchScreen(6);
-  manager.SwitchScreen(7);
+  manager.SwitchScreen(Screen::Profile);
+  manager.SwitchScreen(Screen::Settings);
 
   client->Back();
   EXPECT_EQ(ShownScreens(*client), std::vector<std::string>{"ProfileScreen"});
@@ -111,7 +114,7 @@ TEST(BackKey, ReturnsToThePreviousScreenOneStepDeep) {
 TEST(BackKey, IsTestedOnceAFrameWhateverTheScreen) {
   auto client = FirstStart();
   AppManager& manager = Manager(*client);
-  manager.SwitchScreen(1);
+  manager.SwitchScreen(Screen::Code);
   client->Frames(5);
   EXPECT_EQ(ShownScreens(*client), std::vector<std::string>{"CodeScreen"});
   client->Back();
@@ -124,7 +127,7 @@ TEST(BackKey, IsTestedOnceAFrameWhateverTheScreen) {
 TEST(BackButton, SwitchesToThePreviousScreenFromTheLayoutsBackButtons) {
   auto client = SignedIn();
   AppManager& manager = Manager(*client);
-  manager.SwitchScreen(6);
+  manager.SwitchScreen(Screen::Profile);
   client->Tap("ProfileScreen/Settings");
   EXPECT_EQ(ShownScreens(*client), std::vector<std::string>{"SettingsScreen"});
   client->Tap("SettingsScreen/Back");
@@ -147,7 +150,7 @@ class PaymentProbe final : public Component, public PaymentEntry {
 
 // Only the probe may answer on the payment screen, whatever controller the layout has there.
 PaymentProbe* ReplacePaymentController(ClientHarness& client) {
-  View* screen = client.scene->Screens()[AppManager::kPaymentScreen];
+  View* screen = client.scene->Screens()[Screen::Payment];
   std::vector<PaymentEntry*> existing;
   screen->GetComponentsInChildren(existing, true);
   for (PaymentEntry* entry : existing) Destroy(*dynamic_cast<Component*>(entry));
@@ -158,7 +161,7 @@ TEST(PaymentScreen, SwitchesToThePaymentScreenThenPreparesThePurchase) {
   auto client = SignedIn();
   AppManager& manager = Manager(*client);
   PaymentProbe* probe = ReplacePaymentController(*client);
-  manager.SwitchScreen(3);
+  manager.SwitchScreen(Screen::Addresses);
   Rorizar machine;
   machine.id = "17";
   machine.externalNumber = 404;
@@ -166,8 +169,8 @@ TEST(PaymentScreen, SwitchesToThePaymentScreenThenPreparesThePurchase) {
   manager.currentVodomats.vodomats = {machine};
 
   manager.PaymentScreen(manager.currentVodomats.vodomats[0]);
-  EXPECT_EQ(manager.activeScreenIndex, 10);
-  EXPECT_EQ(manager.prevScreenIndex, 3);
+  EXPECT_EQ(manager.activeScreenIndex, Screen::Payment);
+  EXPECT_EQ(manager.prevScreenIndex, Screen::Addresses);
   EXPECT_EQ(ShownScreens(*client), std::vector<std::string>{"PaymentScreen"});
   ASSERT_EQ(probe->calls.size(), 1u);
   EXPECT_EQ(probe->calls[0], machine);
@@ -179,8 +182,9 @@ TEST(PaymentScreen, WithoutAPaymentControllerItIsLogged) {
   AppManager& manager = Manager(*client);
   Destroy(*ReplacePaymentController(*client));
   manager.PaymentScreen(Rorizar{});
-  EXPECT_EQ(manager.activeScreenIndex, 10);
-  EXPECT_TRUE(client->fakes.log.Contains("PaymentScreen: no payment controller on screen 10"));
+  EXPECT_EQ(manager.activeScreenIndex, Screen::Payment);
+  EXPECT_TRUE(client->fakes.log.Contains("PaymentScreen: no payment controller on screen " +
+                                         std::to_string(Screen::Payment)));
 }
 
 TEST(LoadUser, ReplacesTheSessionWithTheStoredOne) {

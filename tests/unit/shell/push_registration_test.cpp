@@ -23,13 +23,15 @@ TEST(PushRegistration, AvailableDependenciesSubscribeBothHandlersAndTheTopic) {
   auto client = Unstarted();
   client->fakes.push.SetStatus(PushDependencyStatus::Available);
   client->scene->Start();
+  EXPECT_EQ(client->fakes.push.TokenHandlers(), 0u) << "the answer came inside the call";
+  client->Frames(1);
 
   EXPECT_EQ(client->fakes.push.TokenHandlers(), 1u);
   EXPECT_EQ(client->fakes.push.MessageHandlers(), 1u);
   EXPECT_EQ(client->fakes.push.Topics(), std::vector<std::string>{"/topics/active_users"});
 }
 
-TEST(PushRegistration, StartUpDoesNotWaitForTheAnswerWhichMayComeOnAWorker) {
+TEST(PushRegistration, AnAnswerGivenOnAWorkerIsTakenInOnTheUiThread) {
   auto client = Unstarted();
   client->fakes.push.SetStatus(PushDependencyStatus::Available);
   client->fakes.push.HoldAnswers(true);
@@ -39,6 +41,8 @@ TEST(PushRegistration, StartUpDoesNotWaitForTheAnswerWhichMayComeOnAWorker) {
   EXPECT_EQ(client->fakes.push.TokenHandlers(), 0u);
 
   client->fakes.push.AnswerHeldOnWorker();
+  EXPECT_EQ(client->fakes.push.TokenHandlers(), 0u) << "the manager ran on the worker";
+  client->Frames(1);
   EXPECT_EQ(client->fakes.push.TokenHandlers(), 1u);
   EXPECT_EQ(client->fakes.push.MessageHandlers(), 1u);
   EXPECT_EQ(client->fakes.push.Topics(), std::vector<std::string>{"/topics/active_users"});
@@ -48,7 +52,9 @@ TEST(PushRegistration, ATokenIsAnnouncedButNeverWritten) {
   auto client = Unstarted();
   client->fakes.push.SetStatus(PushDependencyStatus::Available);
   client->scene->Start();
+  client->Frames(1);
   client->fakes.push.RaiseToken("device-token-5f2a9c");
+  client->Frames(1);
 
   EXPECT_TRUE(client->fakes.log.Contains("Received Registration Token: "));
   EXPECT_FALSE(client->fakes.log.Contains("device-token-5f2a9c"));
@@ -60,6 +66,7 @@ TEST(PushRegistration, AMessageChangesNothing) {
   client->fakes.store.SetString("userInfo", StoredSession("session-token-1"));
   client->scene->Start();
   client->Frames(1);
+  ASSERT_EQ(client->fakes.push.MessageHandlers(), 1u);
   AppManager& manager = Manager(*client);
   const UserInfo session = manager.userInfo;
   const auto store = client->fakes.store.Values();
@@ -74,7 +81,7 @@ TEST(PushRegistration, AMessageChangesNothing) {
   client->fakes.push.RaiseMessage(message);
   client->Frames(2);
 
-  EXPECT_EQ(manager.activeScreenIndex, 2);
+  EXPECT_EQ(manager.activeScreenIndex, Screen::Home);
   EXPECT_EQ(manager.userInfo, session);
   EXPECT_EQ(client->fakes.store.Values(), store);
   EXPECT_EQ(client->fakes.log.Lines().size(), logLines);
@@ -85,11 +92,14 @@ TEST(PushRegistration, EventsAfterTheManagerIsGoneDoNothing) {
   auto client = Unstarted();
   client->fakes.push.SetStatus(PushDependencyStatus::Available);
   client->scene->Start();
+  client->Frames(1);
+  ASSERT_EQ(client->fakes.push.TokenHandlers(), 1u);
   client->scene.reset();
   const auto logLines = client->fakes.log.Lines().size();
 
   client->fakes.push.RaiseToken("device-token-late");
   client->fakes.push.RaiseMessage(PushMessage{});
+  client->fakes.push.DeliverCompletions();
   EXPECT_EQ(client->fakes.log.Lines().size(), logLines);
 }
 

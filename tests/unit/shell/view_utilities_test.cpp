@@ -50,9 +50,9 @@ TEST(ScrollReseter, PutsTheContentBackEachTimeItIsShown) {
   EXPECT_EQ(content.localPosition(), (Vec2{12, -300})) << "reset while it stayed shown";
 
   // Hidden with its screen and shown again.
-  Manager(*client).SwitchScreen(5);
+  Manager(*client).SwitchScreen(Screen::CityChoice);
   EXPECT_EQ(content.localPosition(), (Vec2{12, -300}));
-  Manager(*client).SwitchScreen(0);
+  Manager(*client).SwitchScreen(Screen::PhoneEntry);
   EXPECT_EQ(content.localPosition(), (Vec2{0, 0}));
 }
 
@@ -78,13 +78,13 @@ TEST(DisplayInfoFromStore, ShowsTheStoredTextAtEveryActivationOfItsScreen) {
   line.AddComponent<Label>().text = "";
   line.AddComponent<DisplayInfoFromStore>().store_key = "phoneToShow";
   client->fakes.store.SetString("phoneToShow", "+ 7 (900) 123-45-67");
-  Manager(*client).SwitchScreen(1);
+  Manager(*client).SwitchScreen(Screen::Code);
   EXPECT_EQ(client->Text("CodeScreen/ShownPhone"), "+ 7 (900) 123-45-67");
 
-  Manager(*client).SwitchScreen(0);
+  Manager(*client).SwitchScreen(Screen::PhoneEntry);
   client->fakes.store.SetString("phoneToShow", "+ 7 (900) 000-00-01");
   EXPECT_EQ(client->Text("CodeScreen/ShownPhone"), "+ 7 (900) 123-45-67");
-  Manager(*client).SwitchScreen(1);
+  Manager(*client).SwitchScreen(Screen::Code);
   EXPECT_EQ(client->Text("CodeScreen/ShownPhone"), "+ 7 (900) 000-00-01");
 }
 

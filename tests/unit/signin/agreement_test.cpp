@@ -14,7 +14,7 @@ const Color kBlue = Color::Rgba(0, 0, 255);
 
 TEST(Agreement, ContinueGoesHomeOnlyOnceTheBoxIsTickedAndTickingRecolours) {
   ResetRecordDefaults reset;
-  auto client = SignedInOn(11);
+  auto client = SignedInOn(Screen::Agreement);
   Label* caption = client->Get<Label>("AgreementScreen/Agree/Text");
   Image* button = client->Get<Image>("AgreementScreen/Continue");
   auto* screen = client->Get<AgreementScreen>("AgreementScreen");
@@ -30,7 +30,7 @@ TEST(Agreement, ContinueGoesHomeOnlyOnceTheBoxIsTickedAndTickingRecolours) {
 
   ASSERT_TRUE(client->Tap("AgreementScreen/Continue"));
   client->Frames(1);
-  EXPECT_EQ(ShownScreen(*client), 11);
+  EXPECT_EQ(ShownScreen(*client), Screen::Agreement);
 
   ASSERT_TRUE(client->Tap("AgreementScreen/Agree/Toggle"));
   EXPECT_EQ(caption->color, ticked);
@@ -40,11 +40,11 @@ TEST(Agreement, ContinueGoesHomeOnlyOnceTheBoxIsTickedAndTickingRecolours) {
   EXPECT_EQ(caption->color, unticked);
   EXPECT_EQ(button->color, unticked);
   ASSERT_TRUE(client->Tap("AgreementScreen/Continue"));
-  EXPECT_EQ(ShownScreen(*client), 11);
+  EXPECT_EQ(ShownScreen(*client), Screen::Agreement);
 
   ASSERT_TRUE(client->Tap("AgreementScreen/Agree/Toggle"));
   ASSERT_TRUE(client->Tap("AgreementScreen/Continue"));
-  EXPECT_EQ(ShownScreen(*client), 2);
+  EXPECT_EQ(ShownScreen(*client), Screen::Home);
   EXPECT_TRUE(client->Visible("BottomBar"));
   // Acceptance is neither stored nor sent.
   EXPECT_FALSE(client->fakes.store.HasKey("agreement"));

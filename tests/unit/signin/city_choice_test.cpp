@@ -11,9 +11,6 @@
 namespace rorizar::signin_test {
 namespace {
 
-constexpr std::int32_t kCityScreen = 5;
-constexpr std::int32_t kSettingsScreen = 7;
-
 std::string CitiesReply(int count) {
   Regions regions;
   for (int i = 0; i < count; ++i) {
@@ -28,9 +25,9 @@ constexpr const char* kStocksReply =
 
 // A signed-in customer who came to the city list from the settings screen.
 std::unique_ptr<ClientHarness> OnCityList(const std::string& cities) {
-  auto client = SignedInOn(kSettingsScreen, "token-7");
+  auto client = SignedInOn(Screen::Settings, "token-7");
   client->fakes.http.Respond(kRegionsUrl, FakeHttp::Ok(cities));
-  Manager(*client).SwitchScreen(kCityScreen);
+  Manager(*client).SwitchScreen(Screen::CityChoice);
   client->Frames(3);
   return client;
 }
@@ -61,7 +58,7 @@ TEST(CityList, IsFetchedAtEveryActivationAndListsTheCities) {
 
   client->fakes.http.Respond(kRegionsUrl, FakeHttp::Ok(CitiesReply(2)));
   client->Back();
-  Manager(*client).SwitchScreen(kCityScreen);
+  Manager(*client).SwitchScreen(Screen::CityChoice);
   client->Frames(3);
   EXPECT_EQ(client->fakes.http.SentTo(kRegionsUrl).size(), 2u);
   EXPECT_EQ(ShownNames(*client), (std::vector<std::string>{"Город 0", "Город 1"}));
@@ -100,13 +97,13 @@ TEST(CityList, ChoosingACityUpdatesTheCustomerFetchesPromotionsAndGoesBack) {
   const auto stocks = client->fakes.http.SentTo(kStocksUrl);
   ASSERT_EQ(stocks.size(), 1u);
   EXPECT_EQ(FakeHttp::HeaderExact(stocks[0], "token"), "token-7");
-  EXPECT_EQ(ShownScreen(*client), kCityScreen) << "not back before the promotions arrive";
+  EXPECT_EQ(ShownScreen(*client), Screen::CityChoice) << "not back before the promotions arrive";
 
   client->fakes.http.Answer(client->fakes.http.HeldSequences().front(), FakeHttp::Ok(kStocksReply));
   client->fakes.http.ReleaseAll();
   client->Frames(2);
   EXPECT_EQ(manager.stocks, FromJson<Stocks>(kStocksReply));
-  EXPECT_EQ(ShownScreen(*client), kSettingsScreen);
+  EXPECT_EQ(ShownScreen(*client), Screen::Settings);
 }
 
 TEST(CityList, AReusedRowChoosesTheCityItShowsAndCarriesOneAction) {
@@ -146,7 +143,7 @@ TEST(CityList, AFailedUserUpdateFetchesNoPromotionsAndStays) {
   client->runtime.input().Post([b = row->GetComponent<Button>()] { b->Click(); });
   client->Frames(4);
   EXPECT_TRUE(client->fakes.http.SentTo(kStocksUrl).empty());
-  EXPECT_EQ(ShownScreen(*client), kCityScreen);
+  EXPECT_EQ(ShownScreen(*client), Screen::CityChoice);
   EXPECT_TRUE(client->fakes.log.Contains("Unhandled failure in a task"));
   // The city was set before sending and is kept; the rest of the session is as it was.
   EXPECT_EQ(Manager(*client).userInfo.access_token, before.access_token);
@@ -157,7 +154,7 @@ TEST(CityList, AReplyThatDoesNotDecodeLeavesTheCitiesAsTheyWere) {
   auto client = OnCityList(CitiesReply(2));
   client->fakes.http.Respond(kRegionsUrl, FakeHttp::Ok("[1,2"));
   client->Back();
-  Manager(*client).SwitchScreen(kCityScreen);
+  Manager(*client).SwitchScreen(Screen::CityChoice);
   client->Frames(3);
   EXPECT_EQ(Manager(*client).regions, FromJson<Regions>(CitiesReply(2)));
   EXPECT_EQ(ShownNames(*client), (std::vector<std::string>{"Город 0", "Город 1"}));

@@ -40,7 +40,7 @@ TEST(CodeEntry, AWrongCodeEmptiesTheFieldShowsTheMessageAndCounts) {
   EXPECT_EQ(client->Text("PopUp/Message"), "Неверный код");
   EXPECT_TRUE(client->Visible("PopUp"));
   EXPECT_EQ(Manager(*client).codeAttempts, 1);
-  EXPECT_EQ(ShownScreen(*client), 1);
+  EXPECT_EQ(ShownScreen(*client), Screen::Code);
   EXPECT_FALSE(client->fakes.store.HasKey("userInfo"));
   // Not a network failure: it is neither resent nor does it raise the no-network flag.
   client->Frames(5);
@@ -104,7 +104,7 @@ TEST(CodeEntry, ACorrectCodeStoresTheSessionAtOnceAndOpensTheAgreement) {
 
   AppManager& manager = Manager(*client);
   EXPECT_EQ(manager.userInfo, FromJson<UserInfo>(SessionReply("fresh-token")));
-  EXPECT_EQ(ShownScreen(*client), 11);
+  EXPECT_EQ(ShownScreen(*client), Screen::Agreement);
   EXPECT_EQ(client->Text(kCodeField), "");
   // Durable, not merely set: a customer whose app is killed now is still signed in.
   EXPECT_EQ(client->fakes.store.Durable("userInfo"), ToJson(manager.userInfo));
@@ -133,7 +133,7 @@ TEST(CodeEntry, AReplyThatDoesNotDecodeIsLoggedAndChangesNothing) {
   client->fakes.http.Respond(kLoginUrl, FakeHttp::Ok("<html>gateway</html>"));
   client->Type(kCodeField, "2468");
   client->Frames(2);
-  EXPECT_EQ(ShownScreen(*client), 1);
+  EXPECT_EQ(ShownScreen(*client), Screen::Code);
   EXPECT_FALSE(client->fakes.store.HasKey("userInfo"));
   EXPECT_EQ(Manager(*client).userInfo.access_token, before.access_token);
   EXPECT_TRUE(client->fakes.log.Contains("Unhandled failure in a task"));

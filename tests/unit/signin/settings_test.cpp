@@ -9,7 +9,6 @@
 namespace rorizar::signin_test {
 namespace {
 
-constexpr std::int32_t kSettingsScreen = 7;
 constexpr const char* kConfigured = "+7 (342) 200-00-00";  // the layout's support phone
 
 std::unique_ptr<ClientHarness> OnSettings(std::optional<std::string> telSupport,
@@ -18,7 +17,7 @@ std::unique_ptr<ClientHarness> OnSettings(std::optional<std::string> telSupport,
   options.settings = {{"supportPhone", std::move(supportSetting)}};
   auto client = FirstStart(std::move(options));
   Manager(*client).userInfo.user->tel_support = std::move(telSupport);
-  Manager(*client).SwitchScreen(kSettingsScreen);
+  Manager(*client).SwitchScreen(Screen::Settings);
   client->Frames(1);
   return client;
 }

@@ -33,7 +33,7 @@ TEST(GetSms, SendsThePhoneAsTypedStartsTheWaitAndOpensTheCodeScreen) {
   EXPECT_EQ(Manager(*client).userInfo.user->phone, "89041234567");
   EXPECT_NEAR(Manager(*client).timeBeforePhoneSend, 60, 0.1);
   EXPECT_EQ(client->Text(kPhoneField), "");
-  EXPECT_EQ(ShownScreen(*client), 1);
+  EXPECT_EQ(ShownScreen(*client), Screen::Code);
 }
 
 TEST(GetSms, WithAnEmptyFieldStillSendsTheRecordAndOpensTheCodeScreen) {
@@ -43,14 +43,14 @@ TEST(GetSms, WithAnEmptyFieldStillSendsTheRecordAndOpensTheCodeScreen) {
   EXPECT_EQ(BodiesSentTo(*client, kRegisterUrl),
             std::vector<std::string>{ToJson(CustomerWithPhone(""))});
   EXPECT_EQ(client->fakes.store.GetString("phoneNumber"), "");
-  EXPECT_EQ(ShownScreen(*client), 1);
+  EXPECT_EQ(ShownScreen(*client), Screen::Code);
 }
 
 TEST(GetSms, DuringTheWaitTheButtonIsOffAndAnAskPlaysIncorrectAndSendsNothing) {
   ResetRecordDefaults reset;
   auto client = OnCodeScreen();
   client->Back();
-  ASSERT_EQ(ShownScreen(*client), 0);
+  ASSERT_EQ(ShownScreen(*client), Screen::PhoneEntry);
   client->Frames(1);
   EXPECT_FALSE(client->Get<Button>("LoginScreen/GetSms")->interactable);
   EXPECT_TRUE(client->Visible("LoginScreen/PhoneTimer"));
@@ -62,7 +62,7 @@ TEST(GetSms, DuringTheWaitTheButtonIsOffAndAnAskPlaysIncorrectAndSendsNothing) {
   client->Frames(1);
   EXPECT_EQ(client->fakes.http.SentTo(kRegisterUrl).size(), 1u);
   EXPECT_EQ(client->Get<Animator>("LoginScreen")->Count("trigger:Incorrect"), 1);
-  EXPECT_EQ(ShownScreen(*client), 0);
+  EXPECT_EQ(ShownScreen(*client), Screen::PhoneEntry);
   EXPECT_EQ(client->Text(kPhoneField), "79990000000");
 
   client->RunFor(60);
@@ -92,7 +92,7 @@ TEST(SendAgain, DoesNothingDuringTheWaitAndAsksAgainWithTheSameRecordAfterIt) {
   ASSERT_EQ(bodies.size(), 2u);
   EXPECT_EQ(bodies[1], bodies[0]);
   EXPECT_NEAR(Manager(*client).timeBeforePhoneSend, 60, 0.1);
-  EXPECT_EQ(ShownScreen(*client), 1);
+  EXPECT_EQ(ShownScreen(*client), Screen::Code);
   client->Frames(1);
   EXPECT_FALSE(again->interactable);
   EXPECT_TRUE(client->Visible("CodeScreen/PhoneTimer"));
@@ -113,10 +113,10 @@ TEST(PhoneEntry, HidesTheBottomBarWheneverItIsShown) {
   ResetRecordDefaults reset;
   auto client = FirstStart();
   ASSERT_TRUE(client->Tap("LoginScreen/Support"));
-  EXPECT_EQ(ShownScreen(*client), 7);
+  EXPECT_EQ(ShownScreen(*client), Screen::Settings);
   EXPECT_TRUE(client->Visible("BottomBar"));
   client->Back();
-  EXPECT_EQ(ShownScreen(*client), 0);
+  EXPECT_EQ(ShownScreen(*client), Screen::PhoneEntry);
   EXPECT_FALSE(client->Visible("BottomBar"));
 }
 

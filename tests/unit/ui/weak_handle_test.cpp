@@ -146,5 +146,19 @@ TEST_F(WeakHandleTest, ClickHandlerThatRebuildsTheListHoldingItsButtonDoesNotCra
   EXPECT_EQ(scene->PendingDestroyCount(), 0u);
 }
 
+using WeakDeathTest = WeakHandleTest;
+
+TEST_F(WeakDeathTest, DereferencingAGoneTargetStopsWithAClearMessage) {
+  Label& label = AddScreen("S").AddComponent<Label>();
+  const Weak<Label> handle = label.WeakAs(&label);
+  EXPECT_EQ(handle->text, "");
+  Destroy(label);
+  EXPECT_EQ(handle.Get(), nullptr) << "Get is how a caller asks; it never stops the process";
+  EXPECT_DEATH((void)handle->text, "Dereferenced a weak handle whose target is gone");
+  EXPECT_DEATH((void)*handle, "Dereferenced a weak handle whose target is gone");
+  const Weak<Label> never;
+  EXPECT_DEATH((void)never->text, "Dereferenced a weak handle that was never set");
+}
+
 }  // namespace
 }  // namespace rorizar

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace rorizar::StoreKey {
+
+// The keys of the local store. Their texts are part of the stored data: a client that renamed
+// one would no longer find what an earlier run saved.
+inline constexpr const char* kUserInfo = "userInfo";        // the session record, as JSON
+inline constexpr const char* kAllVodomats = "allVodomats";  // every machine, as JSON
+inline constexpr const char* kSavedTime = "savedTime";      // when allVodomats was saved
+inline constexpr const char* kPhoneNumber = "phoneNumber";  // the phone as typed for the SMS
+inline constexpr const char* kPhoneToShow = "phoneToShow";  // the same, formatted for reading
+
+}  // namespace rorizar::StoreKey
