@@ -8,17 +8,18 @@
 //   bench_big_refresh [--machines=N] [--runs=R] [--frames=FILE]
 //
 // Each run is a fresh client in a fresh folder, in this one process. Prints, per run, the frame
-// durations' distribution and, at the end, min / median / max over the runs of the longest frame
-// and of the process's peak resident memory so far (VmHWM: the client with the list loaded and
-// stored).
+// durations' distribution and, at the end, min / median / max over the runs of the longest frame,
+// and the peak resident memory of the first run (VmHWM: the client with the list loaded and
+// stored, plus what was resident before it started, mostly the benchmark's own copy of the reply
+// and the program itself).
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -54,18 +55,17 @@ struct Run {
   std::vector<double> frameMs;
   double longestMs = 0;
   long peakKiB = 0;
+  long startKiB = 0;  // resident before the client starts: the benchmark's own copy of the reply
   bool stored = false;
 };
 
-long PeakResidentKiB() {
+long StatusKiB(const char* field) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
   }
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
+  return -1;
 }
 
 double Percentile(std::vector<double> values, double p) {
@@ -88,6 +88,7 @@ Run RefreshOnce(const std::string& machinesReply, const std::filesystem::path& f
   fakes::FakeLocalisation localisation;
   fakes::FakeAppServices app(RORIZAR_SOURCE_DIR "/layout", folder.string());
   Run run;
+  run.startKiB = StatusKiB("VmRSS:");
   {
     EncryptedStore store(folder, log);
     store.SetString("userInfo", R"({"access_token":"bench-token","user":{"phone":"79001112233",)"
@@ -130,7 +131,7 @@ Run RefreshOnce(const std::string& machinesReply, const std::filesystem::path& f
     // Closing the store waits for its writer: the list is then on disk.
   }
   run.longestMs = *std::max_element(run.frameMs.begin(), run.frameMs.end());
-  run.peakKiB = PeakResidentKiB();
+  run.peakKiB = StatusKiB("VmHWM:");
   fakes::FakeLog readLog;
   EncryptedStore reopened(folder, readLog);
   const std::optional<std::string> stored = reopened.GetString("allVodomats");
@@ -154,6 +155,7 @@ int Main(const Options& options) {
                                      ("rorizar-big-refresh-" + std::to_string(::getpid()));
   std::vector<double> longest;
   std::vector<double> peaks;
+  double firstStart = 0;
   std::ofstream frames;
   if (!options.framesFile.empty()) frames.open(options.framesFile);
   int failures = 0;
@@ -175,19 +177,23 @@ int Main(const Options& options) {
     for (std::size_t k = 0; k < std::min<std::size_t>(5, sorted.size()); ++k) {
       std::printf(" %.1f", sorted[k]);
     }
-    std::printf("; peak RSS %.1f MiB\n", static_cast<double>(run.peakKiB) / 1024.0);
+    std::printf("; peak RSS %.1f MiB, of which %.1f MiB resident before the client started\n",
+                static_cast<double>(run.peakKiB) / 1024.0,
+                static_cast<double>(run.startKiB) / 1024.0);
     if (frames) {
       for (double ms : run.frameMs) frames << i + 1 << ' ' << ms << '\n';
     }
+    if (peaks.empty()) firstStart = static_cast<double>(run.startKiB) / 1024.0;
     longest.push_back(run.longestMs);
     peaks.push_back(static_cast<double>(run.peakKiB) / 1024.0);
   }
   std::filesystem::remove_all(root);
   if (longest.empty()) return 1;
   Spread("longest frame", longest, "ms");
-  // The peak only grows within one process, so the first run's is the one of a single refresh.
-  std::printf("peak RSS after the first run: %.1f MiB; after the last: %.1f MiB\n", peaks.front(),
-              peaks.back());
+  // The peak only grows within one process, and later runs start with what the first left
+  // behind (buffers kept for the next large text), so the first run's is that of one refresh.
+  std::printf("peak RSS of the first run: %.1f MiB, of which %.1f MiB was resident before\n",
+              peaks.front(), firstStart);
   return failures == 0 ? 0 : 1;
 }
 
