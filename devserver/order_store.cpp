@@ -120,8 +120,7 @@ std::optional<OrderRow> OrderStore::Order(std::int64_t customerId, std::int64_t 
 
 std::vector<OrderRow> OrderStore::History(std::int64_t customerId) {
   auto lock = db_.Lock();
-  auto query =
-      db_.Sql().Prepare(std::string(kOrderColumns) + "WHERE customer_id = ? ORDER BY id DESC");
+  auto query = db_.Sql().Prepare(std::string(kOrderColumns) + "WHERE customer_id = ? ORDER BY id");
   query.Bind(1, customerId);
   std::vector<OrderRow> rows;
   while (query.Step()) rows.push_back(ReadOrder(query));

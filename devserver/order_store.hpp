@@ -65,7 +65,7 @@ class OrderStore {
   // order is created, never one without the other.
   PurchaseOutcome Purchase(const PurchaseRequest& request, std::int64_t firstStepMs);
   std::optional<OrderRow> Order(std::int64_t customerId, std::int64_t orderId);
-  // Newest first.
+  // Oldest first: the client opens the history at its end, on the latest order.
   std::vector<OrderRow> History(std::int64_t customerId);
 
   // When the next order is due to change; nullopt when none is in progress.

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -19,7 +20,6 @@ namespace rorizar {
 
 namespace {
 
-constexpr double kFrame = 1.0 / 30.0;
 // Headless runs draw at twice the layout size, which makes screenshots sharp to look at.
 constexpr float kHeadlessScale = 2;
 
@@ -148,19 +148,26 @@ void ClientApp::Render() {
   }
 }
 
+double ClientApp::FramePeriod() const {
+  // The rate the client asked for; a nonsense rate must not stop the loop or spin it.
+  const int rate = std::clamp(app_->TargetFrameRate(), 1, 240);
+  return 1.0 / rate;
+}
+
 bool ClientApp::Frame() {
   if (g_stop != 0) app_->Quit();
+  const double period = FramePeriod();
   if (window_ && !window_->PumpEvents(*router_)) app_->Quit();
   if (app_->QuitRequested()) return false;
   if (cl_.fast) {
-    virtualClock_.Advance(kFrame);
+    virtualClock_.Advance(period);
     // Virtual time must not race ahead of a real reply: while a request is out, a frame gives the
     // network up to one frame of real time.
-    if (http_->Busy()) http_->WaitForActivity(kFrame);
+    if (http_->Busy()) http_->WaitForActivity(period);
   } else {
     const auto now = std::chrono::steady_clock::now();
     const auto frame = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(kFrame));
+        std::chrono::duration<double>(period));
     nextFrame_ += frame;
     // After a stall (a slow frame, a suspended laptop) the pace restarts instead of catching up.
     if (nextFrame_ < now - frame) nextFrame_ = now;

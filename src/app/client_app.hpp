@@ -52,6 +52,8 @@ class ClientApp final : public ScriptHost {
 
  private:
   bool Start();
+  // One frame's duration at the rate the client set.
+  double FramePeriod() const;
   void Render();
   void Shutdown();
   void Summary();

@@ -17,6 +17,8 @@ namespace {
 
 constexpr const char* kSessionExpiredMessage =
     "Произошла ошибка авторизации. Пожалуйста войдите в приложение повторно.";
+constexpr const char* kSessionExpiredMessageEnglish =
+    "Your session has expired. Please sign in again.";
 
 }  // namespace
 
@@ -140,7 +142,10 @@ void WebHandler::ExpireSession() {
   ShowLoading(false);
   ShowNoInternet(false);
   SessionHost* host = Host();
-  if (host != nullptr) host->SignOutExpired(kSessionExpiredMessage);
+  if (host != nullptr) {
+    host->SignOutExpired(platform().localisation.IsEnglish() ? kSessionExpiredMessageEnglish
+                                                             : kSessionExpiredMessage);
+  }
   KeyValueStore& store = platform().store;
   store.DeleteAll();
   // The old token must not stay on disk until some later write happens to flush the store.

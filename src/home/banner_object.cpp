@@ -91,7 +91,8 @@ void BannerObject::OpenURL() {
   }
   const std::string url = banner->bannerUrl.value_or("");
   if (!IsWebAddress(url)) {
-    platform().log.Warning("Banner link is not a web address and is not opened: \"" + url + "\"");
+    // The address itself stays out of the log: it is outside input and may hold line breaks.
+    platform().log.Warning("Banner link is not a web address and is not opened");
     return;
   }
   platform().app.OpenURL(url);

@@ -19,11 +19,21 @@ void SetText(const Weak<Label>& label, std::string text) {
   if (Label* l = label.Get()) l->text = std::move(text);
 }
 
-std::string PriceText(const Order& order) {
+struct Units {
+  const char* money;
+  const char* points;
+  const char* litres;
+};
+
+constexpr Units kRussianUnits{" р.", " б.", " л."};
+constexpr Units kEnglishUnits{" RUB", " pts", " L"};
+
+std::string PriceText(const Order& order, const Units& units) {
   if (order.useBonus && order.bonusCount != 0) {
-    return FloatText(order.amount) + " р. + " + FloatText(order.bonusCount) + " б.";
+    return FloatText(order.amount) + units.money + " + " + FloatText(order.bonusCount) +
+           units.points;
   }
-  return FloatText(order.amount) + " р.";
+  return FloatText(order.amount) + units.money;
 }
 
 }  // namespace
@@ -51,8 +61,9 @@ void HystoryRow::Show(const Order& order, const WallClock& clock) {
     SetText(date, "");
     platform().log.Warning(std::string("HystoryRow: ") + e.what());
   }
-  SetText(userIncome, FloatText(order.volume) + " л.");
-  SetText(price, PriceText(order));
+  const Units& units = platform().localisation.IsEnglish() ? kEnglishUnits : kRussianUnits;
+  SetText(userIncome, FloatText(order.volume) + units.litres);
+  SetText(price, PriceText(order, units));
   SetText(orderStatusText, order.waterStatus.value_or(""));
   SetText(paymentStatusText, order.payStatus.value_or(""));
 }

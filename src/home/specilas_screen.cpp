@@ -18,6 +18,7 @@ namespace rorizar {
 namespace {
 
 constexpr const char* kChooseCityText = "Выберите город в настройках профиля.";
+constexpr const char* kChooseCityTextEnglish = "Choose your city in the profile settings.";
 
 // Every row kind of the screen takes its index the same way.
 void Deliver(View& row, int index) {
@@ -110,7 +111,7 @@ void SpecilasScreen::ShowCity(const AppManager& manager) {
   if (city != nullptr && city->name && !city->name->empty() && city->tid != 0) {
     label->text = *city->name;
   } else {
-    label->text = kChooseCityText;
+    label->text = platform().localisation.IsEnglish() ? kChooseCityTextEnglish : kChooseCityText;
   }
 }
 

@@ -22,7 +22,7 @@ void SavedListTime::OnEnable() {
   const std::optional<DateTime> saved =
       stored ? ParseGeneralDateTime(*stored) : std::optional<DateTime>();
   if (stored && !saved) platform().log.Warning("The stored savedTime is not a date: " + *stored);
-  label->text = saved ? prefix + FormatDateTime(*saved, "dd.MM.yyyy HH:mm") : std::string();
+  label->text = saved ? prefix + FormatDateTime(*saved, "dd/MM/yyyy HH:mm") : std::string();
 }
 
 }  // namespace rorizar

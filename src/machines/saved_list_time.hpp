@@ -8,8 +8,8 @@
 namespace rorizar {
 
 // Tells a customer without a network how old the cached machine list is: each time it is shown,
-// its label reads `prefix` and the time the list was last saved ("dd.MM.yyyy HH:mm"), and
-// stays empty when no save time is known.
+// its label reads `prefix` and the time the list was last saved ("dd/MM/yyyy HH:mm", the history's
+// date form), and stays empty when no save time is known.
 class SavedListTime final : public Component {
   RORIZAR_COMPONENT(SavedListTime)
  public:

@@ -10,6 +10,8 @@ class Localisation {
   virtual ~Localisation() = default;
   virtual std::string CurrentLanguage() const = 0;
   bool IsRussian() const { return CurrentLanguage() == "Russian"; }
+  // Russian is the client's first language: any other answer than "English" shows Russian texts.
+  bool IsEnglish() const { return CurrentLanguage() == "English"; }
 };
 
 }  // namespace rorizar

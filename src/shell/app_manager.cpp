@@ -58,6 +58,8 @@ void AppManager::Awake() {
 
   if (debugging) {
     p.store.DeleteAll();
+    // Written through: a kill before the next flush would otherwise bring the old session back.
+    if (!p.store.Flush()) p.log.Error("The wiped store could not be written");
     if (!userInfo.user) userInfo.user = User{};
     userInfo.user->phone = phoneNumber;
     SwitchScreen(Screen::Code);
@@ -163,11 +165,13 @@ void AppManager::UpdateCountdowns(float deltaTime) {
   timeBeforeNextCodeSend -= deltaTime;
   timeBeforePhoneSend -= deltaTime;
 
+  const bool english = platform().localisation.IsEnglish();
   if (timeBeforeNextCodeSend > 0) {
     ShowLabel(codeTimer, true);
-    // Only a Russian text exists for this label; the last letter is a Latin c.
-    SetLabelText(codeTimer, "Повторный ввод кода возможен \nчерез " +
-                                RoundedText(timeBeforeNextCodeSend) + " c.");
+    const std::string seconds = RoundedText(timeBeforeNextCodeSend);
+    // The Russian texts end in a Latin c, as they always have.
+    SetLabelText(codeTimer, english ? "You can enter the code again\nin " + seconds + " s."
+                                    : "Повторный ввод кода возможен \nчерез " + seconds + " c.");
   } else {
     ShowLabel(codeTimer, false);
     codeSendAllwed = true;
@@ -182,18 +186,11 @@ void AppManager::UpdateCountdowns(float deltaTime) {
   if (timeBeforePhoneSend > 0) {
     ShowLabel(phoneTimer, true);
     ShowLabel(phoneTimer2, true);
-    const std::string language = platform().localisation.CurrentLanguage();
     const std::string seconds = RoundedText(timeBeforePhoneSend);
-    std::string text;
-    if (language == "Russian") {
-      text = "Повторная отправка СМС возможна \nчерез " + seconds + " c.";
-    } else if (language == "English") {
-      text = "Re-sending SMS is possible through\nчерез " + seconds + " s.";
-    }
-    if (!text.empty()) {
-      SetLabelText(phoneTimer, text);
-      SetLabelText(phoneTimer2, text);
-    }
+    const std::string text = english ? "You can request a new SMS\nin " + seconds + " s."
+                                     : "Повторная отправка СМС возможна \nчерез " + seconds + " c.";
+    SetLabelText(phoneTimer, text);
+    SetLabelText(phoneTimer2, text);
   } else {
     ShowLabel(phoneTimer, false);
     ShowLabel(phoneTimer2, false);
@@ -209,6 +206,21 @@ void AppManager::SetBottomBarVisible(bool visible) {
   if (View* bar = bottomBar.Get()) bar->SetActive(visible);
 }
 
+bool AppManager::SignedIn() const {
+  return userInfo.access_token && !userInfo.access_token->empty();
+}
+
+bool AppManager::BottomBarWanted(std::int32_t screenIndex) const {
+  // The bar leads into the signed-in client, so it must not offer a way round the sign-in or the
+  // agreement: not on their screens, not while signed out (settings and the city choice are
+  // reachable from the phone screen), and not before the new session's agreement is accepted.
+  if (screenIndex == Screen::PhoneEntry || screenIndex == Screen::Code ||
+      screenIndex == Screen::Agreement) {
+    return false;
+  }
+  return SignedIn() && !agreementPending_;
+}
+
 void AppManager::SwitchScreen(std::int32_t nextScreenIndex) {
   if (ScreenAt(nextScreenIndex) == nullptr) {
     // Nothing changes: the customer stays on a screen that works rather than on none.
@@ -216,8 +228,10 @@ void AppManager::SwitchScreen(std::int32_t nextScreenIndex) {
                          " of " + std::to_string(screens.size()));
     return;
   }
-  if (nextScreenIndex == Screen::Code) SetBottomBarVisible(false);
-  if (nextScreenIndex >= Screen::Home) SetBottomBarVisible(true);
+  // Home is reached from a new session's agreement only through its Continue.
+  if (nextScreenIndex == Screen::Home) agreementPending_ = false;
+  const bool barWanted = BottomBarWanted(nextScreenIndex);
+  SetBottomBarVisible(barWanted);
 
   for (std::size_t i = 0; i < screens.size(); ++i) {
     if (static_cast<std::int32_t>(i) == nextScreenIndex) continue;
@@ -234,7 +248,7 @@ void AppManager::SwitchScreen(std::int32_t nextScreenIndex) {
       next->SetActive(true);
       if (auto* canvas = next->GetComponent<Canvas>()) canvas->enabled = true;
     }
-    if (nextScreenIndex >= Screen::Home) SetBottomBarVisible(true);
+    SetBottomBarVisible(barWanted);
   }
 
   prevScreenIndex = activeScreenIndex;
@@ -285,7 +299,9 @@ namespace {
 void ApplyLoginReply(AppManager& manager, const std::string& reply, TextInput* field) {
   if (reply.find(kWrongCodeText) != std::string::npos) {
     if (field != nullptr) field->SetText("");
-    if (PopUp* popUp = ScreenContext(manager).FindPopUp()) popUp->ShowMessage("Неверный код");
+    if (PopUp* popUp = ScreenContext(manager).FindPopUp())
+      popUp->ShowMessage(manager.platform().localisation.IsEnglish() ? "Wrong code"
+                                                                     : "Неверный код");
     ++manager.codeAttempts;
     return;
   }
@@ -295,6 +311,7 @@ void ApplyLoginReply(AppManager& manager, const std::string& reply, TextInput* f
   store.SetString(StoreKey::kUserInfo, ToJson(manager.userInfo));
   // Written through at once: a customer who signed in stays signed in if the app is killed now.
   if (!store.Flush()) manager.platform().log.Error("The new session could not be written");
+  manager.AwaitAgreement();
   manager.SwitchScreen(Screen::Agreement);
   if (field != nullptr) field->SetText("");
 }

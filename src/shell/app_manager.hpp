@@ -70,6 +70,10 @@ class AppManager : public Component, public SessionHost {
   // starts the lockout.
   void CheckCode(TextInput& field);
 
+  // A new session is in use only once its agreement is accepted: until the home screen is
+  // reached, the bottom bar stays hidden.
+  void AwaitAgreement() { agreementPending_ = true; }
+
   void OnTokenReceived(const std::string& token);
   // Messages are left to the platform to show; the client itself changes nothing when one
   // arrives.
@@ -94,8 +98,12 @@ class AppManager : public Component, public SessionHost {
   void CheckPushDependencies();
   void ReadSavedTime();
   void SetBottomBarVisible(bool visible);
+  bool SignedIn() const;
+  bool BottomBarWanted(std::int32_t screenIndex) const;
   View* ScreenAt(std::int32_t index) const;
   void UpdateCountdowns(float deltaTime);
+
+  bool agreementPending_ = false;
 };
 
 }  // namespace rorizar

@@ -15,16 +15,12 @@ std::string MakeScreenshotByMouseClick::ScreenshotName(std::int32_t counter, int
          std::to_string(height) + "__SceneID" + sceneName + ".png";
 }
 
-void MakeScreenshotByMouseClick::Awake() {
-  // The screen's pixel size, taken once, as the capture's name reports it.
-  width_ = platform().app.ScreenWidth();
-  height_ = platform().app.ScreenHeight();
-}
-
 void MakeScreenshotByMouseClick::Update() {
   if (!Runtime::Current().input().GetKeyDown(Key::Screenshot)) return;
   AppServices& app = platform().app;
-  const std::string name = ScreenshotName(counter_, width_, height_, app.ActiveSceneName());
+  // Read at each capture: the window may have been resized since the last one.
+  const std::string name =
+      ScreenshotName(counter_, app.ScreenWidth(), app.ScreenHeight(), app.ActiveSceneName());
   if (!app.CaptureScreenshot(name)) platform().log.Warning("The screenshot was not saved: " + name);
   ++counter_;
 }

@@ -17,13 +17,10 @@ class MakeScreenshotByMouseClick final : public Component {
                                     const std::string& sceneName);
 
  protected:
-  void Awake() override;
   void Update() override;
 
  private:
   std::int32_t counter_ = 1;
-  int width_ = 0;
-  int height_ = 0;
 };
 
 }  // namespace rorizar

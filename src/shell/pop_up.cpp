@@ -92,10 +92,25 @@ void PopUp::SetMessage(const std::string& textMessage) {
 
 Task<void> PopUp::ShowPopUp(float timeToWait) {
   // A routine of this component: it ends with the panel, so `this` outlives every resumption.
+  const std::uint64_t display = ++displays_;
   if (FadeGroup* group = cg.Get()) group->FadeTo(1, kFadeInSeconds);
   co_await NextFrame();
   co_await Seconds(timeToWait);
-  if (FadeGroup* group = cg.Get()) group->FadeTo(0, kFadeOutSeconds);
+  FadeGroup* group = cg.Get();
+  if (group == nullptr) co_return;
+  const Weak<PopUp> self = WeakAs(this);
+  group->FadeTo(0, kFadeOutSeconds, [self, display] {
+    PopUp* p = self.Get();
+    // A transparent panel left active would still take the next tap meant for what lies under
+    // it. A later message owns the panel until its own display ends.
+    if (p == nullptr || display != p->displays_) return;
+    p->Deactivate();
+  });
+}
+
+void PopUp::Deactivate() {
+  if (Canvas* c = canvas.Get()) c->enabled = false;
+  view().SetActive(false);
 }
 
 void PopUp::HidePopUp() {
@@ -110,8 +125,7 @@ void PopUp::HidePopUp() {
     PopUp* p = self.Get();
     if (p == nullptr) return;
     p->hideFade_.reset();
-    if (Canvas* c = p->canvas.Get()) c->enabled = false;
-    p->view().SetActive(false);
+    p->Deactivate();
   });
 }
 

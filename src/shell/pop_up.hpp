@@ -1,6 +1,7 @@
 #pragma once
 
 #include <boost/describe.hpp>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -41,8 +42,11 @@ class PopUp final : public Component {
   bool SingletonImplementation();
   void SetMessage(const std::string& textMessage);
   Task<void> ShowPopUp(float timeToWait);
+  void Deactivate();
 
   std::optional<FadeGroup::FadeId> hideFade_;
+  // Counts the timed displays started, so the fade-out of an overtaken one leaves the panel up.
+  std::uint64_t displays_ = 0;
 };
 
 }  // namespace rorizar

@@ -24,7 +24,16 @@ void CityRow::ScrollCellIndex(int cellIndex) {
   index = cellIndex;
   AppManager* manager = ScreenContext(*this).FindManager();
   const Region* city = manager != nullptr ? CityAt(*manager, index) : nullptr;
-  if (Label* label = cityName.Get()) label->text = city != nullptr ? city->name.value_or("") : "";
+  const User* user =
+      manager != nullptr && manager->userInfo.user ? &*manager->userInfo.user : nullptr;
+  // A reused row is marked afresh, so the mark follows the city and not the row.
+  const bool current =
+      city != nullptr && user != nullptr && user->region && user->region->tid == city->tid;
+  if (Label* label = cityName.Get()) {
+    label->text = city != nullptr ? city->name.value_or("") : "";
+    label->bold = current;
+  }
+  if (View* mark = currentMark.Get()) mark->SetActive(current);
 
   if (button.Get() == nullptr) {
     if (auto* own = view().GetComponent<Button>()) button = own->WeakAs(own);

@@ -19,12 +19,15 @@ class CityRow final : public Component, public CellReceiver {
   std::int32_t index = 0;
   Weak<Button> button;
   bool listenerAdded = false;
+  // Shown on the row of the customer's own city; optional.
+  Weak<View> currentMark;
 
   void ScrollCellIndex(int cellIndex) override;
   // Makes the row's city the customer's, fetches its promotions and goes back.
   Task<void> ChooseCity();
 
-  BOOST_DESCRIBE_CLASS(CityRow, (), (cityName, index, button, listenerAdded, ChooseCity), (), ())
+  BOOST_DESCRIBE_CLASS(CityRow, (),
+                       (cityName, index, button, listenerAdded, currentMark, ChooseCity), (), ())
 };
 
 }  // namespace rorizar

@@ -21,21 +21,54 @@ bool IsDialableNumber(std::string_view number) {
   return digit;
 }
 
-void SettingsScreen::CallUs() {
-  std::string number;
-  if (AppManager* manager = ScreenContext(*this).FindManager()) {
+std::optional<std::string> DialablePart(std::string_view number) {
+  const std::size_t end = number.find_first_of(",;#");
+  std::string_view part = number.substr(0, end);
+  while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+  if (!IsDialableNumber(part)) return std::nullopt;
+  return std::string(part);
+}
+
+std::optional<std::string> SettingsScreen::NumberToDial(std::string* why) const {
+  std::string fromRecord;
+  if (const AppManager* manager = ScreenContext(*this).FindManager()) {
     const auto& user = manager->userInfo.user;
-    if (user && user->tel_support && !user->tel_support->empty()) number = *user->tel_support;
+    if (user && user->tel_support) fromRecord = *user->tel_support;
   }
-  if (number.empty()) number = scene().settings().GetOr("supportPhone", "");
-  // The number comes from the service (or the layout): anything beyond the marks of a phone
-  // number could make "tel://" + number an address of another kind, so it is not opened at all.
-  if (!IsDialableNumber(number)) {
-    // The text itself stays out of the log: it is outside input and may hold line breaks.
-    platform().log.Warning("CallUs: the support number is not a phone number; nothing is opened");
-    return;
+  // The numbers themselves stay out of the log: they are outside input and may hold line breaks.
+  if (!fromRecord.empty()) {
+    if (auto part = DialablePart(fromRecord)) {
+      if (why != nullptr && part->size() != fromRecord.size()) {
+        *why =
+            "CallUs: the support number holds more than a phone number; its phone number is "
+            "dialled";
+      }
+      return part;
+    }
+    if (why != nullptr) {
+      *why =
+          "CallUs: the support number from the service is not a phone number; the configured "
+          "number is dialled";
+    }
   }
-  platform().app.OpenURL("tel://" + number);
+  const std::string configured = scene().settings().GetOr("supportPhone", "");
+  if (auto part = DialablePart(configured)) return part;
+  if (why != nullptr) {
+    *why = "CallUs: the configured support number is not a phone number; nothing is opened";
+  }
+  return std::nullopt;
+}
+
+void SettingsScreen::OnEnable() {
+  if (Label* label = supportNumber.Get()) label->text = NumberToDial(nullptr).value_or("");
+}
+
+void SettingsScreen::CallUs() {
+  std::string why;
+  const std::optional<std::string> number = NumberToDial(&why);
+  if (!why.empty()) platform().log.Warning(why);
+  if (!number) return;
+  platform().app.OpenURL("tel://" + *number);
 }
 
 }  // namespace rorizar

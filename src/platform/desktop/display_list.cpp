@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/desktop/visual_tree.hpp"
+#include "platform/ui/button.hpp"
 #include "platform/ui/fade_group.hpp"
 #include "platform/ui/image.hpp"
 #include "platform/ui/label.hpp"
@@ -13,6 +14,8 @@ namespace rorizar {
 
 namespace {
 
+constexpr float kDisabledAlpha = 0.45f;
+
 class Builder {
  public:
   Builder(const UiState& ui, float scale, std::vector<DrawOp>& out)
@@ -22,10 +25,15 @@ class Builder {
     // A fully transparent branch draws nothing, though it may still catch taps.
     if (!(state.alpha > 0.002f)) return false;
     const FadeGroup* fade = view.GetComponent<FadeGroup>();
-    const bool grouped = fade != nullptr && fade->alpha < 1;
+    float alpha = fade != nullptr ? std::clamp(fade->alpha, 0.0f, 1.0f) : 1.0f;
+    // A button that takes no tap is drawn dimmed with everything on it, so a customer can tell
+    // a control that waits (a countdown still running) from one that answers.
+    const Button* button = view.GetComponent<Button>();
+    if (button != nullptr && !button->interactable) alpha *= kDisabledAlpha;
+    const bool grouped = alpha < 1;
     if (grouped) {
       DrawOp& g = Emit(DrawOp::Kind::Group, state.rect);
-      g.alpha = std::clamp(fade->alpha, 0.0f, 1.0f);
+      g.alpha = alpha;
     }
     groups_.push_back(grouped);
     const bool inside = Intersect(state.rect, state.clip).width > 0;

@@ -219,8 +219,9 @@ TEST_F(PurchaseTest, OrdersAreSeenOnlyByTheirCustomer) {
 
   const auto history = History(token);
   ASSERT_EQ(history.size(), 2u);
-  EXPECT_EQ(history[0].id, second.id) << "newest first";
-  EXPECT_EQ(history[1].id, first.id);
+  // Oldest first: the client scrolls the history to its end, where the latest order must be.
+  EXPECT_EQ(history[0].id, first.id) << "oldest first";
+  EXPECT_EQ(history[1].id, second.id);
   EXPECT_TRUE(History(other).empty());
   // Someone else's order is not found; 403 would sign that customer out of the client.
   EXPECT_EQ(Http().Get("/api/v1/order/" + std::to_string(first.id), {"token: " + other}).status,

@@ -389,37 +389,48 @@ TEST_F(EndToEnd, HistoryAndSpecialsShowWhatTheBackendHolds) {
   Service().BuyAndWait(c.token, c.machine, 20, false, c.card);  // 90 р., +4.5
   Service().BuyAndWait(c.token, c.machine, 10, false, c.card);  // 45 р., +2.25
   Service().BuyAndWait(c.token, c.machine, 1, true, "");        // 4.5 р. from the points
-  ASSERT_EQ(FloatText(Service().Customer(c.token).pointsCount), "2.25");
+  // More orders than the panel shows at once, so the history must be scrolled to its end; even
+  // volumes earn whole kopecks: +10.35 in all.
+  for (int litres : {2, 4, 6, 8, 12, 14}) {
+    Service().BuyAndWait(c.token, c.machine, litres, false, c.card);
+  }
+  ASSERT_EQ(FloatText(Service().Customer(c.token).pointsCount), "12.6");
 
   ProgramResult r = RunClient("end_to_end_quick_sign_in.script");
   ASSERT_EQ(r.exitCode, 0) << Digest(r);
   r = RunClient("end_to_end_history_specials.script");
   ASSERT_EQ(r.exitCode, 0) << Digest(r);
 
-  // History: one row per order, newest first as the backend lists them, in the row texts the
-  // client makes of them.
+  // History: the backend lists the orders oldest first and the panel opens at the end of the
+  // list, so the latest order is the bottom row and the oldest ones are scrolled out of view.
   const auto history = ReadDump(Folder() + "/history.json");
   const auto rows = Rows(history, "HomeScreen/HistoryPanel/List/HystoryRow");
   const auto reply = Service().Get("/api/v1/orders", c.token);
   ASSERT_EQ(reply.status, 200);
   const auto orders = FromJson<Orders>(reply.body).orders;
-  ASSERT_EQ(orders.size(), 3u);
-  ASSERT_EQ(rows.size(), 3u);
+  ASSERT_EQ(orders.size(), 9u);
+  for (std::size_t i = 1; i < orders.size(); ++i) EXPECT_LT(orders[i - 1].id, orders[i].id);
   const std::vector<std::pair<std::string, std::string>> volumeAndPrice = {
-      {"1 л.", "4.5 р. + 4.5 б."}, {"10 л.", "45 р."}, {"20 л.", "90 р."}};
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    SCOPED_TRACE("history row " + std::to_string(i));
+      {"20 л.", "90 р."}, {"10 л.", "45 р."}, {"1 л.", "4.5 р. + 4.5 б."},
+      {"2 л.", "9 р."},   {"4 л.", "18 р."},  {"6 л.", "27 р."},
+      {"8 л.", "36 р."},  {"12 л.", "54 р."}, {"14 л.", "63 р."}};
+  ASSERT_GE(rows.size(), 3u);
+  ASSERT_LT(rows.size(), orders.size()) << "every order fits: the scrolling is not shown";
+  // Row k from the bottom shows order k from the end.
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const std::size_t row = rows.size() - 1 - k;
+    const std::size_t i = orders.size() - 1 - k;
+    SCOPED_TRACE("history row " + std::to_string(row) + ", order " + std::to_string(i));
     const Order& order = orders[i];
     const auto created = static_cast<std::time_t>(std::stoll(order.created.value_or("0")));
-    EXPECT_EQ(rows[i].Text("UserIncome"), volumeAndPrice[i].first);
-    EXPECT_EQ(rows[i].Text("Price"), volumeAndPrice[i].second);
-    EXPECT_EQ(rows[i].Text("Date"), LocalText(created, "%d/%m/%Y"));
-    EXPECT_EQ(rows[i].Text("Time"), LocalText(created, "%H:%M"));
-    EXPECT_EQ(rows[i].Text("OrderStatus"), order.waterStatus.value_or("?"));
-    EXPECT_EQ(rows[i].Text("PaymentStatus"), order.payStatus.value_or("?"));
+    EXPECT_EQ(rows[row].Text("UserIncome"), volumeAndPrice[i].first);
+    EXPECT_EQ(rows[row].Text("Price"), volumeAndPrice[i].second);
+    EXPECT_EQ(rows[row].Text("Date"), LocalText(created, "%d/%m/%Y"));
+    EXPECT_EQ(rows[row].Text("Time"), LocalText(created, "%H:%M"));
+    EXPECT_EQ(rows[row].Text("OrderStatus"), order.waterStatus.value_or("?"));
+    EXPECT_EQ(rows[row].Text("PaymentStatus"), order.payStatus.value_or("?"));
   }
-  EXPECT_EQ(rows[0].Text("PaymentStatus"), "Оплачен баллами");
-  EXPECT_EQ(rows[2].Text("PaymentStatus"), "Оплачен картой");
+  EXPECT_EQ(rows.back().Text("PaymentStatus"), "Оплачен картой");
 
   // Specials: the home screen had fetched the promotions (once: the specials screen found them
   // and asked nothing), so the articles stand in the order received; each picture, banners'
@@ -538,8 +549,8 @@ TEST_P(EndToEndOutage, NoNetworkOffersTheSavedMachinesAndReconnectFillsHome) {
   }
   const auto saved = ShownText(offline, "NoInternet/Offline/SavedTime");
   ASSERT_TRUE(saved.has_value());
-  const std::set<std::string> minutes = {LocalText(listSavedFrom, "Список от %d.%m.%Y %H:%M"),
-                                         LocalText(listSavedTo, "Список от %d.%m.%Y %H:%M")};
+  const std::set<std::string> minutes = {LocalText(listSavedFrom, "Список от %d/%m/%Y %H:%M"),
+                                         LocalText(listSavedTo, "Список от %d/%m/%Y %H:%M")};
   EXPECT_EQ(minutes.count(*saved), 1u) << *saved;
 }
 

@@ -197,6 +197,17 @@ TEST_F(Pipeline, AWrongCodeReachesTheCallbackWithoutResendOrNoNetworkView) {
   }
 }
 
+TEST_F(Pipeline, TheSignOutMessageIsInTheCustomersLanguage) {
+  client.fakes.localisation.SetLanguage("English");
+  SignIn("expired");
+  Http().Respond(At("/api/v1/user"), FakeHttp::Status(403, "token expired"));
+  Replies replies;
+  Task<void> user = Web().GetUserDataWraper(replies.Callback());
+  client.Frames(1);
+  ASSERT_TRUE(user.Done());
+  EXPECT_EQ(client.Text("PopUp/Message"), "Your session has expired. Please sign in again.");
+}
+
 TEST_F(Pipeline, The403SignsTheCustomerOutAndStillHandsTheBodyOver) {
   SignIn("expired");
   Manager().userInfo.user->fullname = "Анна";

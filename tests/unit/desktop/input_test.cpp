@@ -8,6 +8,9 @@
 #include "platform/ui/recycling_list.hpp"
 #include "platform/ui/text_input.hpp"
 #include "platform/ui/toggle.hpp"
+#include "shell/app_manager.hpp"
+#include "shell/pop_up.hpp"
+#include "shell/screens.hpp"
 #include "tests/unit/desktop/desktop_fixture.hpp"
 
 namespace rorizar {
@@ -261,6 +264,36 @@ TEST_F(Input, ShownOnScreenFollowsActivationCanvasFadeAndClipping) {
   EXPECT_FALSE(ShownOnScreen(*row)) << "clipped away by its list";
   client.Get<Canvas>("S")->enabled = false;
   EXPECT_FALSE(ShownOnScreen(*client.Find("S/Under")));
+}
+
+// After a wrong code, the message fades out over the agreement screen; its panel covers
+// "Выбрать город". Once the message is gone, the customer's first tap there must choose a city,
+// not dismiss an invisible panel.
+TEST(FadedMessage, TakesNoTapMeantForTheControlUnderIt) {
+  ClientHarness client;
+  InputRouter router(*client.scene, client.runtime.input());
+  AppManager* manager = client.Get<AppManager>("AppManager");
+  ASSERT_NE(manager, nullptr);
+  manager->userInfo.access_token = "token-1";
+  manager->SwitchScreen(Screen::Agreement);
+  client.Frames(1);
+  PopUp* popUp = client.Get<PopUp>("PopUp");
+  ASSERT_NE(popUp, nullptr);
+  popUp->ShowMessage("Неверный код");
+  View* city = client.Find("AgreementScreen/City");
+  ASSERT_NE(city, nullptr);
+  const Rect r = VisibleRect(*city);
+  const Vec2 centre{r.x + r.width / 2, r.y + r.height / 2};
+  client.Frames(2);
+  ASSERT_EQ(HitTest(*client.scene, centre).handler, client.Find("PopUp"))
+      << "the message no longer covers the city button; the case shows nothing";
+
+  client.RunFor(3);
+  EXPECT_EQ(HitTest(*client.scene, centre).handler, city);
+  router.PointerDown(centre);
+  router.PointerUp(centre);
+  client.Frames(2);
+  EXPECT_EQ(manager->activeScreenIndex, Screen::CityChoice);
 }
 
 }  // namespace

@@ -304,6 +304,32 @@ TEST(Renderer, FieldsTogglesAndHeldButtonsShowTheirState) {
   EXPECT_LT(Channel(At(r, 120, 425), 8), Channel(up, 8) - 20) << "a held button darkens";
 }
 
+// A button that takes no tap ("Получить СМС" while its countdown runs) must not look like one
+// that does: it and everything on it are drawn dimmed, and turning it back on redraws it whole.
+TEST(Renderer, ButtonsThatTakeNoTapAreDrawnDimmedWithWhatIsOnThem) {
+  ClientHarness client(WithFiles(OneScreen(R"([
+      {"name": "On", "rect": [10, 10, 100, 50], "components": [{"type": "Image", "color": [41, 209, 36]},
+        {"type": "Button"}]},
+      {"name": "Off", "rect": [10, 100, 100, 50], "components": [{"type": "Image", "color": [41, 209, 36]},
+        {"type": "Button", "interactable": false}],
+        "children": [{"name": "Mark", "rect": [0, 0, 20, 20], "components": [{"type": "Image", "color": [0, 33, 74]}]}]}])")));
+  SceneRenderer r(1);
+  ASSERT_TRUE(r.Render(*client.scene));
+  EXPECT_EQ(At(r, 80, 30), Opaque(41, 209, 36));
+  const std::uint32_t dimmed = At(r, 80, 120);
+  EXPECT_NE(dimmed, Opaque(41, 209, 36)) << "a button that takes no tap is drawn in full colour";
+  // Blended with the white behind it: every channel lighter than the full colour.
+  EXPECT_GT(Channel(dimmed, 16), 41 + 60);
+  EXPECT_GT(Channel(dimmed, 0), 36 + 60);
+  const std::uint32_t mark = At(r, 15, 105);
+  EXPECT_GT(Channel(mark, 16), 0 + 60) << "what sits on the button is not dimmed with it";
+
+  client.Get<Button>("S/Off")->interactable = true;
+  ASSERT_TRUE(r.Render(*client.scene)) << "enabling the button did not redraw it";
+  EXPECT_EQ(At(r, 80, 120), Opaque(41, 209, 36));
+  EXPECT_EQ(At(r, 15, 105), Opaque(0, 33, 74));
+}
+
 TEST(Icons, EveryIconPutsInkInsideItsSquareOnly) {
   for (std::string_view name : IconNames()) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 96, 64);

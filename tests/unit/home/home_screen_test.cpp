@@ -225,6 +225,29 @@ TEST_F(HistoryPanel, OpensFetchesTheOrdersAndShowsTheEndOfTheList) {
   EXPECT_EQ(list->totalCount, 2);
 }
 
+TEST_F(HistoryPanel, ARowNamesItsUnitsInTheCustomersLanguage) {
+  const std::pair<const char*, std::pair<const char*, const char*>> cases[] = {
+      {"Russian", {"5 л.", "30 р. + 20 б."}}, {"English", {"5 L", "30 RUB + 20 pts"}}};
+  for (const auto& [language, expected] : cases) {
+    SCOPED_TRACE(language);
+    Restart(language);
+    service.bodies[kHistoryUrl] = OrdersReply(1);
+    StartSignedIn();
+    client->RunFor(1);
+    client->Tap("HomeScreen/HistoryButton");
+    client->Frames(2);
+    auto* list = client->Get<RecyclingList>("HomeScreen/HistoryPanel/List");
+    ASSERT_NE(list, nullptr);
+    ASSERT_FALSE(list->Rows().empty());
+    View* row = list->Rows().front().Get();
+    ASSERT_NE(row, nullptr);
+    Manager(*client).orders.orders = {MakeOrder(30, true, 20, 5, "0")};
+    row->GetComponent<CellReceiver>()->ScrollCellIndex(0);
+    EXPECT_EQ(row->Find("UserIncome")->GetComponent<Label>()->text, expected.first);
+    EXPECT_EQ(row->Find("Price")->GetComponent<Label>()->text, expected.second);
+  }
+}
+
 TEST_F(HistoryPanel, ShowingTheHomeScreenAgainClosesThePanel) {
   StartSignedIn();
   client->RunFor(1);

@@ -39,8 +39,8 @@ TEST_F(OfflineListAge, TheOfflineListSaysWhenTheListWasSaved) {
     const char* language;
     const char* shown;
   };
-  for (const Case& c : {Case{"Russian", "Список от 13.09.2020 17:26"},
-                        Case{"English", "List of 13.09.2020 17:26"}}) {
+  for (const Case& c : {Case{"Russian", "Список от 13/09/2020 17:26"},
+                        Case{"English", "Saved on 13/09/2020 17:26"}}) {
     SCOPED_TRACE(c.language);
     Refreshed(c.language);
     OpenOfflineList();
@@ -52,7 +52,7 @@ TEST_F(OfflineListAge, TheOfflineListSaysWhenTheListWasSaved) {
 TEST_F(OfflineListAge, ALaterSaveIsShownTheNextTimeTheListOpens) {
   Refreshed("Russian");
   OpenOfflineList();
-  ASSERT_EQ(client->Text(kSavedTime), "Список от 13.09.2020 17:26");
+  ASSERT_EQ(client->Text(kSavedTime), "Список от 13/09/2020 17:26");
   // The network is back, and a day and an hour later the refresh saves the list again.
   service = Service{};
   client->fakes.wallClock.SetNowUnixSeconds(1600000000 + 86400 + 3600);
@@ -62,7 +62,7 @@ TEST_F(OfflineListAge, ALaterSaveIsShownTheNextTimeTheListOpens) {
   Manager(*client).SwitchScreen(Screen::Home);
   client->RunFor(1);
   OpenOfflineList();
-  EXPECT_EQ(client->Text(kSavedTime), "Список от 14.09.2020 18:26");
+  EXPECT_EQ(client->Text(kSavedTime), "Список от 14/09/2020 18:26");
 }
 
 TEST_F(OfflineListAge, WithoutAReadableSaveTimeTheLineStaysEmpty) {

@@ -140,6 +140,16 @@ TEST_F(Specials, TheCityLabelNamesAChosenCityOrAsksForOne) {
   }
 }
 
+TEST_F(Specials, AskForACityInEnglishTooWhenTheCustomerHasNone) {
+  Restart("English");
+  StartSignedOut();
+  Manager(*client).userInfo = FromJson<UserInfo>(StoredSession("session-token-1"));
+  Manager(*client).userInfo.user->region = std::nullopt;
+  Manager(*client).stocks = Promotions({"A"}, {"X"});
+  Open();
+  EXPECT_EQ(client->Text(kRegion), "Choose your city in the profile settings.");
+}
+
 TEST_F(Specials, OpeningAgainRebuildsOneSetOfRowsFromTheCurrentPromotions) {
   Open();
   ASSERT_EQ(Banners().children().size(), 2u);

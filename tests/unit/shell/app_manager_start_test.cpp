@@ -209,10 +209,13 @@ TEST(AppManagerStart, DebuggingWipesTheStoreAndOpensCodeEntryForTheDefaultPhone)
   client->fakes.store.SetString("allVodomats", kMachines);
   client->fakes.store.SetString("savedTime", "17.05.2026 13:45:10");
   client->fakes.store.SetString("phoneToShow", "+ 7 (900) 111-22-33");
+  client->fakes.store.Flush();
   client->scene->Start();
   client->Frames(1);
 
   EXPECT_TRUE(client->fakes.store.Values().empty());
+  // Wiped on disk too: a kill before the next flush must not bring the old session back.
+  EXPECT_TRUE(client->fakes.store.DurableValues().empty());
   EXPECT_EQ(client->fakes.store.DeleteAllCount(), 1u);
   EXPECT_EQ(ShownScreens(*client), std::vector<std::string>{"CodeScreen"});
   EXPECT_EQ(manager.activeScreenIndex, Screen::Code);

@@ -37,15 +37,17 @@ INSTANTIATE_TEST_SUITE_P(Table, AttemptsReset,
                                            ResetCase{0.3f, 5, 5}, ResetCase{0.7f, 4, 4},
                                            ResetCase{0.7f, 6, 6}));
 
-TEST(CodeLockout, ShowsItsRussianTextWhateverTheLanguage) {
-  for (const char* language : {"Russian", "English"}) {
+TEST(CodeLockout, ShowsItsTextInTheCurrentLanguage) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Russian", "Повторный ввод кода возможен \nчерез 60 c."},
+      {"English", "You can enter the code again\nin 60 s."}};
+  for (const auto& [language, text] : cases) {
     auto client = FirstStart(language);
     AppManager& manager = Manager(*client);
     LeaveAfterNextFrame(manager.timeBeforeNextCodeSend, 59.6f);
     client->Frames(1);
     EXPECT_TRUE(client->Find("CodeScreen/CodeTimer")->activeSelf()) << language;
-    EXPECT_EQ(client->Text("CodeScreen/CodeTimer"), "Повторный ввод кода возможен \nчерез 60 c.")
-        << language;
+    EXPECT_EQ(client->Text("CodeScreen/CodeTimer"), text) << language;
   }
 }
 
@@ -115,7 +117,7 @@ TEST_P(ResendLabels, ShowTheRoundedWaitOnBothScreensInTheCurrentLanguage) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ResendLabels,
     ::testing::Values(ResendCase{"Russian", "Повторная отправка СМС возможна \nчерез 60 c."},
-                      ResendCase{"English", "Re-sending SMS is possible through\nчерез 60 s."}),
+                      ResendCase{"English", "You can request a new SMS\nin 60 s."}),
     [](const auto& info) { return std::string(info.param.language); });
 
 TEST(ResendLabels, RoundHalvesAwayFromZero) {

@@ -18,6 +18,7 @@ class ActivationCounter final : public Component {
 };
 
 struct BarCase {
+  bool signedIn;
   bool barBefore;
   std::int32_t screen;
   bool barAfter;
@@ -25,9 +26,11 @@ struct BarCase {
 
 class SwitchScreenBar : public ::testing::TestWithParam<BarCase> {};
 
-TEST_P(SwitchScreenBar, FollowsTheScreenIndex) {
+// The bar is the signed-in customer's: never on the sign-in screens or the agreement, never
+// while signed out, whatever it showed before.
+TEST_P(SwitchScreenBar, ShowsOnlyForASignedInCustomerPastTheSignIn) {
   const BarCase& c = GetParam();
-  auto client = FirstStart();
+  auto client = c.signedIn ? SignedIn() : FirstStart();
   AppManager& manager = Manager(*client);
   manager.SwitchScreen(
       Screen::CityChoice);  // away from screen 0, so that every index below is a real change
@@ -45,20 +48,25 @@ TEST_P(SwitchScreenBar, FollowsTheScreenIndex) {
   EXPECT_EQ(manager.prevScreenIndex, Screen::CityChoice);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SwitchScreenBar,
-    // Index 0 with the bar shown is left out: the phone entry screen hides
-    // the bar itself when it is shown.
-    ::testing::Values(BarCase{false, Screen::PhoneEntry, false}, BarCase{true, Screen::Code, false},
-                      BarCase{false, Screen::Code, false}, BarCase{false, Screen::Home, true},
-                      BarCase{false, Screen::Addresses, true},
-                      BarCase{false, Screen::Specials, true}, BarCase{false, Screen::Profile, true},
-                      BarCase{false, Screen::Payment, true},
-                      BarCase{false, Screen::Agreement, true}),
-    [](const auto& info) {
-      return std::string(info.param.barBefore ? "Shown" : "Hidden") + "To" +
-             std::string(ScreenName(info.param.screen));
-    });
+INSTANTIATE_TEST_SUITE_P(Table, SwitchScreenBar,
+                         ::testing::Values(BarCase{true, true, Screen::PhoneEntry, false},
+                                           BarCase{true, true, Screen::Code, false},
+                                           BarCase{true, false, Screen::Home, true},
+                                           BarCase{true, false, Screen::Addresses, true},
+                                           BarCase{true, false, Screen::Specials, true},
+                                           BarCase{true, false, Screen::Profile, true},
+                                           BarCase{true, false, Screen::Settings, true},
+                                           BarCase{true, false, Screen::Payment, true},
+                                           BarCase{true, true, Screen::Agreement, false},
+                                           BarCase{false, true, Screen::Home, false},
+                                           BarCase{false, true, Screen::Settings, false},
+                                           BarCase{false, true, Screen::CityChoice, false},
+                                           BarCase{false, false, Screen::Code, false}),
+                         [](const auto& info) {
+                           return std::string(info.param.signedIn ? "SignedIn" : "SignedOut") +
+                                  (info.param.barBefore ? "Shown" : "Hidden") + "To" +
+                                  std::string(ScreenName(info.param.screen));
+                         });
 
 TEST(SwitchScreen, TheShownScreenIsLeftInPlace) {
   auto client = SignedIn();

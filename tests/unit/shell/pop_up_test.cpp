@@ -54,12 +54,28 @@ TEST_F(PopUpTest, TheDefaultDisplayFadesInWaitsAndFadesOut) {
   RunUntilTime(shownAt, 2.0 + kFrame + 0.35);
   EXPECT_EQ(Alpha(), 0.0f);
 
-  // Faded out, it stays active and transparent until it is tapped or shown again.
-  client->RunFor(3);
-  EXPECT_TRUE(Shown());
-  EXPECT_TRUE(CanvasOn());
+  // Faded out, it is put away: a transparent panel left active would take the next tap meant for
+  // whatever lies under it.
+  client->Frames(1);
+  EXPECT_FALSE(Shown());
+  EXPECT_FALSE(CanvasOn());
   EXPECT_EQ(Alpha(), 0.0f);
   EXPECT_EQ(popUp.RunningRoutines(), 0u);
+}
+
+TEST_F(PopUpTest, AnOvertakenDisplayLeavesTheLaterMessageUp) {
+  const double firstAt = client->runtime.Time();
+  popUp.ShowMessage("Неверный код");
+  RunUntilTime(firstAt, 1.0);
+  popUp.ShowMessage("Автоматы рядом не найдены", 5);
+  // The first display's fade-out runs over the second message, as it always has, but its end
+  // must not put the panel away while the second display still runs.
+  RunUntilTime(firstAt, 2.0 + kFrame + 0.35 + 2 * kFrame);
+  EXPECT_TRUE(Shown());
+  EXPECT_TRUE(CanvasOn());
+  EXPECT_EQ(client->Text("PopUp/Message"), "Автоматы рядом не найдены");
+  RunUntilTime(firstAt, 1.0 + 5.0 + kFrame + 0.35 + 2 * kFrame);
+  EXPECT_FALSE(Shown());
 }
 
 TEST_F(PopUpTest, TheGivenTimeReplacesTheDefault) {

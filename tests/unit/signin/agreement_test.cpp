@@ -53,6 +53,34 @@ TEST(Agreement, ContinueGoesHomeOnlyOnceTheBoxIsTickedAndTickingRecolours) {
   }
 }
 
+// The bar's Home tab would take a customer who just signed in past the agreement without
+// accepting it; nothing of the bar is there until Continue has led home.
+TEST(Agreement, CannotBeSkippedThroughTheBottomBar) {
+  ResetRecordDefaults reset;
+  auto client = OnCodeScreen();
+  client->fakes.http.Respond(kLoginUrl, FakeHttp::Ok(SessionReply("fresh-token")));
+  client->Type("CodeScreen/CodePanel/Input", "2468");
+  client->Frames(2);
+  ASSERT_EQ(ShownScreen(*client), Screen::Agreement);
+  EXPECT_FALSE(client->Visible("BottomBar"));
+
+  // Nor after a look at the city list on the way.
+  client->fakes.http.Respond(kRegionsUrl, FakeHttp::Ok(R"({"regions":[]})"));
+  ASSERT_TRUE(client->Tap("AgreementScreen/City"));
+  client->Frames(1);
+  ASSERT_EQ(ShownScreen(*client), Screen::CityChoice);
+  EXPECT_FALSE(client->Visible("BottomBar"));
+  client->Back();
+  client->Frames(1);
+  ASSERT_EQ(ShownScreen(*client), Screen::Agreement);
+  EXPECT_FALSE(client->Visible("BottomBar"));
+
+  ASSERT_TRUE(client->Tap("AgreementScreen/Agree/Toggle"));
+  ASSERT_TRUE(client->Tap("AgreementScreen/Continue"));
+  EXPECT_EQ(ShownScreen(*client), Screen::Home);
+  EXPECT_TRUE(client->Visible("BottomBar"));
+}
+
 TEST(Agreement, WithoutColoursFromTheLayoutItUsesGreyAndBlue) {
   AgreementScreen defaults;
   EXPECT_EQ(defaults.disabledColor, kGrey);

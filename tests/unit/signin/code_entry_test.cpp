@@ -95,6 +95,17 @@ TEST(CodeEntry, FiveWrongCodesThenTheNextKeystrokeLocksSendingUntilTheLockoutEnd
   EXPECT_EQ(client->fakes.http.SentTo(kLoginUrl).size(), 6u);
 }
 
+TEST(CodeEntry, TheWrongCodeMessageIsInTheCustomersLanguage) {
+  ResetRecordDefaults reset;
+  ClientHarness::Options english;
+  english.language = "English";
+  auto client = OnCodeScreen("79041234567", english);
+  client->fakes.http.Respond(kLoginUrl, FakeHttp::Status(400, kWrongCodeReply));
+  client->Type(kCodeField, "1111");
+  client->Frames(2);
+  EXPECT_EQ(client->Text("PopUp/Message"), "Wrong code");
+}
+
 TEST(CodeEntry, ACorrectCodeStoresTheSessionAtOnceAndOpensTheAgreement) {
   ResetRecordDefaults reset;
   auto client = OnCodeScreen();

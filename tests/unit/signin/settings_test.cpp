@@ -27,6 +27,7 @@ struct CallCase {
   std::optional<std::string> telSupport;
   std::string setting;
   std::optional<std::string> opened;  // nothing when no address may be opened
+  bool explained;                     // a log line says why the number was changed or refused
 };
 
 void PrintTo(const CallCase& c, std::ostream* os) {
@@ -35,41 +36,52 @@ void PrintTo(const CallCase& c, std::ostream* os) {
 
 class CallUs : public ::testing::TestWithParam<CallCase> {};
 
-TEST_P(CallUs, DialsTheRecordsNumberElseTheSettingAndOnlyAPhoneNumber) {
+// The number comes from the service: only a phone number may follow "tel://", an extension or
+// code after it is left out, and a number that is no phone number gives way to the configured one.
+TEST_P(CallUs, DialsTheRecordsPhoneNumberElseTheSettingAndShowsIt) {
   ResetRecordDefaults reset;
   const CallCase& c = GetParam();
   auto client = OnSettings(c.telSupport, c.setting);
+  const std::string dialled = c.opened ? c.opened->substr(std::string("tel://").size()) : "";
+  EXPECT_EQ(client->Text("SettingsScreen/SupportNumber"), dialled);
   ASSERT_TRUE(client->Tap("SettingsScreen/CallUs"));
   const auto& opened = client->fakes.app.OpenedUrls();
   if (c.opened) {
     EXPECT_EQ(opened, std::vector<std::string>{*c.opened});
   } else {
     EXPECT_TRUE(opened.empty()) << opened.front();
-    EXPECT_TRUE(client->fakes.log.Contains("CallUs"));
   }
+  EXPECT_EQ(client->fakes.log.Contains("CallUs"), c.explained);
 }
+
+const std::string kDialConfigured = std::string("tel://") + kConfigured;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CallUs,
     ::testing::Values(
-        CallCase{"FromTheRecord", "+7 (342) 111-22-33", kConfigured, "tel://+7 (342) 111-22-33"},
-        CallCase{"EmptyInTheRecord", "", kConfigured, std::string("tel://") + kConfigured},
-        CallCase{"AbsentFromTheRecord", std::nullopt, kConfigured,
-                 std::string("tel://") + kConfigured},
-        CallCase{"PlainDigits", "83422000000", kConfigured, "tel://83422000000"},
-        CallCase{"WithALetter", "+7 342 200 00 0a", kConfigured, std::nullopt},
-        CallCase{"WithASlash", "+7342/2000000", kConfigured, std::nullopt},
-        CallCase{"AnotherAddress", "//evil.example/x", kConfigured, std::nullopt},
-        CallCase{"AQuery", "123?x=1", kConfigured, std::nullopt},
-        CallCase{"AFragment", "123#4", kConfigured, std::nullopt},
-        CallCase{"AColon", "123:456", kConfigured, std::nullopt},
-        CallCase{"ALineBreak", "123\n456", kConfigured, std::nullopt},
-        CallCase{"ATab", "123\t456", kConfigured, std::nullopt},
-        CallCase{"NoDigitAtAll", "+ ( ) -", kConfigured, std::nullopt},
-        CallCase{"NonAsciiDigits", "８３４２", kConfigured, std::nullopt},
+        CallCase{"FromTheRecord", "+7 (342) 111-22-33", kConfigured, "tel://+7 (342) 111-22-33",
+                 false},
+        CallCase{"EmptyInTheRecord", "", kConfigured, kDialConfigured, false},
+        CallCase{"AbsentFromTheRecord", std::nullopt, kConfigured, kDialConfigured, false},
+        CallCase{"PlainDigits", "83422000000", kConfigured, "tel://83422000000", false},
+        CallCase{"AnExtension", "+7 (342) 200-00-01, доб. 5", kConfigured,
+                 "tel://+7 (342) 200-00-01", true},
+        CallCase{"APause", "88005553535;123", kConfigured, "tel://88005553535", true},
+        CallCase{"ACode", "123#4", kConfigured, "tel://123", true},
+        CallCase{"WithALetter", "+7 342 200 00 0a", kConfigured, kDialConfigured, true},
+        CallCase{"WithASlash", "+7342/2000000", kConfigured, kDialConfigured, true},
+        CallCase{"AnotherAddress", "//evil.example/x", kConfigured, kDialConfigured, true},
+        CallCase{"AQuery", "123?x=1", kConfigured, kDialConfigured, true},
+        CallCase{"AColon", "123:456", kConfigured, kDialConfigured, true},
+        CallCase{"ALineBreak", "123\n456", kConfigured, kDialConfigured, true},
+        CallCase{"ATab", "123\t456", kConfigured, kDialConfigured, true},
+        CallCase{"NoDigitAtAll", "+ ( ) -", kConfigured, kDialConfigured, true},
+        CallCase{"NonAsciiDigits", "８３４２", kConfigured, kDialConfigured, true},
+        CallCase{"ACodeOnly", "#31#", kConfigured, kDialConfigured, true},
         // The setting is checked the same way as a number from the service.
-        CallCase{"BadSetting", "", "tel:123;x", std::nullopt},
-        CallCase{"NoNumberAnywhere", "", "", std::nullopt}),
+        CallCase{"BadSetting", "", "tel:123;x", std::nullopt, true},
+        CallCase{"BadRecordAndSetting", "abc", "x", std::nullopt, true},
+        CallCase{"NoNumberAnywhere", "", "", std::nullopt, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CallUs, ARecordNumberWinsOverTheSettingWhateverItIs) {

@@ -68,8 +68,9 @@ inline std::unique_ptr<ClientHarness> FirstStart(ClientHarness::Options options 
 }
 
 // A customer who asked for the code for `phone` and now sees the code entry screen.
-inline std::unique_ptr<ClientHarness> OnCodeScreen(const std::string& phone = "79041234567") {
-  auto client = FirstStart();
+inline std::unique_ptr<ClientHarness> OnCodeScreen(const std::string& phone = "79041234567",
+                                                   ClientHarness::Options options = {}) {
+  auto client = FirstStart(std::move(options));
   client->Type("LoginScreen/Phone/Input", phone);
   client->Tap("LoginScreen/GetSms");
   client->Frames(1);

@@ -105,16 +105,17 @@ TEST(SendAgain, ShowsTheWaitInEnglishToo) {
   auto client = FirstStart(options);
   ASSERT_TRUE(client->Tap("LoginScreen/GetSms"));
   client->Frames(1);
-  EXPECT_EQ(client->Text("CodeScreen/PhoneTimer"),
-            "Re-sending SMS is possible through\nчерез 60 s.");
+  EXPECT_EQ(client->Text("CodeScreen/PhoneTimer"), "You can request a new SMS\nin 60 s.");
 }
 
-TEST(PhoneEntry, HidesTheBottomBarWheneverItIsShown) {
+// The bar leads into the signed-in client: a signed-out customer who opens the support screen
+// from the phone screen must not reach an empty home (and a sign-out) through it.
+TEST(PhoneEntry, SettingsReachedWhileSignedOutShowNoBottomBar) {
   ResetRecordDefaults reset;
   auto client = FirstStart();
   ASSERT_TRUE(client->Tap("LoginScreen/Support"));
   EXPECT_EQ(ShownScreen(*client), Screen::Settings);
-  EXPECT_TRUE(client->Visible("BottomBar"));
+  EXPECT_FALSE(client->Visible("BottomBar"));
   client->Back();
   EXPECT_EQ(ShownScreen(*client), Screen::PhoneEntry);
   EXPECT_FALSE(client->Visible("BottomBar"));
