@@ -5,6 +5,7 @@
 #include <string>
 
 #include "endpoints.hpp"
+#include "json_body.hpp"
 #include "server_log.hpp"
 #include "text_escaping.hpp"
 
@@ -23,6 +24,9 @@ simdjson::dom::object ParseObject(simdjson::dom::parser& parser,
   simdjson::dom::object object;
   if (const auto error = parser.parse(text).get(object)) {
     throw HttpError(400, std::string("a JSON object expected: ") + simdjson::error_message(error));
+  }
+  if (const auto duplicate = DuplicateKey(object)) {
+    throw HttpError(400, "duplicate key " + *duplicate);
   }
   return object;
 }
@@ -83,12 +87,12 @@ void MarkBroken(Service& service, Call& call) {
 
 void AddAdminEndpoints(Router& router) {
   auto& service = router.Services();
-  router.Get("/admin/faults", Access::Anyone, [&service](Call& call) {
+  router.Get("/admin/faults", Access::Admin, [&service](Call& call) {
     ReplyJson(call.response, 200, FaultsJson(service.faults.Settings()));
   });
-  router.Post("/admin/faults", Access::Anyone, Body::Json,
+  router.Post("/admin/faults", Access::Admin, Body::Json,
               [&service](Call& call) { ChangeFaults(service, call); });
-  router.Post("/admin/vodomats/broken", Access::Anyone, Body::Json,
+  router.Post("/admin/vodomats/broken", Access::Admin, Body::Json,
               [&service](Call& call) { MarkBroken(service, call); });
 }
 

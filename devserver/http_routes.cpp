@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "json_body.hpp"
 #include "secrets.hpp"
 #include "server_log.hpp"
 #include "text_escaping.hpp"
@@ -39,11 +40,16 @@ class Fingerprint {
   crypto_generichash_state state_;
 };
 
-Blob FingerprintOf(const httplib::Request& request) {
+// Over the request as read, not its bytes: the same purchase sent again with other spacing or key
+// order is the same request, and a body that reads differently is another one.
+Blob FingerprintOf(const httplib::Request& request, Body body) {
   Fingerprint fingerprint;
   fingerprint.Add(request.method);
   fingerprint.Add(request.path);
-  fingerprint.Add(request.body);
+  const auto canonical =
+      body == Body::Json || body == Body::None ? CanonicalJson(request.body) : std::nullopt;
+  fingerprint.Add(canonical ? "json" : "bytes");
+  fingerprint.Add(canonical ? *canonical : request.body);
   for (const auto& [name, part] : request.files) {
     fingerprint.Add(name);
     fingerprint.Add(part.filename);
@@ -134,6 +140,15 @@ void Router::Post(const std::string& pattern, Access access, Body body, Handler 
 }
 
 void Router::Dispatch(Call& call, Access access, const Handler& handler) {
+  if (access == Access::Admin) {
+    const auto given = call.request.get_header_value("Admin-Token");
+    const auto& expected = service_.options.adminToken;
+    // Compared in constant time: how long a refusal takes says nothing of the token.
+    if (expected.empty() || given.size() != expected.size() ||
+        sodium_memcmp(given.data(), expected.data(), expected.size()) != 0) {
+      throw HttpError(403, "the Admin-Token header does not hold the admin token");
+    }
+  }
   if (access == Access::Customer) {
     // Header names are case-insensitive: this finds "Token" on POSTs and "token" on GETs.
     const auto token = call.request.get_header_value("Token");
@@ -169,7 +184,7 @@ void Router::DispatchPost(Call& call, Access access, Body body, const Handler& h
 
   // The session is checked first: the key belongs to the customer who sent it.
   Dispatch(call, access, [](Call&) {});
-  const auto fingerprint = FingerprintOf(request);
+  const auto fingerprint = FingerprintOf(request, body);
   StoredReply first;
   switch (service_.idempotency.Begin(call.customerId, key, fingerprint, first)) {
     case IdempotencyStore::Claim::Replay:
@@ -185,8 +200,18 @@ void Router::DispatchPost(Call& call, Access access, Body body, const Handler& h
       break;
   }
 
+  call.recordReplyWithin = [&call, &key, &fingerprint](Connection& sql, int status,
+                                                       const std::string& json) {
+    IdempotencyStore::RecordWithin(sql, call.customerId, key, fingerprint,
+                                   {status, kJsonType, json});
+    call.replyRecorded = true;
+  };
   const bool failed = RunGuarded(call.response, [&] { handler(call); });
   try {
+    if (call.replyRecorded && !failed) {
+      service_.idempotency.Settle(call.customerId, key);
+      return;
+    }
     if (failed) {
       service_.idempotency.Abandon(call.customerId, key);
       return;

@@ -38,11 +38,17 @@ struct Call {
   std::int64_t customerId = 0;
   // The reply carries a session token and must not be written to disk by the replay store.
   bool replyHoldsSecret = false;
+  // Set for a request under an Idempotency-Key: a handler whose change is a transaction of its
+  // own calls it inside that transaction with the reply it is about to give, so that the change
+  // and its replay record are committed together.
+  std::function<void(Connection& sql, int status, const std::string& json)> recordReplyWithin = {};
+  bool replyRecorded = false;
 };
 
 using Handler = std::function<void(Call&)>;
 
-enum class Access { Anyone, Customer };
+// Admin: the operator's switches, for requests whose Admin-Token header holds the server's token.
+enum class Access { Anyone, Customer, Admin };
 enum class Body { None, Json, Multipart, Form };
 
 void ReplyJson(httplib::Response& response, int status, const std::string& json);

@@ -56,17 +56,21 @@ void IdempotencyStore::Finish(std::int64_t principal, const std::string& key,
     return;
   }
   auto lock = db_.Lock();
-  db_.Sql()
-      .Prepare(
-          "INSERT OR REPLACE INTO idempotency(principal, request_key, fingerprint, status, "
-          "content_type, body, created_ms) VALUES(?, ?, ?, ?, ?, ?, ?)")
+  RecordWithin(db_.Sql(), principal, key, fingerprint, reply);
+}
+
+void IdempotencyStore::RecordWithin(Connection& sql, std::int64_t principal, const std::string& key,
+                                    const Blob& fingerprint, const StoredReply& reply) {
+  sql.Prepare(
+         "INSERT OR REPLACE INTO idempotency(principal, request_key, fingerprint, status, "
+         "content_type, body, created_ms) VALUES(?, ?, ?, ?, ?, ?, ?)")
       .Bind(1, principal)
       .Bind(2, key)
       .Bind(3, fingerprint)
       .Bind(4, reply.status)
       .Bind(5, reply.contentType)
       .Bind(6, Blob(reply.body.begin(), reply.body.end()))
-      .Bind(7, now)
+      .Bind(7, NowMs())
       .Run();
 }
 

@@ -42,6 +42,14 @@ class IdempotencyStore {
   // The request ended without a reply worth repeating (a failure inside the service).
   void Abandon(std::int64_t principal, const std::string& key);
 
+  // Writes the replay record with the statements of the caller's own transaction (the database
+  // locked), so that a change and the record of its reply are committed together or not at all:
+  // a server killed between two separate commits would run a retried purchase again.
+  static void RecordWithin(Connection& sql, std::int64_t principal, const std::string& key,
+                           const Blob& fingerprint, const StoredReply& reply);
+  // Ends a claim whose reply was already recorded with RecordWithin.
+  void Settle(std::int64_t principal, const std::string& key) { Abandon(principal, key); }
+
  private:
   using Slot = std::pair<std::int64_t, std::string>;
   struct Remembered {

@@ -69,12 +69,15 @@ int main(int argc, char** argv) {
     std::cerr << "rorizar-devserver: " << error->message << "\n";
     return 2;
   }
-  const auto& options = std::get<ServerOptions>(parsed);
+  auto options = std::get<ServerOptions>(parsed);
 
   if (!InitialiseSecrets()) {
     std::cerr << "rorizar-devserver: no source of random numbers\n";
     return 1;
   }
+  // The switches can fail every request or break machines: they are no one's but the operator's.
+  const bool madeAdminToken = options.adminToken.empty();
+  if (madeAdminToken) options.adminToken = RandomSecret(18);
   // A client that goes away mid-reply must cost a failed write, not the process.
   signal(SIGPIPE, SIG_IGN);
   // Termination is taken by one thread with sigwait, so every other thread is spared it; the
@@ -140,9 +143,13 @@ int main(int argc, char** argv) {
     server.stop();
   });
 
+  // Logged before the listening line, so whoever waits for that line finds the token written.
+  LogLine("database " + options.dbPath + (options.fixedCode ? "; SMS codes are fixed" : ""));
+  if (madeAdminToken) {
+    LogLine("admin token " + options.adminToken + " (the Admin-Token header of /admin/ requests)");
+  }
   std::printf("rorizar-devserver listening on %s:%d\n", kHost, port);
   std::fflush(stdout);
-  LogLine("database " + options.dbPath + (options.fixedCode ? "; SMS codes are fixed" : ""));
 
   const bool served = server.listen_after_bind();
   if (!served) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <functional>
@@ -61,8 +62,11 @@ std::string HelpText() {
          "  --threads N          request threads (default 16)\n"
          "  --machines N         seed a new database with N machines spread over the cities\n"
          "                       (with --reset to replace one that exists)\n"
+         "  --admin-token T      the token of the /admin/ switches (default: a new one, written\n"
+         "                       to the log at start)\n"
          "  --help               this text\n"
          "\n"
+         "The /admin/ switches answer only requests whose Admin-Token header holds the token.\n"
          "Faults can be changed while running: POST /admin/faults with a JSON object holding\n"
          "any of failRate, latencyMs, dropRate; GET /admin/faults shows them.\n"
          "A machine can be marked broken: POST /admin/vodomats/broken "
@@ -124,6 +128,14 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
          int machines = 0;
          if (auto error = IntIn(v, 1, 2000000, machines)) return error;
          options.machines = machines;
+         return std::nullopt;
+       }},
+      {"--admin-token",
+       [&](auto v) -> std::optional<std::string> {
+         const bool visible =
+             std::all_of(v.begin(), v.end(), [](char c) { return c > 0x20 && c < 0x7f; });
+         if (v.size() < 16 || v.size() > 255 || !visible) return "16 to 255 visible characters";
+         options.adminToken = std::string(v);
          return std::nullopt;
        }},
   };

@@ -25,6 +25,9 @@ struct ServerOptions {
   std::optional<int> refuseVolume;
   FaultSettings faults;
   std::uint64_t seed = 1;
+  // What the Admin-Token header of every /admin/ request must hold; empty: one is made at start
+  // and written to the log.
+  std::string adminToken;
   int threads = 16;
   // Machines to seed a new database with, spread over the cities; none: each city's own count.
   std::optional<int> machines;

@@ -34,7 +34,8 @@ OrderRow ReadOrder(const Statement& query) {
 
 }  // namespace
 
-PurchaseOutcome OrderStore::Purchase(const PurchaseRequest& request, std::int64_t firstStepMs) {
+PurchaseOutcome OrderStore::Purchase(const PurchaseRequest& request, std::int64_t firstStepMs,
+                                     const WithinPurchase& within) {
   auto lock = db_.Lock();
   auto& sql = db_.Sql();
   Database::Transaction transaction(db_);
@@ -106,6 +107,7 @@ PurchaseOutcome OrderStore::Purchase(const PurchaseRequest& request, std::int64_
       .Bind(13, order.createdSeconds)
       .Run();
   order.id = sql.LastInsertId();
+  if (within) within(sql, order);
   transaction.Commit();
   return outcome;
 }

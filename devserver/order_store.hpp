@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,9 +62,13 @@ class OrderStore {
 
   explicit OrderStore(Database& db) : db_(db) {}
 
+  // Runs inside a purchase's transaction once the order exists, to commit more with it.
+  using WithinPurchase = std::function<void(Connection& sql, const OrderRow& order)>;
+
   // Checks and pays in one transaction: points are spent (or the card charged) exactly when an
-  // order is created, never one without the other.
-  PurchaseOutcome Purchase(const PurchaseRequest& request, std::int64_t firstStepMs);
+  // order is created, never one without the other; `within` adds to that transaction.
+  PurchaseOutcome Purchase(const PurchaseRequest& request, std::int64_t firstStepMs,
+                           const WithinPurchase& within = {});
   std::optional<OrderRow> Order(std::int64_t customerId, std::int64_t orderId);
   // Oldest first: the client opens the history at its end, on the latest order.
   std::vector<OrderRow> History(std::int64_t customerId);

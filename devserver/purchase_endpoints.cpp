@@ -26,7 +26,14 @@ void Buy(Service& service, Call& call) {
   request.volume = water.volume;
   request.useBonus = water.useBonus;
   request.cardBindingId = water.cardBindingId.value_or("");
-  const auto outcome = service.orders.Purchase(request, NowMs() + service.simulation.StepMs());
+  // The replay record of a keyed purchase is committed with the order and its payment: a server
+  // killed at any moment leaves all three or none, so a retried key never buys twice.
+  const auto outcome =
+      service.orders.Purchase(request, NowMs() + service.simulation.StepMs(),
+                              [&call](Connection& sql, const OrderRow& order) {
+                                if (call.recordReplyWithin)
+                                  call.recordReplyWithin(sql, 200, BuyRespJson(order));
+                              });
   switch (outcome.refusal) {
     case PurchaseRefusal::None:
       break;

@@ -6,6 +6,7 @@
 
 #include "backend/json.hpp"
 #include "http_routes.hpp"
+#include "json_body.hpp"
 
 namespace rorizar::devserver {
 
@@ -128,6 +129,11 @@ std::vector<std::string> ObjectKeys(std::string_view text) {
   const auto error = parser.parse(padded).get(object);
   if (error == simdjson::INCORRECT_TYPE) throw HttpError(400, "the body must be a JSON object");
   if (error) throw HttpError(400, std::string("malformed JSON: ") + simdjson::error_message(error));
+  // A duplicate slipped a 100-litre order past the volume check once: the check read one value
+  // and the purchase another.
+  if (const auto duplicate = DuplicateKey(object)) {
+    throw HttpError(400, "duplicate key " + *duplicate);
+  }
   std::vector<std::string> keys;
   for (const auto field : object) keys.emplace_back(field.key);
   return keys;

@@ -38,6 +38,24 @@ void Check(bool ok) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   (void)rorizar::MaskSecrets(text);
+
+  // Phone masking only ever turns digits into "*": the text keeps its length and every other
+  // byte, so a masked log line still reads as the line it was.
+  const std::string phones = rorizar::MaskPhoneNumbers(text);
+  Check(phones.size() == text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    Check(phones[i] == text[i] || (phones[i] == '*' && text[i] >= '0' && text[i] <= '9'));
+  }
+  // A phone number in a reply comes out with its last two digits only.
+  std::string digits;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  if (digits.size() >= 10 && digits.size() <= 15) {
+    const std::string masked = rorizar::MaskPhoneNumbers("{\"phone\":\"" + digits + "\"}");
+    Check(masked == "{\"phone\":\"" + std::string(digits.size() - 2, '*') +
+                        digits.substr(digits.size() - 2) + "\"}");
+  }
   if (text.empty()) return 0;
 
   const std::string once = JsonEscaped(text);

@@ -6,11 +6,11 @@
 
 #include "app/tree_dump.hpp"
 #include "app/view_paths.hpp"
-#include "platform/desktop/visual_tree.hpp"
 #include "platform/ui/button.hpp"
 #include "platform/ui/canvas.hpp"
 #include "platform/ui/text_input.hpp"
 #include "platform/ui/toggle.hpp"
+#include "platform/ui/visual_tree.hpp"
 
 namespace rorizar {
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "app/script.hpp"
-#include "platform/desktop/input_router.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "platform/ui/component_registry.hpp"
+#include "platform/ui/input_router.hpp"
 #include "platform/ui/scene.hpp"
 
 namespace rorizar {

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cstdio>
 
-#include "platform/desktop/visual_tree.hpp"
 #include "platform/ui/button.hpp"
 #include "platform/ui/fade_group.hpp"
 #include "platform/ui/image.hpp"
@@ -11,6 +10,7 @@
 #include "platform/ui/recycling_list.hpp"
 #include "platform/ui/text_input.hpp"
 #include "platform/ui/toggle.hpp"
+#include "platform/ui/visual_tree.hpp"
 
 namespace rorizar {
 

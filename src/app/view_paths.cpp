@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "platform/desktop/visual_tree.hpp"
 #include "platform/ui/label.hpp"
 #include "platform/ui/text_input.hpp"
+#include "platform/ui/visual_tree.hpp"
 
 namespace rorizar {
 

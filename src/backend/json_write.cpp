@@ -183,7 +183,13 @@ void AppendFloating(JsonOutput& out, F value, const JsonPath& path) {
   if (AppendShortestFixed(out, value)) return;
   constexpr std::size_t kLongest = 32;
   char* const begin = out.Room(kLongest);
-  auto result = std::to_chars(begin, begin + kLongest, value);
+  // A whole number of 2^63 or more written out in digits ("123456789012345680000") is an
+  // integer to a JSON reader, and one too large for any integer type it has: the reader refuses
+  // it. The exponent form makes it a floating-point number again, which reads back.
+  const bool beyondIntegers = std::fabs(static_cast<double>(value)) >= 0x1p63;
+  const auto format = beyondIntegers ? std::chars_format::scientific : std::chars_format::general;
+  auto result = beyondIntegers ? std::to_chars(begin, begin + kLongest, value, format)
+                               : std::to_chars(begin, begin + kLongest, value);
   if constexpr (std::is_same_v<F, float>) {
     // Readers take every number as a double first, and rounding twice (to double, then to float)
     // can land on a neighbour of the float that the shortest text names; of all finite floats
@@ -191,7 +197,7 @@ void AppendFloating(JsonOutput& out, F value, const JsonPath& path) {
     double back = 0;
     std::from_chars(begin, result.ptr, back);
     if (static_cast<float>(back) != value) {
-      result = std::to_chars(begin, begin + kLongest, value, std::chars_format::general, 9);
+      result = std::to_chars(begin, begin + kLongest, value, format, beyondIntegers ? 8 : 9);
     }
   }
   out.Advance(static_cast<std::size_t>(result.ptr - begin));

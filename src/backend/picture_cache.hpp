@@ -1,8 +1,7 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
-#include <functional>
+#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,33 +12,48 @@
 
 namespace rorizar {
 
-// The downloaded promotion pictures, under the exact addresses they were requested with, for
-// the whole run. Entries are kept in the order they were appended and never removed or
-// replaced; when one address was appended twice (two downloads raced), look-ups give the first.
-// Addresses are compared as they are: case and a trailing "/" make different entries.
+// The downloaded promotion pictures under the exact addresses they were requested with. Their
+// decoded pixels are held up to a budget: past it the least recently used pictures are dropped
+// first, and a dropped picture is simply downloaded again when it is next asked for. Addresses
+// are compared as they are: case and a trailing "/" make different entries. When one address
+// is appended twice (two downloads raced), the picture held first stays.
 class PictureCache {
  public:
-  PictureCache() = default;
+  static constexpr std::size_t kDefaultLimitBytes = std::size_t{128} << 20;
+
+  explicit PictureCache(std::size_t limitBytes = kDefaultLimitBytes) : limitBytes_(limitBytes) {}
   PictureCache(const PictureCache&) = delete;
   PictureCache& operator=(const PictureCache&) = delete;
 
-  // The first entry appended under exactly this address, or nullptr.
-  const CachedImage* Find(std::string_view url) const {
-    auto it = index_.find(url);
-    return it == index_.end() ? nullptr : &entries_[it->second];
-  }
+  // The entry under exactly this address, or nullptr; found, it becomes the most recently used.
+  // The pointer stays valid until the next Append or SetLimitBytes.
+  const CachedImage* Find(std::string_view url);
 
+  // Holds the picture as the most recently used, then drops the least recently used others
+  // until the rest fits the budget. The new entry itself is never dropped by its own arrival,
+  // so a single picture over the budget still reaches the row that asked for it.
   const CachedImage& Append(std::string url, std::shared_ptr<const Picture> picture);
 
-  // Every entry, in insertion order, duplicates included.
-  const std::deque<CachedImage>& Entries() const { return entries_; }
+  void SetLimitBytes(std::size_t limitBytes);
+  std::size_t LimitBytes() const { return limitBytes_; }
+
+  // The decoded bytes held: four per pixel.
+  std::size_t Bytes() const { return bytes_; }
   std::size_t Size() const { return entries_.size(); }
+  // Every entry, the most recently used first.
+  const std::list<CachedImage>& Entries() const { return entries_; }
+
+  static std::size_t BytesOf(const Picture* picture);
 
  private:
-  // The index keys view the addresses held by the entries; a deque never moves its elements
-  // when it grows at the end, so the views stay valid.
-  std::deque<CachedImage> entries_;
-  std::unordered_map<std::string_view, std::size_t> index_;
+  void DropLeastRecentlyUsed();
+
+  std::size_t limitBytes_;
+  std::size_t bytes_ = 0;
+  // The index keys view the addresses held by the entries; list nodes never move, so the views
+  // stay valid until their entry is erased together with its key.
+  std::list<CachedImage> entries_;
+  std::unordered_map<std::string_view, std::list<CachedImage>::iterator> index_;
 };
 
 }  // namespace rorizar

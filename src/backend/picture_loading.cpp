@@ -1,6 +1,9 @@
 // Promotion pictures: looked up in the cache by their exact address, else downloaded once per
-// request (loads in flight are not shared) and appended to the cache.
+// request (loads in flight are not shared), decoded no larger than the screen can show, and
+// appended to the cache within its memory budget.
 
+#include <algorithm>
+#include <cstddef>
 #include <stdexcept>
 #include <utility>
 
@@ -25,17 +28,24 @@ Task<void> WebHandler::LoadImageAsync(std::string url, PictureCallback DoIfSucce
     co_return;
   }
   const Weak<WebHandler> self = WeakAs(this);
-  RequestCall call = [url] { return BuildPictureGet(url); };
+  // Twice the screen's longer side leaves room for a picture shown enlarged; anything beyond it
+  // would only take memory.
+  const AppServices& screen = platform().app;
+  const int maxSide = 2 * std::max(screen.ScreenWidth(), screen.ScreenHeight());
+  RequestCall call = [url, maxSide] { return BuildPictureGet(url, maxSide); };
   Task<HttpResponse> sending = IRequestSend(std::move(call), Loading::Show);
   const HttpResponse response = co_await sending;
-  // A rejected session or a wrong-code reply ends the send without a picture; the spawned load
-  // fails and the failure is written to the log.
+  // A picture that cannot be taken, a refusal, a rejected session or a wrong-code reply ends the
+  // send without a picture; the spawned load fails and the failure is written to the log. The
+  // picture is not cached, so the next row that needs it asks again.
   if (!response.Succeeded() || !response.picture) {
     throw std::runtime_error("No picture for " + url + ": HTTP " + std::to_string(response.status) +
                              " " + response.error);
   }
   WebHandler* handler = self.Get();
   if (handler == nullptr) co_return;
+  handler->cachedImages.SetLimitBytes(
+      static_cast<std::size_t>(std::max(handler->pictureMemoryMB, 0)) << 20);
   const CachedImage& entry = handler->cachedImages.Append(url, response.picture);
   DoIfSuccess(entry.texture);
 }

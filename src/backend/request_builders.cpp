@@ -57,12 +57,46 @@ HttpRequest BuildMultipartPost(std::string address, const std::string& text,
   return request;
 }
 
-HttpRequest BuildPictureGet(std::string url) {
+HttpRequest BuildPictureGet(std::string url, int maxSide) {
   HttpRequest request;
   request.method = "GET";
   request.url = std::move(url);
   request.decodePicture = true;
+  request.pictureMaxSide = maxSide > 0 ? maxSide : 0;
   return request;
+}
+
+namespace {
+
+char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string Origin(std::string_view url) {
+  const auto schemeEnd = url.find("://");
+  if (schemeEnd == std::string_view::npos || schemeEnd == 0) return {};
+  std::string scheme(url.substr(0, schemeEnd));
+  for (char& c : scheme) c = LowerAscii(c);
+  std::string_view authority = url.substr(schemeEnd + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
+    authority.remove_prefix(at + 1);
+  }
+  std::string host(authority);
+  for (char& c : host) c = LowerAscii(c);
+  if ((scheme == "http" && host.ends_with(":80")) ||
+      (scheme == "https" && host.ends_with(":443"))) {
+    host.resize(host.rfind(':'));
+  }
+  if (host.empty()) return {};
+  return scheme + "://" + host;
+}
+
+}  // namespace
+
+bool SameOrigin(std::string_view a, std::string_view b) {
+  const std::string origin = Origin(a);
+  return !origin.empty() && origin == Origin(b);
 }
 
 }  // namespace rorizar

@@ -18,6 +18,11 @@ namespace rorizar {
 std::string ComposeAddress(std::string_view servAddress, std::string_view path,
                            std::string_view query = {});
 
+// Whether two absolute addresses name the same origin: scheme, host and port, the scheme and
+// host in any case, a default port written or not. Whatever precedes an "@" in the authority is
+// not the host. False when either has no "scheme://".
+bool SameOrigin(std::string_view a, std::string_view b);
+
 // The token header's value for a session: its access token, empty when the token is empty, and
 // "0" when there is no token at all (or no session). The service tells the last two apart.
 std::string TokenHeaderValue(const UserInfo* session);
@@ -39,7 +44,8 @@ HttpRequest BuildMultipartPost(std::string address, const std::string& text,
                                const std::optional<std::string>& image, std::string token,
                                std::string_view idempotencyKey);
 
-// A GET of a picture at its own absolute address: no token, the reply decoded as a picture.
-HttpRequest BuildPictureGet(std::string url);
+// A GET of a picture at its own absolute address: no token, the reply decoded as a picture and
+// shrunk when its longer side exceeds `maxSide` pixels (0: full size).
+HttpRequest BuildPictureGet(std::string url, int maxSide = 0);
 
 }  // namespace rorizar

@@ -13,4 +13,20 @@ AttemptOutcome ClassifyAttempt(const HttpResponse& response) {
   return AttemptOutcome::Retry;
 }
 
+bool IsRedirect(const HttpResponse& response) {
+  return response.status >= 300 && response.status < 400;
+}
+
+AttemptOutcome ClassifyAttemptTo(const AttemptTarget& target, const HttpResponse& response) {
+  if (response.Succeeded() && IsRedirect(response)) return AttemptOutcome::Retry;
+  if (target.picture && response.result == HttpResult::DataProcessingError) {
+    return AttemptOutcome::Failed;
+  }
+  const AttemptOutcome outcome = ClassifyAttempt(response);
+  if (outcome == AttemptOutcome::SessionExpired && !target.serviceAddress) {
+    return AttemptOutcome::Failed;
+  }
+  return outcome;
+}
+
 }  // namespace rorizar

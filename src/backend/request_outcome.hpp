@@ -12,6 +12,7 @@ enum class AttemptOutcome {
   WrongCode,       // an error reply about a wrong sign-in code: handed to the caller, no resend
   SessionExpired,  // 403: the customer is signed out, and the reply still goes to the caller
   Retry,           // anything else: wait for Reconnect, then send again
+  Failed,          // handed to the caller as a failure: no resend, no sign-out
 };
 
 // The text by which the service says a sign-in code is wrong. It is looked for before the 403
@@ -19,5 +20,23 @@ enum class AttemptOutcome {
 inline constexpr std::string_view kWrongCodeText = "wrong phone or code";
 
 AttemptOutcome ClassifyAttempt(const HttpResponse& response);
+
+// What an attempt was, beyond its reply.
+struct AttemptTarget {
+  bool picture = false;         // a picture download, decoded on arrival
+  bool serviceAddress = false;  // sent to the service's own address
+};
+
+// ClassifyAttempt with the rules that depend on what was asked and where:
+// - a redirect (3xx) is not followed, and its body is not the data asked for: a failure to take
+//   the reply, sent again after Reconnect like any other;
+// - a picture that cannot be taken (does not decode, too large, cut) fails as a picture: the
+//   same bytes would come again, so it is not worth the no-network view or a resend;
+// - a 403 says something about the session only when the service itself sends it: pictures come
+//   from other hosts without a token, and their refusal is a failed picture.
+AttemptOutcome ClassifyAttemptTo(const AttemptTarget& target, const HttpResponse& response);
+
+// 300..399.
+bool IsRedirect(const HttpResponse& response);
 
 }  // namespace rorizar

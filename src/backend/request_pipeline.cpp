@@ -2,8 +2,10 @@
 
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
+#include "backend/logged_text.hpp"
 #include "backend/request_outcome.hpp"
 #include "platform/runtime/completion.hpp"
 #include "platform/runtime/waits.hpp"
@@ -24,6 +26,8 @@ Task<HttpResponse> RequestPipeline::Send(RequestCall data, Loading loading) {
   const std::shared_ptr<const bool> alive = lifetime_.Flag();
   for (;;) {
     HttpRequest request = data();
+    const AttemptTarget target{request.decodePicture, host_.IsServiceAddress(request.url)};
+    const std::string url = request.url;
     if (loading == Loading::Show) host_.ShowLoading(true);
     Completion<HttpResponse> done;
     http_.Send(std::move(request), done.MakeResolver());
@@ -32,12 +36,18 @@ Task<HttpResponse> RequestPipeline::Send(RequestCall data, Loading loading) {
 
     // Shared and not counted: whichever attempt ends first hides the overlay for everyone.
     host_.ShowLoading(false);
-    const AttemptOutcome outcome = ClassifyAttempt(response);
+    const AttemptOutcome outcome = ClassifyAttemptTo(target, response);
     if (outcome == AttemptOutcome::Success) co_return response;
 
+    if (IsRedirect(response)) {
+      log_.Warning(MaskSecrets("HTTP " + std::to_string(response.status) + " from " + url +
+                               ": a redirect is not followed, and its reply is not taken"));
+    }
     log_.Warning(MaskSecrets(response.error));
-    log_.Warning(MaskSecrets(response.body));
-    if (outcome == AttemptOutcome::WrongCode) co_return response;
+    log_.Warning(LoggedBody(response.body));
+    if (outcome == AttemptOutcome::WrongCode || outcome == AttemptOutcome::Failed) {
+      co_return response;
+    }
     if (outcome == AttemptOutcome::SessionExpired) {
       host_.ExpireSession();
       co_return response;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 
 #include "platform/http.hpp"
 #include "platform/log.hpp"
@@ -26,6 +27,8 @@ class PipelineHost {
   virtual void SetNoInternet(bool set) = 0;
   // The service refused the session (403): sign the customer out.
   virtual void ExpireSession() = 0;
+  // Whether `url` is at the service's own address, the only one whose 403 is about the session.
+  virtual bool IsServiceAddress(std::string_view url) const = 0;
 
  protected:
   ~PipelineHost() = default;
@@ -33,7 +36,9 @@ class PipelineHost {
 
 // The one send operation every request goes through. It sends an attempt, and then:
 // - success, or an error reply about a wrong sign-in code: hands the reply back;
-// - 403: signs the customer out through the host and hands the reply back;
+// - 403 from the service's own address: signs the customer out through the host and hands the
+//   reply back;
+// - a picture that cannot be taken, or refused by another host: hands the reply back as failed;
 // - anything else (another error status, no connection, a reply that cannot be taken): shows the
 //   no-network view, raises the shared flag and waits, frame by frame, until Reconnect clears
 //   it, then sends a freshly built attempt. There is no limit on resends.

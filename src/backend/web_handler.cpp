@@ -5,6 +5,7 @@
 
 #include "backend/idempotency_key.hpp"
 #include "backend/json.hpp"
+#include "backend/logged_text.hpp"
 #include "backend/request_builders.hpp"
 #include "backend/session_host.hpp"
 #include "platform/platform.hpp"
@@ -98,8 +99,8 @@ Task<void> WebHandler::GetRequestAsync(std::string url, ReplyCallback DoIfSucces
   RequestCall call = [this, address] { return BuildGet(address, TokenValue()); };
   Task<HttpResponse> sending = IRequestSend(std::move(call), Loading::None);
   const HttpResponse response = co_await sending;
-  log.Info(MaskSecrets("Endpoint: " + address + ", \nParams: " + params +
-                       ",\nResponse: " + response.body));
+  log.Info(MaskPhoneNumbers(MaskSecrets("Endpoint: " + address + ", \nParams: " + params)) +
+           ",\nResponse: " + LoggedBody(response.body));
   if (DoIfSuccess) DoIfSuccess(response.body);
 }
 
@@ -136,6 +137,10 @@ void WebHandler::SetNoInternet(bool set) {
   } else {
     noInternetWithoutManager_ = set;
   }
+}
+
+bool WebHandler::IsServiceAddress(std::string_view url) const {
+  return SameOrigin(url, servAddress);
 }
 
 void WebHandler::ExpireSession() {

@@ -47,6 +47,8 @@ class WebHandler final : public Component, private PipelineHost {
   std::string allVodomatsEndpoint;
   Weak<View> loadingScreen;
   Weak<View> noInternet;
+  // The most the decoded pictures of the cache may take; past it the least recently used go.
+  std::int32_t pictureMemoryMB = 128;
   PictureCache cachedImages;
 
   // The first backend client created in the current scene.
@@ -87,7 +89,7 @@ class WebHandler final : public Component, private PipelineHost {
                         buyWaterEndpoint, userEndpoint, updateUserEndpoint, stocksEndpoint,
                         orderDataEndpoint, vodomatsEndpoint, feedbackEndpoint, regionEndpoint,
                         logoutEndpoint, waterPriceEndpoint, addCardEndpoint, removeCardEndpoint,
-                        allVodomatsEndpoint, loadingScreen, noInternet),
+                        allVodomatsEndpoint, loadingScreen, noInternet, pictureMemoryMB),
                        (), ())
 
  protected:
@@ -115,6 +117,7 @@ class WebHandler final : public Component, private PipelineHost {
   bool NoInternet() const override;
   void SetNoInternet(bool set) override;
   void ExpireSession() override;
+  bool IsServiceAddress(std::string_view url) const override;
 
   std::unique_ptr<RequestPipeline> pipeline_;
   mutable Weak<Component> host_;

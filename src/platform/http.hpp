@@ -26,6 +26,8 @@ struct HttpRequest {
   std::optional<std::string> body;  // absent: no body at all
   std::optional<std::vector<MultipartPart>> multipart;
   bool decodePicture = false;  // the reply body is decoded into `HttpResponse::picture`
+  // A decoded picture whose longer side is beyond this many pixels is shrunk to it; 0: full size.
+  int pictureMaxSide = 0;
 };
 
 enum class HttpResult {

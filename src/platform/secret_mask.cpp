@@ -167,4 +167,77 @@ std::string MaskSecrets(std::string_view text) {
   return MaskTokenHeaders(MaskTokenValues(text));
 }
 
+namespace {
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool IsWordChar(char c) {
+  return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '.';
+}
+
+bool IsPhoneSeparator(char c) {
+  return c == ' ' || c == '-' || c == '(' || c == ')';
+}
+
+}  // namespace
+
+std::string MaskPhoneNumbers(std::string_view text) {
+  std::string out(text);
+  const std::size_t n = out.size();
+  std::size_t i = 0;
+  while (i < n) {
+    // A number starts with a digit (or "+" and a digit) that does not continue a word or a
+    // decimal fraction.
+    const bool plus = out[i] == '+' && i + 1 < n && IsDigit(out[i + 1]);
+    if (!(IsDigit(out[i]) || plus) || (i > 0 && IsWordChar(out[i - 1]))) {
+      ++i;
+      continue;
+    }
+    const std::size_t first = plus ? i + 1 : i;
+    std::size_t at = first;
+    std::size_t digits = 0;
+    std::size_t groups = 0;
+    std::size_t last = first;  // one past the number's last digit
+    std::size_t resume = std::string::npos;
+    for (;;) {
+      const std::size_t begin = at;
+      while (at < n && IsDigit(out[at])) ++at;
+      const std::size_t length = at - begin;
+      // A long group after others starts a number of its own: "2020-09-13 79001234567".
+      if (groups > 0 && length > 4) {
+        resume = begin;
+        break;
+      }
+      ++groups;
+      digits += length;
+      last = at;
+      // Groups of phone numbers are short; a longer one ends the number ("2020-09-13 15" is a
+      // date and its hour, "79001234567" a number by itself).
+      if (length > 3) break;
+      // Up to two separators between groups: "+7 (900) 123-45-67".
+      std::size_t gap = at;
+      while (gap < n && gap - at < 2 && IsPhoneSeparator(out[gap])) ++gap;
+      if (gap == at || gap >= n || !IsDigit(out[gap])) break;
+      at = gap;
+    }
+    const bool partOfWord = last < n && IsWordChar(out[last]) &&
+                            !(out[last] == '.' && (last + 1 >= n || !IsDigit(out[last + 1])));
+    if (digits >= kMinPhoneDigits && digits <= kMaxPhoneDigits && !partOfWord) {
+      std::size_t keep = 2;
+      for (std::size_t k = last; k-- > first;) {
+        if (!IsDigit(out[k])) continue;
+        if (keep > 0) {
+          --keep;
+        } else {
+          out[k] = '*';
+        }
+      }
+    }
+    i = resume != std::string::npos ? resume : last;
+  }
+  return out;
+}
+
 }  // namespace rorizar

@@ -5,6 +5,7 @@
 
 #include "backend/json.hpp"
 #include "backend/request_outcome.hpp"
+#include "backend/session_token.hpp"
 #include "backend/store_keys.hpp"
 #include "backend/web_handler.hpp"
 #include "platform/number_text.hpp"
@@ -90,6 +91,12 @@ void AppManager::CheckIfFirstLogin() {
   } catch (const JsonError& e) {
     // A damaged session is no session: the customer signs in again rather than being stuck.
     log.Error(std::string("The stored session cannot be read: ") + e.what());
+    userInfo = UserInfo{};
+    signedOut();
+    return;
+  }
+  if (userInfo.access_token && !IsUsableToken(*userInfo.access_token)) {
+    log.Error("The stored session holds a token that cannot be sent; signed out");
     userInfo = UserInfo{};
     signedOut();
     return;
@@ -295,6 +302,9 @@ void AppManager::LoadUser() {
 
 namespace {
 
+constexpr const char* kUnusableTokenMessage =
+    "Не удалось войти: сервис прислал неверный ответ. Попробуйте ещё раз позже.";
+
 // The answer to a sent code: a wrong code is counted, anything else is the new session.
 void ApplyLoginReply(AppManager& manager, const std::string& reply, TextInput* field) {
   if (reply.find(kWrongCodeText) != std::string::npos) {
@@ -306,7 +316,18 @@ void ApplyLoginReply(AppManager& manager, const std::string& reply, TextInput* f
     return;
   }
   // A reply that does not decode fails the request's task, which logs it; nothing changes.
-  manager.userInfo = FromJson<UserInfo>(reply);
+  UserInfo session = FromJson<UserInfo>(reply);
+  if (session.access_token && !IsUsableToken(*session.access_token)) {
+    // Kept, such a token would fail every later request before it is sent.
+    manager.platform().log.Error("The sign-in reply holds a token that cannot be sent (" +
+                                 std::to_string(session.access_token->size()) +
+                                 " bytes); the sign-in failed");
+    if (PopUp* popUp = ScreenContext(manager).FindPopUp())
+      popUp->ShowMessage(kUnusableTokenMessage);
+    if (field != nullptr) field->SetText("");
+    return;
+  }
+  manager.userInfo = std::move(session);
   KeyValueStore& store = manager.platform().store;
   store.SetString(StoreKey::kUserInfo, ToJson(manager.userInfo));
   // Written through at once: a customer who signed in stays signed in if the app is killed now.

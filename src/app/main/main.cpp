@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "app/client_app.hpp"
 #include "app/command_line.hpp"
+#include "app/main/client_app.hpp"
 #include "platform/desktop/drawn_assets.hpp"
 
 int main(int argc, char** argv) {

@@ -108,6 +108,7 @@ struct CurlHttp::Transfer {
   std::size_t limit = 0;
   bool overLimit = false;
   bool decodePicture = false;
+  int pictureMaxSide = 0;
   char errorText[CURL_ERROR_SIZE] = {};
   HttpCompletion onComplete;
   std::shared_ptr<HttpCall> call;
@@ -182,6 +183,7 @@ HttpRequestHandle CurlHttp::Send(HttpRequest request, HttpCompletion onComplete)
   t.easy = curl_easy_init();
   if (t.easy == nullptr) return refuse("libcurl could not create a transfer");
   t.decodePicture = request.decodePicture;
+  t.pictureMaxSide = request.pictureMaxSide;
   t.limit = request.decodePicture ? options_.maxPictureBytes : options_.maxBodyBytes;
 
   bool ok = true;
@@ -204,7 +206,9 @@ HttpRequestHandle CurlHttp::Send(HttpRequest request, HttpCompletion onComplete)
   set(curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L));
   const double connectMs = std::clamp(options_.connectTimeoutSeconds * 1000.0, 1.0, 1e9);
   set(curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::lround(connectMs))));
-  set(curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L));
+  // One rule covers both a dead connection and a trickle: a reply slower than this over the whole
+  // window holds a request (and the screen waiting on it) as surely as one that never moves.
+  set(curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, options_.lowSpeedBytesPerSecond)));
   set(curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, options_.stallTimeoutSeconds)));
 
   bool callerSetExpect = false;
@@ -272,7 +276,7 @@ HttpResponse CurlHttp::Conclude(Transfer& t, int code) {
       response.error = "HTTP " + std::to_string(status);
     } else if (t.decodePicture) {
       std::string error;
-      if (auto picture = pictures_.Decode(response.body, error)) {
+      if (auto picture = pictures_.DecodeFitting(response.body, t.pictureMaxSide, error)) {
         response.result = HttpResult::Success;
         response.picture = std::move(picture);
       } else {

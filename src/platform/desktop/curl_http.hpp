@@ -14,9 +14,12 @@ namespace rorizar {
 struct CurlHttpOptions {
   // A connection that cannot be made in this time fails the attempt as a connection error.
   double connectTimeoutSeconds = 30;
-  // A connection that moves no byte for this long fails the attempt as a connection error. There
-  // is no limit on the whole transfer: a slow but live reply is waited for.
-  long stallTimeoutSeconds = 60;
+  // A transfer that moves fewer than `lowSpeedBytesPerSecond` for `stallTimeoutSeconds` in a row
+  // fails the attempt as a connection error, as a dead connection does: a server trickling a few
+  // bytes a second would otherwise hold a request for hours. There is no limit on the whole
+  // transfer: a slow but live reply is waited for.
+  long lowSpeedBytesPerSecond = 1024;
+  long stallTimeoutSeconds = 30;
   // Replies are held in memory whole; anything longer is cut off as a reply that cannot be taken.
   std::size_t maxBodyBytes = std::size_t{64} << 20;
   std::size_t maxPictureBytes = std::size_t{16} << 20;

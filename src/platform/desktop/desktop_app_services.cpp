@@ -1,12 +1,17 @@
 #include "platform/desktop/desktop_app_services.hpp"
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 extern char** environ;
 
@@ -72,6 +77,37 @@ bool DesktopAppServices::WriteFile(const std::string& path, const std::string& b
   return static_cast<bool>(out);
 }
 
+namespace {
+
+// Creates `folder` and whatever it lacks above it with mode 0700, and makes 0700 each folder of
+// ours from `folder` up to `root` (the capture folder, wherever it points), so that an earlier
+// run's open folder is closed too. Folders of other owners are left as they are.
+bool MakePrivateFolder(const std::filesystem::path& folder, const std::string& root) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> missing;
+  for (fs::path at = folder; !at.empty() && !fs::exists(at); at = at.parent_path()) {
+    missing.push_back(at);
+    if (at == at.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  const fs::path top = root.empty() ? folder : fs::path(root);
+  for (fs::path at = folder;; at = at.parent_path()) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (st.st_uid == ::geteuid() && (st.st_mode & 0777) != 0700 && ::chmod(at.c_str(), 0700) != 0) {
+      return false;
+    }
+    if (at == top || at == at.parent_path() || at.parent_path().empty()) break;
+    // Only the folders below the capture folder are its own; a path elsewhere keeps its parents.
+    if (std::mismatch(top.begin(), top.end(), at.begin(), at.end()).first != top.end()) break;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool DesktopAppServices::CaptureScreenshot(const std::string& path) {
   if (!capturer_) {
     log_.Warning("Screen capture is not available in this run: " + path);
@@ -86,11 +122,22 @@ bool DesktopAppServices::CaptureScreenshot(const std::string& path) {
     }
   }
   const fs::path target = given.is_absolute() ? given : fs::path(captureFolder_) / given;
-  std::error_code ec;
-  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+  // Screenshots show the customer's number and history: the folders that hold them are the
+  // owner's alone, made so before anything is written into them.
+  if (target.has_parent_path() && !MakePrivateFolder(target.parent_path(), captureFolder_)) {
+    log_.Warning("The screenshot folder cannot be made private: " + target.parent_path().string());
+    return false;
+  }
   std::string error;
   if (!capturer_(target.string(), error)) {
     log_.Warning("The screenshot " + target.string() + " was not saved: " + error);
+    return false;
+  }
+  // A capturer that wrote nothing leaves nothing to protect.
+  if (::chmod(target.c_str(), 0600) != 0 && errno != ENOENT) {
+    log_.Warning("The screenshot " + target.string() + " cannot be made private; removed");
+    std::error_code ec;
+    fs::remove(target, ec);
     return false;
   }
   log_.Info("Screenshot saved: " + target.string());

@@ -71,7 +71,25 @@ struct TjHandle {
   tjhandle handle;
 };
 
-std::shared_ptr<Picture> DecodeJpeg(std::string_view bytes, std::string& error) {
+// The smallest of the decoder's own reduced sizes whose longer side still reaches `maxSide`, so
+// the full-size pixels are never held; the rest of the way is averaged down afterwards.
+tjscalingfactor JpegScaleFor(int width, int height, int maxSide) {
+  tjscalingfactor best{1, 1};
+  if (maxSide <= 0) return best;
+  int count = 0;
+  const tjscalingfactor* factors = tjGetScalingFactors(&count);
+  int bestSide = std::max(width, height);
+  for (int i = 0; factors != nullptr && i < count; ++i) {
+    const int side = std::max(TJSCALED(width, factors[i]), TJSCALED(height, factors[i]));
+    if (side >= maxSide && side < bestSide) {
+      best = factors[i];
+      bestSide = side;
+    }
+  }
+  return best;
+}
+
+std::shared_ptr<Picture> DecodeJpeg(std::string_view bytes, int maxSide, std::string& error) {
   TjHandle tj(tjInitDecompress());
   if (tj.handle == nullptr) {
     error = "JPEG decoder unavailable";
@@ -86,6 +104,9 @@ std::shared_ptr<Picture> DecodeJpeg(std::string_view bytes, std::string& error) 
     error = std::string("JPEG header does not decode: ") + tjGetErrorStr2(tj.handle);
     return nullptr;
   }
+  const tjscalingfactor scale = JpegScaleFor(width, height, maxSide);
+  width = TJSCALED(width, scale);
+  height = TJSCALED(height, scale);
   if (!SizeAllowed(width, height, error)) return nullptr;
   if (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK) {
     error = "CMYK JPEG pictures are not supported";
@@ -141,11 +162,25 @@ std::shared_ptr<Picture> DecodePng(std::string_view bytes, std::string& error) {
 }  // namespace
 
 std::shared_ptr<Picture> DesktopPictures::Decode(std::string_view bytes, std::string& error) {
+  return DecodeFitting(bytes, 0, error);
+}
+
+std::shared_ptr<Picture> DesktopPictures::DecodeFitting(std::string_view bytes, int maxSide,
+                                                        std::string& error) {
   error.clear();
-  if (StartsWith(bytes, kPngSignature)) return DecodePng(bytes, error);
-  if (StartsWith(bytes, kJpegSignature)) return DecodeJpeg(bytes, error);
-  error = bytes.empty() ? "no picture data" : "not a JPEG or PNG picture";
-  return nullptr;
+  std::shared_ptr<Picture> picture;
+  if (StartsWith(bytes, kPngSignature)) {
+    picture = DecodePng(bytes, error);
+  } else if (StartsWith(bytes, kJpegSignature)) {
+    picture = DecodeJpeg(bytes, maxSide, error);
+  } else {
+    error = bytes.empty() ? "no picture data" : "not a JPEG or PNG picture";
+    return nullptr;
+  }
+  if (picture && maxSide > 0 && std::max(picture->Width(), picture->Height()) > maxSide) {
+    return ScaledToFit(*picture, maxSide);
+  }
+  return picture;
 }
 
 std::optional<std::string> DesktopPictures::EncodeJpeg(const Picture& picture, int quality) {

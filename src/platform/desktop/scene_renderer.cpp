@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/desktop/vector_icons.hpp"
-#include "platform/desktop/visual_tree.hpp"
+#include "platform/ui/visual_tree.hpp"
 
 namespace rorizar {
 

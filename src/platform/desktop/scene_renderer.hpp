@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/display_list.hpp"
 #include "platform/desktop/picture_surfaces.hpp"
 #include "platform/desktop/text_layouts.hpp"
+#include "platform/ui/display_list.hpp"
 #include "platform/ui/scene.hpp"
 
 namespace rorizar {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/desktop/visual_tree.hpp"
+#include "platform/ui/visual_tree.hpp"
 
 namespace rorizar {
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/desktop/input_router.hpp"
 #include "platform/desktop/scene_renderer.hpp"
+#include "platform/ui/input_router.hpp"
 
 struct SDL_Window;
 union SDL_Event;

@@ -212,7 +212,7 @@ TEST(BackendOverHttp, PngAndJpegPicturesAreDecodedAndCached) {
   EXPECT_FALSE(client.Visible("Backend/Loading"));
 }
 
-TEST(BackendOverHttp, AnOversizedPictureIsRefusedAndNothingIsCached) {
+TEST(BackendOverHttp, AnOversizedPictureFailsAloneAndNothingIsCached) {
   const std::string huge = fakes::PngHeaderClaiming(100000, 100000);
   LocalHttpServer server([&](httplib::Server& s) {
     s.Get("/huge.png", [&](const httplib::Request&, httplib::Response& res) {
@@ -223,10 +223,40 @@ TEST(BackendOverHttp, AnOversizedPictureIsRefusedAndNothingIsCached) {
   int calls = 0;
   client.Web().LoadImageWrapper([&](const std::shared_ptr<const Picture>&) { ++calls; },
                                 server.Url("/huge.png"));
-  ASSERT_TRUE(client.RunUntil([&] { return client.Visible("NoInternet"); }));
+  ASSERT_TRUE(
+      client.RunUntil([&] { return client.fakes.log.Contains("picture does not decode"); }));
+  for (int i = 0; i < 5; ++i) client.Frame();
+  EXPECT_FALSE(client.Visible("NoInternet")) << "the same bytes would come again";
+  EXPECT_FALSE(client.Visible("Backend/Loading"));
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(client.Web().cachedImages.Size(), 0u);
-  EXPECT_TRUE(client.fakes.log.Contains("picture does not decode"));
+}
+
+// Redirects are not followed, so a 3xx reply's body is whatever the redirecting server wrote: it
+// is not the data asked for, and must not reach the screen as if it were.
+TEST(BackendOverHttp, ARedirectIsAFailureToTakeTheReplyNotData) {
+  std::atomic<int> served{0};
+  RawHttpServer server([&](RawConnection& connection, const std::string&) {
+    if (served++ == 0) {
+      const std::string body = R"({"regions":[{"tid":666}]})";
+      connection.Write(
+          "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:1/elsewhere\r\n"
+          "Content-Type: application/json\r\nContent-Length: " +
+          std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    } else {
+      connection.Write(RawReply("200 OK", R"({"regions":[{"tid":5,"name":"Пермь"}]})"));
+    }
+  });
+  RealClient client(server.Url(""));
+  std::vector<std::string> replies;
+  Task<void> regions =
+      client.Web().GetRegionsWrapper([&](const std::string& body) { replies.push_back(body); });
+  ASSERT_TRUE(client.RunUntil([&] { return client.Visible("NoInternet"); }));
+  EXPECT_TRUE(replies.empty()) << "a redirect's body was taken as data: " << replies.front();
+  EXPECT_TRUE(client.fakes.log.Contains("HTTP 302")) << "logged with its status";
+  ASSERT_TRUE(client.Tap("NoInternet/Reconnect"));
+  ASSERT_TRUE(client.RunUntil([&] { return regions.Done(); }));
+  EXPECT_EQ(replies, std::vector<std::string>{R"({"regions":[{"tid":5,"name":"Пермь"}]})"});
 }
 
 TEST(BackendOverHttp, AConnectionThatMovesNoByteFailsTheAttempt) {

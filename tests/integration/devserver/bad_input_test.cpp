@@ -43,6 +43,13 @@ TEST_F(BadInputTest, RefusedWithAShortMessageAndTheServerLivesOn) {
       {"volume huge", "/api/v1/buy", R"({"volume":100000,"idVodomat":3})", 400},
       {"volume beyond 32 bits", "/api/v1/buy", R"({"volume":4294967301,"idVodomat":3})", 400},
       {"volume fractional", "/api/v1/buy", R"({"volume":2.5,"idVodomat":3})", 400},
+      // Which of two values wins differs between readers: a check may read one and the purchase
+      // the other (a 100-litre order slipped through this way).
+      {"volume twice", "/api/v1/buy", R"({"volume":100000,"idVodomat":3,"volume":5})", 400},
+      {"a key twice in a nested object", "/api/v1/user/update",
+       R"({"region":{"tid":999,"tid":5,"name":"?"}})", 400},
+      {"a key twice with one spelled by escapes", "/api/v1/register",
+       R"({"phone":"79001234567","\u0070hone":"79009999999"})", 400},
       {"card id of the wrong type", "/api/v1/buy",
        R"({"volume":5,"idVodomat":3,"cardBindingId":7})", 400},
       {"unbind without id", "/api/v1/user/cards/unbind", "{}", 400},

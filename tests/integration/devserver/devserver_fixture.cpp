@@ -11,8 +11,9 @@ bool Contains(const std::string& text, const std::string& part) {
 }
 
 std::vector<std::string> DevServerTest::AllArgs() const {
-  std::vector<std::string> args = {"--db", DatabasePath(),    "--fixed-code",
-                                   kCode,  "--order-step-ms", "100"};
+  std::vector<std::string> args = {"--db",          DatabasePath(),    "--fixed-code",
+                                   kCode,           "--order-step-ms", "100",
+                                   "--admin-token", kAdminToken};
   const auto extra = ServerArgs();
   args.insert(args.end(), extra.begin(), extra.end());
   return args;
@@ -20,7 +21,7 @@ std::vector<std::string> DevServerTest::AllArgs() const {
 
 void DevServerTest::SetUp() {
   server_ = std::make_unique<DevServerProcess>(AllArgs(), folder_.Path() + "/server.log");
-  http_ = std::make_unique<HttpClient>(server_->Base());
+  http_ = std::make_unique<HttpClient>(server_->Base(), kAdminToken);
 }
 
 void DevServerTest::TearDown() {
@@ -32,7 +33,13 @@ void DevServerTest::TearDown() {
 void DevServerTest::Restart() {
   ASSERT_EQ(server_->Stop(), 0) << Log();
   server_ = std::make_unique<DevServerProcess>(AllArgs(), folder_.Path() + "/server.log");
-  http_ = std::make_unique<HttpClient>(server_->Base());
+  http_ = std::make_unique<HttpClient>(server_->Base(), kAdminToken);
+}
+
+void DevServerTest::CrashAndRestart() {
+  server_->Kill();
+  server_ = std::make_unique<DevServerProcess>(AllArgs(), folder_.Path() + "/server.log");
+  http_ = std::make_unique<HttpClient>(server_->Base(), kAdminToken);
 }
 
 std::string DevServerTest::Log() const {

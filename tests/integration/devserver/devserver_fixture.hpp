@@ -14,6 +14,8 @@
 namespace rorizar::devserver_test {
 
 inline constexpr const char* kCode = "1234";
+// The token of the /admin/ switches every test server is started with.
+inline constexpr const char* kAdminToken = "test-admin-token-5c1e";
 // A card number that passes the checksum, and one that does not.
 inline constexpr const char* kGoodCard = "4242 4242 4242 4242";
 inline constexpr const char* kBadChecksumCard = "4242 4242 4242 4241";
@@ -29,6 +31,8 @@ class DevServerTest : public ::testing::Test {
 
   // Stops the server and starts it again on the same database.
   void Restart();
+  // Kills the server with SIGKILL and starts it again on the same database.
+  void CrashAndRestart();
 
   const HttpClient& Http() const { return *http_; }
   DevServerProcess& Server() { return *server_; }

@@ -147,6 +147,14 @@ int DevServerProcess::Stop() {
   return exitStatus_;
 }
 
+void DevServerProcess::Kill() {
+  if (pid_ <= 0 || reaped_) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  reaped_ = true;
+  exitStatus_ = -1;
+}
+
 ProgramRun RunServerProgram(const std::vector<std::string>& args) {
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");

@@ -38,6 +38,8 @@ class DevServerProcess {
   bool Running();
   // Stops with SIGTERM (SIGKILL after a grace period); the exit status, or -1 when killed.
   int Stop();
+  // Ends it with SIGKILL at once, as a crash would: nothing of it runs after this.
+  void Kill();
 
  private:
   pid_t pid_ = -1;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "devserver_fixture.hpp"
 
@@ -48,6 +49,44 @@ TEST_F(FaultsTest, BadSwitchesChangeNothing) {
     EXPECT_EQ(Http().PostJson("/admin/faults", body).status, 400);
   }
   EXPECT_EQ(Http().Get("/admin/faults").body, R"({"failRate":0,"latencyMs":0,"dropRate":0})");
+}
+
+// The switches can fail every request or break machines: only the holder of the admin token may
+// use them, and a server started without one makes its own and writes it to its log.
+TEST_F(FaultsTest, TheSwitchesAnswerOnlyTheAdminToken) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> headers;
+  };
+  const Case cases[] = {
+      {"no token", {}},
+      {"a wrong token", {"Admin-Token: test-admin-token-5c1f"}},
+      {"a prefix of the token", {"Admin-Token: test-admin-token"}},
+      {"a customer's session", {TokenHeader(SignIn())}},
+  };
+  const HttpClient withoutToken(Http().Base());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(withoutToken.Get("/admin/faults", c.headers).status, 403);
+    EXPECT_EQ(withoutToken.PostJson("/admin/faults", R"({"failRate":1})", c.headers).status, 403);
+  }
+  EXPECT_EQ(Http().Get("/admin/faults").body, R"({"failRate":0,"latencyMs":0,"dropRate":0})")
+      << "no refused request changed anything";
+
+  TempFolder folder;
+  DevServerProcess server({"--db", folder.Path() + "/db"}, folder.Path() + "/log");
+  // The log line may land a moment after the server has said it listens.
+  std::string log;
+  for (int i = 0; i < 200 && log.find("admin token ") == std::string::npos; ++i) {
+    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    log = ReadFile(folder.Path() + "/log");
+  }
+  const auto at = log.find("admin token ");
+  ASSERT_NE(at, std::string::npos) << log;
+  const std::string token = log.substr(at + 12, log.find(' ', at + 12) - at - 12);
+  EXPECT_GE(token.size(), 32u);
+  EXPECT_EQ(HttpClient(server.Base()).Get("/admin/faults").status, 403);
+  EXPECT_EQ(HttpClient(server.Base(), token).Get("/admin/faults").status, 200);
 }
 
 // The outcome of 40 requests to a server started with a failure rate of one half.

@@ -94,6 +94,9 @@ Reply HttpClient::Perform(Kind kind, const std::string& path, const std::string&
 
   curl_slist* list = nullptr;
   for (const auto& header : headers) list = curl_slist_append(list, header.c_str());
+  if (!adminToken_.empty() && path.rfind("/admin/", 0) == 0) {
+    list = curl_slist_append(list, ("Admin-Token: " + adminToken_).c_str());
+  }
   std::unique_ptr<curl_mime, MimeDeleter> mime;
   switch (kind) {
     case Kind::Get:

@@ -27,7 +27,9 @@ struct Part {
 // dropped connection) never leaks into the next request.
 class HttpClient {
  public:
-  explicit HttpClient(std::string base) : base_(std::move(base)) {}
+  // `adminToken` goes with every request to an /admin/ path, as the Admin-Token header.
+  explicit HttpClient(std::string base, std::string adminToken = {})
+      : base_(std::move(base)), adminToken_(std::move(adminToken)) {}
 
   // `path` is appended to the base address; an address starting with "http" is used as is.
   Reply Get(const std::string& path, const std::vector<std::string>& headers = {}) const;
@@ -47,6 +49,7 @@ class HttpClient {
                 const std::vector<Part>& parts, const std::vector<std::string>& headers) const;
 
   std::string base_;
+  std::string adminToken_;
 };
 
 std::string TokenHeader(const std::string& token);  // "Token: ..."

@@ -71,6 +71,25 @@ TEST_F(IdempotencyTest, SameKeyWithAnotherBodyIsRefused) {
   EXPECT_EQ(OrderCount(token_), 1u);
 }
 
+// The key names the request as read: the same purchase with other spacing, key order or escapes
+// is a repeat, and one whose body reads differently is another request.
+TEST_F(IdempotencyTest, TheKeyMatchesTheRequestAsReadNotItsBytes) {
+  const std::string id = machine_.id.value_or("0");
+  const std::string first =
+      R"({"volume":5,"idVodomat":)" + id + R"(,"useBonus":false,"cardBindingId":")" + card_ + "\"}";
+  ASSERT_EQ(Buy(token_, "as-read", first).status, 200);
+  const std::string sameRequest = "{ \"cardBindingId\" : \"" + card_ +
+                                  "\",\n \"useBonus\":false, \"idVodomat\":" + id +
+                                  ", \"\\u0076olume\": 5 }";
+  const auto replay = Buy(token_, "as-read", sameRequest);
+  EXPECT_EQ(replay.status, 200) << replay.body;
+  EXPECT_EQ(replay.headers.count("idempotent-replayed"), 1u);
+  const std::string other =
+      R"({"volume":6,"idVodomat":)" + id + R"(,"useBonus":false,"cardBindingId":")" + card_ + "\"}";
+  EXPECT_EQ(Buy(token_, "as-read", other).status, 422);
+  EXPECT_EQ(OrderCount(token_), 1u);
+}
+
 TEST_F(IdempotencyTest, RefusalIsRepeatedToo) {
   Water unpaid;
   unpaid.volume = 5;

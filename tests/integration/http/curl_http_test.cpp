@@ -415,6 +415,86 @@ TEST_F(CurlHttpTest, ConnectionThatStallsFailsAsAConnectionError) {
   }
 }
 
+// A server that keeps a connection barely alive must not hold a request for hours; a slow but
+// steady one must still be waited for past the window, since there is no overall limit.
+TEST_F(CurlHttpTest, AReplyBelowTheLowSpeedFailsAndASteadyOneIsWaitedFor) {
+  struct Case {
+    const char* what;
+    std::size_t chunk;  // bytes written every 100 ms
+    HttpResult expected;
+  };
+  const Case cases[] = {
+      {"2 bytes a second after the head", 0, HttpResult::ConnectionError},
+      {"about 20 KB a second for 3 seconds", 2000, HttpResult::Success},
+  };
+  constexpr std::size_t kBody = 60000;
+  for (const auto& c : cases) {
+    RawHttpServer server([&](RawConnection& connection, const std::string&) {
+      connection.Write("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kBody) + "\r\n\r\n");
+      std::size_t sent = 0;
+      for (int tick = 0; sent < kBody && tick < 100; ++tick) {
+        // The trickle sends one byte every fifth tick: never "no byte at all" for a second.
+        const std::size_t n =
+            c.chunk > 0 ? std::min(c.chunk, kBody - sent) : (tick % 5 == 0 ? 1 : 0);
+        if (n > 0) connection.Write(std::string(n, 'x'));
+        sent += n;
+        if (connection.WaitForClientClose(100ms)) return;
+      }
+    });
+    CurlHttpOptions options;
+    options.stallTimeoutSeconds = 2;
+    Restart(options);
+    const auto started = std::chrono::steady_clock::now();
+    const HttpResponse response = Fetch(Get(server.Url("/trickle")));
+    EXPECT_EQ(response.result, c.expected)
+        << c.what << " gave " << Name(response.result) << ": " << response.error;
+    if (c.expected == HttpResult::Success) {
+      EXPECT_EQ(response.body.size(), kBody) << c.what;
+      EXPECT_GT(std::chrono::steady_clock::now() - started, 2s) << "the reply outlasts the window";
+    }
+  }
+}
+
+// Pictures come from anywhere at any size; one is never held larger than the screen needs.
+TEST_F(CurlHttpTest, APictureBeyondTheAskedSideIsDecodedShrunk) {
+  Picture source(2400, 1200, 0xff0000ffu);  // blue below
+  for (int y = 600; y < 1200; ++y) {
+    for (int x = 0; x < 2400; ++x) source.SetPixel(x, y, 0xffff0000u);  // red above
+  }
+  const std::string png = *pictures.EncodePng(source);
+  const std::string jpeg = *pictures.EncodeJpeg(source, 90);
+  LocalHttpServer server([&](httplib::Server& s) {
+    s.Get("/p.png", [&](const httplib::Request&, httplib::Response& res) {
+      res.set_content(png, "image/png");
+    });
+    s.Get("/p.jpg", [&](const httplib::Request&, httplib::Response& res) {
+      res.set_content(jpeg, "image/jpeg");
+    });
+  });
+  struct Case {
+    const char* path;
+    int maxSide;
+    int width, height;
+  };
+  const Case cases[] = {
+      {"/p.png", 500, 500, 250}, {"/p.jpg", 500, 500, 250},    {"/p.jpg", 700, 700, 350},
+      {"/p.png", 0, 2400, 1200}, {"/p.jpg", 5000, 2400, 1200},
+  };
+  for (const auto& c : cases) {
+    HttpRequest request = Get(server.Url(c.path), true);
+    request.pictureMaxSide = c.maxSide;
+    const HttpResponse response = Fetch(request);
+    ASSERT_EQ(response.result, HttpResult::Success) << c.path << ": " << response.error;
+    ASSERT_NE(response.picture, nullptr);
+    EXPECT_EQ(response.picture->Width(), c.width) << c.path << " at " << c.maxSide;
+    EXPECT_EQ(response.picture->Height(), c.height) << c.path << " at " << c.maxSide;
+    const std::uint32_t top = response.picture->GetPixel(c.width / 2, c.height - 2);
+    const std::uint32_t bottom = response.picture->GetPixel(c.width / 2, 1);
+    EXPECT_GT((top >> 16) & 0xffu, 200u) << c.path << std::hex << " top " << top;
+    EXPECT_GT(bottom & 0xffu, 200u) << c.path << std::hex << " bottom " << bottom;
+  }
+}
+
 TEST_F(CurlHttpTest, RedirectIsHandedBackNotFollowed) {
   std::atomic<int> targetHits{0};
   LocalHttpServer server([&](httplib::Server& s) {

@@ -46,6 +46,8 @@ const std::string kClient = std::string(RORIZAR_BINARY_DIR) + "/src/rorizar";
 const std::string kDevServer = std::string(RORIZAR_BINARY_DIR) + "/devserver/rorizar-devserver";
 const std::string kScripts = std::string(RORIZAR_SOURCE_DIR) + "/tests/journeys/scripts/";
 const std::string kPhone = "79001234567";
+// The token of the backend's /admin/ switches in these journeys.
+const std::string kAdminToken = "journey-admin-token-7d2a";
 // A watchdog for one run of the client: its scripts take a few seconds.
 constexpr double kClientSeconds = 90;
 // The headless screen: 390 x 844 layout units at 2 device pixels each.
@@ -239,9 +241,9 @@ class EndToEnd : public ::testing::Test {
   void StartServer(int port) {
     DevServerOptions options;
     options.port = port;
-    options.extraArgs = {"--order-step-ms", "50"};
+    options.extraArgs = {"--order-step-ms", "50", "--admin-token", kAdminToken};
     server_ = std::make_unique<DevServer>(kDevServer, folder_.Path(), options);
-    service_ = std::make_unique<ServiceCalls>(server_->Address());
+    service_ = std::make_unique<ServiceCalls>(server_->Address(), kAdminToken);
   }
 
   // Stops the backend and starts it again on the same port with its database seeded afresh:

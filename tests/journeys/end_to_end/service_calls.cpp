@@ -140,7 +140,8 @@ Stocks ServiceCalls::Promotions(const std::string& token) const {
 }
 
 void ServiceCalls::SetFaults(const std::string& json) const {
-  const auto reply = PostJson("/admin/faults", json);
+  const auto reply = Perform("POST", "/admin/faults", json,
+                             {"Content-Type: application/json", "Admin-Token: " + adminToken_});
   ASSERT_EQ(reply.status, 200) << reply.body;
 }
 

@@ -17,7 +17,9 @@ struct ServiceReply {
 // fresh connection per request. Every helper records a test failure when the service refuses.
 class ServiceCalls {
  public:
-  explicit ServiceCalls(std::string address) : address_(std::move(address)) {}
+  // `adminToken` is the server's token of its /admin/ switches.
+  ServiceCalls(std::string address, std::string adminToken)
+      : address_(std::move(address)), adminToken_(std::move(adminToken)) {}
 
   // `path` is appended to the address; an address starting with "http" is used as it is.
   ServiceReply Get(const std::string& path, const std::string& token = "") const;
@@ -43,6 +45,7 @@ class ServiceCalls {
                        const std::vector<std::string>& headers) const;
 
   std::string address_;
+  std::string adminToken_;
 };
 
 }  // namespace rorizar::journey

@@ -153,6 +153,10 @@ TEST(SignInJourney, PhoneSmsCodeAgreementHomeWithEveryRequestChecked) {
                                           kService + "/api/v1/stocks"}));
   EXPECT_FALSE(manager->noInternet);
   EXPECT_FALSE(client.fakes.log.Contains(kToken)) << "the token never reaches the log";
+  // Nor the customer's number, in any of its spellings.
+  for (const char* phone : {"9041234567", "904) 123-45-67", "904 123 45 67"}) {
+    EXPECT_FALSE(client.fakes.log.Contains(phone)) << phone;
+  }
 }
 
 }  // namespace

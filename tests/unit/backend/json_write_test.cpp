@@ -100,13 +100,22 @@ TEST_F(JsonWriteTest, NumbersTakeTheirShortestRoundTripText) {
       {0.1 + 0.2, "0.30000000000000004"},
       {-90, "-90"},
       {1e300, "1e+300"},
+      // Whole numbers of 2^63 and beyond in digits are integers no reader can hold: a machine
+      // stored with such a coordinate was lost at the next start.
+      {1.2345678901234568e20, "1.2345678901234568e+20"},
+      {-1.2345678901234568e20, "-1.2345678901234568e+20"},
+      {0x1p63, "9.223372036854776e+18"},
+      {0x1p64, "1.8446744073709552e+19"},
+      {std::nextafter(0x1p63, 0.0), nullptr},  // below 2^63: any text, as long as it reads back
   };
   for (const auto& c : doubles) {
     Rorizar machine;
     machine.map_lat = c.value;
     const std::string text = ToJson(machine);
-    EXPECT_EQ(text.rfind(std::string(R"({"map_lat":)") + c.text + ",", 0), 0u) << text;
-    EXPECT_EQ(FromJson<Rorizar>(text).map_lat, c.value) << c.text;
+    if (c.text != nullptr) {
+      EXPECT_EQ(text.rfind(std::string(R"({"map_lat":)") + c.text + ",", 0), 0u) << text;
+    }
+    EXPECT_EQ(FromJson<Rorizar>(text).map_lat, c.value) << text;
   }
 }
 
@@ -126,7 +135,11 @@ std::string WrittenNumber(F value) {
 template <class F>
 std::string ToCharsText(F value) {
   char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  // Beyond 2^63 the exponent form is taken always (tested above).
+  const auto result =
+      std::fabs(static_cast<double>(value)) >= 0x1p63
+          ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific)
+          : std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, result.ptr);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -33,41 +34,80 @@ std::shared_ptr<const Picture> Pixel(std::uint32_t argb) {
   return std::make_shared<const Picture>(1, 1, argb);
 }
 
-// The index must answer exactly as a walk through the entries in insertion order would.
-TEST(PictureCacheIndex, AnswersAsTheFirstMatchingEntryInInsertionOrder) {
+std::shared_ptr<const Picture> Square(int side, std::uint32_t argb) {
+  return std::make_shared<const Picture>(side, side, argb);
+}
+
+// The cache must answer exactly as a plain list in order of use would: the first picture held
+// under an address stays, a look-up makes an entry the most recent, and past the budget the
+// least recent go first (never the one just appended).
+TEST(PictureCacheIndex, AnswersAsAListInOrderOfUseWithinItsBudget) {
   const std::vector<std::string> addresses = {"https://cdn.test/a.png",    "https://cdn.test/A.png",
                                               "https://cdn.test/a.png/",   "https://cdn.test/b.jpg",
                                               "https://CDN.test/b.jpg",    "",
                                               "https://cdn.test/a.png?x=1"};
+  constexpr std::size_t kLimit = 3 * 100;  // three 5 x 5 pictures, or one 8 x 8 and a 2 x 2
   std::mt19937 random(7);
-  PictureCache cache;
-  std::vector<CachedImage> model;
-  for (int step = 0; step < 2000; ++step) {
+  PictureCache cache(kLimit);
+  std::vector<CachedImage> model;  // most recent first
+  const auto bytesOf = [](const std::vector<CachedImage>& entries) {
+    std::size_t bytes = 0;
+    for (const auto& e : entries) bytes += PictureCache::BytesOf(e.texture.get());
+    return bytes;
+  };
+  const auto use = [&model](std::size_t at) {
+    std::rotate(model.begin(), model.begin() + static_cast<std::ptrdiff_t>(at),
+                model.begin() + static_cast<std::ptrdiff_t>(at) + 1);
+  };
+  for (int step = 0; step < 3000; ++step) {
     const std::string& url = addresses[random() % addresses.size()];
+    const auto held = std::find_if(model.begin(), model.end(),
+                                   [&](const CachedImage& e) { return e.imgUrl == url; });
     if (random() % 3 == 0) {
-      auto picture = Pixel(static_cast<std::uint32_t>(step));
-      cache.Append(url, picture);
-      model.emplace_back(url, picture);
-    }
-    const CachedImage* expected = nullptr;
-    for (const CachedImage& entry : model) {
-      if (entry.imgUrl == url) {
-        expected = &entry;
-        break;
+      const int side = std::vector<int>{2, 5, 8, 10}[random() % 4];
+      auto picture = Square(side, static_cast<std::uint32_t>(step));
+      const CachedImage& kept = cache.Append(url, picture);
+      if (held != model.end()) {
+        use(static_cast<std::size_t>(held - model.begin()));
+      } else {
+        model.insert(model.begin(), CachedImage(url, picture));
+        while (bytesOf(model) > kLimit && model.size() > 1) model.pop_back();
+      }
+      EXPECT_EQ(kept.texture, model.front().texture) << step;
+    } else {
+      const CachedImage* found = cache.Find(url);
+      ASSERT_EQ(found != nullptr, held != model.end()) << step << " " << url;
+      if (found != nullptr) {
+        EXPECT_EQ(found->texture, held->texture) << step << " " << url;
+        use(static_cast<std::size_t>(held - model.begin()));
       }
     }
-    const CachedImage* found = cache.Find(url);
-    ASSERT_EQ(found != nullptr, expected != nullptr) << step << " " << url;
-    if (found != nullptr) {
-      EXPECT_EQ(found->imgUrl, url);
-      EXPECT_EQ(found->texture, expected->texture) << step << " " << url;
+    ASSERT_EQ(cache.Size(), model.size()) << step;
+    ASSERT_EQ(cache.Bytes(), bytesOf(model)) << step;
+    std::size_t i = 0;
+    for (const CachedImage& entry : cache.Entries()) {
+      EXPECT_EQ(entry.imgUrl, model[i].imgUrl) << step << " at " << i;
+      EXPECT_EQ(entry.texture, model[i].texture) << step << " at " << i;
+      ++i;
     }
   }
-  ASSERT_EQ(cache.Size(), model.size());
-  for (std::size_t i = 0; i < model.size(); ++i) {
-    EXPECT_EQ(cache.Entries()[i].imgUrl, model[i].imgUrl);
-    EXPECT_EQ(cache.Entries()[i].texture, model[i].texture);
-  }
+}
+
+TEST(PictureCacheIndex, ALowerBudgetDropsTheLeastRecentlyUsedAtOnce) {
+  PictureCache cache(PictureCache::kDefaultLimitBytes);
+  for (const char* url : {"a", "b", "c", "d"}) cache.Append(url, Square(16, 1));  // 1 KB each
+  ASSERT_NE(cache.Find("a"), nullptr);  // "b" is now the least recently used
+  cache.SetLimitBytes(2 * 1024);
+  EXPECT_EQ(cache.Size(), 2u);
+  EXPECT_NE(cache.Find("a"), nullptr);
+  EXPECT_NE(cache.Find("d"), nullptr);
+  EXPECT_EQ(cache.Find("b"), nullptr);
+  EXPECT_EQ(cache.Find("c"), nullptr);
+  // One picture over the whole budget still reaches its row, alone.
+  const CachedImage& huge = cache.Append("huge", Square(64, 2));
+  EXPECT_EQ(huge.texture->Width(), 64);
+  EXPECT_EQ(cache.Size(), 1u);
+  EXPECT_EQ(cache.Bytes(), 64u * 64u * 4u);
 }
 
 TEST(PictureCacheIndex, EntriesStayWhereTheyAreAsTheCacheGrows) {
@@ -108,7 +148,9 @@ TEST_F(PictureLoading, ADownloadGoesToTheAbsoluteAddressWithoutTokenAndIsCached)
   EXPECT_EQ(got[0]->GetPixel(1, 1), 0xff00ff00u);
   EXPECT_FALSE(LoadingShown());
   ASSERT_EQ(Web().cachedImages.Size(), 1u);
-  EXPECT_EQ(Web().cachedImages.Entries()[0].imgUrl, url);
+  EXPECT_EQ(Web().cachedImages.Entries().front().imgUrl, url);
+  // Decoded no larger than twice the screen's longer side (the fake screen is 720 x 1280).
+  EXPECT_EQ(sent.pictureMaxSide, 2560);
 
   // Asked again: answered before the call returns, with the very same picture, and no request.
   Web().LoadImageWrapper([&](const std::shared_ptr<const Picture>& p) { got.push_back(p); }, url);
@@ -164,7 +206,7 @@ TEST_F(PictureLoading, PrefetchingNPicturesShowsTheOverlayOnceAndTheFirstToArriv
   EXPECT_FALSE(LoadingShown());
 }
 
-TEST_F(PictureLoading, TwoLoadsInFlightBothDownloadAndTheFirstAppendedWins) {
+TEST_F(PictureLoading, TwoLoadsInFlightBothDownloadAndTheFirstToArriveIsKept) {
   const std::string url = "https://cdn.test/article.jpg";
   Http().Respond(url, FakeHttp::Ok(Bytes(0xff111111)), FakeHttp::Delivery::Held);
   Http().Respond(url, FakeHttp::Ok(Bytes(0xff222222)), FakeHttp::Delivery::Held);
@@ -183,12 +225,12 @@ TEST_F(PictureLoading, TwoLoadsInFlightBothDownloadAndTheFirstAppendedWins) {
   ASSERT_TRUE(Http().Release(sequences[0]));
   client.Frames(1);
   ASSERT_NE(prefetch, nullptr);
-  EXPECT_EQ(prefetch->GetPixel(0, 0), 0xff111111u);
+  EXPECT_EQ(prefetch, row) << "the later download hands over the picture already held";
 
-  EXPECT_EQ(Web().cachedImages.Size(), 2u);
+  EXPECT_EQ(Web().cachedImages.Size(), 1u) << "one address holds one picture";
   std::shared_ptr<const Picture> later;
   Web().LoadImageWrapper([&](const std::shared_ptr<const Picture>& p) { later = p; }, url);
-  EXPECT_EQ(later, row) << "the entry appended first answers";
+  EXPECT_EQ(later, row) << "the picture held first answers";
   EXPECT_EQ(Http().SentCount(), 2u);
 }
 
@@ -226,35 +268,92 @@ TEST_F(PictureLoading, APictureForARowRebuiltMeanwhileLeavesTheRowAlone) {
   EXPECT_EQ(fresh.texture, Web().cachedImages.Find(url)->texture);
 }
 
-TEST_F(PictureLoading, ARejectedDownloadCachesNothingCallsNothingAndIsLogged) {
-  SignIn("t");
-  const std::string url = "https://cdn.test/forbidden.png";
-  Http().Respond(url, FakeHttp::Status(403, "forbidden"));
-  int calls = 0;
-  Web().LoadImageWrapper([&](const std::shared_ptr<const Picture>&) { ++calls; }, url);
-  client.Frames(1);
-  EXPECT_EQ(calls, 0);
-  EXPECT_EQ(Web().cachedImages.Size(), 0u);
-  EXPECT_TRUE(client.fakes.log.Contains(url));
-  EXPECT_EQ(Manager().activeScreenIndex, Screen::PhoneEntry);
-  EXPECT_EQ(Manager().userInfo, UserInfo{}) << "a 403 is a 403, whatever was asked for";
+// Pictures come from absolute addresses, often another host, and carry no token: only the
+// service's own 403 says the session is gone.
+TEST_F(PictureLoading, A403SignsOutOnlyWhenTheServiceItselfSendsIt) {
+  struct Case {
+    const char* url;
+    bool signsOut;
+  };
+  const Case cases[] = {
+      {"https://cdn.test/forbidden.png", false}, {"http://svc.test.evil.test/p.png", false},
+      {"http://svc.test@cdn.test/p.png", false}, {"http://svc.test:8080/p.png", false},
+      {"http://svc.test/pictures/p.png", true},  {"HTTP://SVC.test:80/pictures/p.png", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    SignIn("t");
+    client.fakes.store.SetString("userInfo", "{\"access_token\":\"t\"}");
+    Http().Respond(c.url, FakeHttp::Status(403, "forbidden"));
+    int calls = 0;
+    Web().LoadImageWrapper([&](const std::shared_ptr<const Picture>&) { ++calls; }, c.url);
+    client.Frames(2);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(Web().cachedImages.Find(c.url), nullptr);
+    EXPECT_TRUE(client.fakes.log.Contains(c.url));
+    EXPECT_FALSE(NoInternetShown());
+    if (c.signsOut) {
+      EXPECT_EQ(Manager().userInfo, UserInfo{});
+      EXPECT_FALSE(client.fakes.store.GetString("userInfo").has_value());
+    } else {
+      EXPECT_EQ(Manager().userInfo.access_token, "t") << "a picture host's 403 signs nobody out";
+      EXPECT_TRUE(client.fakes.store.GetString("userInfo").has_value()) << "the store is kept";
+    }
+  }
 }
 
-TEST_F(PictureLoading, APictureThatDoesNotDecodeWaitsForReconnectLikeAnyFailure) {
+// A picture that cannot be taken would come back the same after a Reconnect: it fails as a
+// picture, without covering the screen, and is asked for again only when next needed.
+TEST_F(PictureLoading, APictureThatDoesNotDecodeFailsAloneAndIsAskedForAgainNextTime) {
   const std::string url = "https://cdn.test/broken.png";
   Http().Respond(url, FakeHttp::Ok("not a picture"));
   Http().Respond(url, FakeHttp::Ok(Bytes(0xff444444)));
   std::shared_ptr<const Picture> got;
   Web().LoadImageWrapper([&](const std::shared_ptr<const Picture>& p) { got = p; }, url);
-  client.Frames(1);
-  EXPECT_TRUE(NoInternetShown());
+  client.Frames(3);
+  EXPECT_FALSE(NoInternetShown());
+  EXPECT_FALSE(Manager().noInternet);
+  EXPECT_FALSE(LoadingShown());
   EXPECT_EQ(got, nullptr);
+  EXPECT_EQ(Http().SentCount(), 1u) << "not sent again by itself";
   EXPECT_EQ(Web().cachedImages.Size(), 0u);
-  ASSERT_TRUE(client.Tap("NoInternet/Reconnect"));
+  EXPECT_TRUE(client.fakes.log.Contains(url));
+
+  Web().LoadImageWrapper([&](const std::shared_ptr<const Picture>& p) { got = p; }, url);
   client.Frames(1);
   ASSERT_NE(got, nullptr);
   EXPECT_EQ(got->GetPixel(0, 0), 0xff444444u);
-  EXPECT_EQ(Web().cachedImages.Size(), 1u);
+  EXPECT_EQ(Http().SentCount(), 2u);
+}
+
+// The decoded pictures stay within the budget set for them; one dropped is downloaded again.
+TEST_F(PictureLoading, PicturesBeyondTheMemoryBudgetAreDroppedOldestFirstAndFetchedAgain) {
+  Web().pictureMemoryMB = 1;
+  // 300 x 300 decoded pictures take 360 000 bytes: two fit in a megabyte, three do not.
+  const auto bytes = FakePictures::Bytes(300, 300, 0xff555555);
+  const std::vector<std::string> urls = {"https://cdn.test/1.png", "https://cdn.test/2.png",
+                                         "https://cdn.test/3.png"};
+  for (const auto& url : urls) {
+    Http().Respond(url, FakeHttp::Ok(bytes));
+    Http().Respond(url, FakeHttp::Ok(bytes));
+  }
+  int arrived = 0;
+  const auto load = [&](const std::string& url) {
+    Web().LoadImageWrapper([&](const std::shared_ptr<const Picture>&) { ++arrived; }, url);
+    client.Frames(1);
+  };
+  load(urls[0]);
+  load(urls[1]);
+  load(urls[0]);  // from the cache: "2" is now the least recently used
+  EXPECT_EQ(Http().SentCount(), 2u);
+  load(urls[2]);
+  EXPECT_EQ(arrived, 4);
+  EXPECT_EQ(Web().cachedImages.Size(), 2u);
+  EXPECT_LE(Web().cachedImages.Bytes(), std::size_t{1} << 20);
+  EXPECT_EQ(Web().cachedImages.Find(urls[1]), nullptr);
+  load(urls[1]);
+  EXPECT_EQ(arrived, 5);
+  EXPECT_EQ(Http().SentCount(), 4u) << "the dropped picture is downloaded again";
 }
 
 }  // namespace

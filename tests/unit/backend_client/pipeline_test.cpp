@@ -208,6 +208,40 @@ TEST_F(Pipeline, TheSignOutMessageIsInTheCustomersLanguage) {
   EXPECT_EQ(client.Text("PopUp/Message"), "Your session has expired. Please sign in again.");
 }
 
+// A reply of many megabytes, failed or fetched, must not write itself whole into the log on every
+// attempt; what is written names neither a token nor a customer's number.
+TEST_F(Pipeline, ABodyIsLoggedAtMost4KBWithTheRestCountedAndNoPhone) {
+  std::string big = R"({"phone":"79001234567","access_token":"tok-x","pad":")";
+  big += std::string(100000, 'z') + "\"}";
+  struct Case {
+    const char* name;
+    HttpResponse reply;
+  };
+  const Case cases[] = {{"a failed reply", FakeHttp::Status(500, big)},
+                        {"a fetched reply", FakeHttp::Ok(big)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    client.fakes.log.Clear();
+    Http().Respond(At("/api/v1/regions"), c.reply);
+    Http().Respond(At("/api/v1/regions"), FakeHttp::Ok("{}"));
+    Replies replies;
+    Task<void> regions = Web().GetRegionsWrapper(replies.Callback());
+    client.Frames(1);
+    if (NoInternetShown()) {
+      ASSERT_TRUE(client.Tap("NoInternet/Reconnect"));
+    }
+    ASSERT_TRUE(Finish(regions));
+    bool cut = false;
+    for (const auto& [level, line] : client.fakes.log.Lines()) {
+      EXPECT_LT(line.size(), 4096u + 200u) << line.substr(0, 200);
+      EXPECT_EQ(line.find("1234567"), std::string::npos) << line.substr(0, 200);
+      EXPECT_EQ(line.find("tok-x"), std::string::npos) << line.substr(0, 200);
+      cut = cut || line.find(" more bytes)") != std::string::npos;
+    }
+    EXPECT_TRUE(cut) << "the rest of the body is counted, not written";
+  }
+}
+
 TEST_F(Pipeline, The403SignsTheCustomerOutAndStillHandsTheBodyOver) {
   SignIn("expired");
   Manager().userInfo.user->fullname = "Анна";

@@ -50,6 +50,7 @@ TEST(SignInSecrets, NoLogLineOfASignInThroughTheScreensShowsTheToken) {
   for (const auto& [level, line] : lines) {
     EXPECT_EQ(line.find(token), std::string::npos) << line;
     EXPECT_EQ(line.find("c2VjcmV0LTQy"), std::string::npos) << line;
+    EXPECT_EQ(line.find("9041234567"), std::string::npos) << "the customer's number: " << line;
     loggedAReply = loggedAReply || line.find("\"access_token\"") != std::string::npos;
   }
   EXPECT_TRUE(loggedAReply) << "expected the session replies in the log, masked";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -43,6 +44,48 @@ TEST(DesktopAppServices, ScreenshotsLandInTheCaptureFolderAndNeverOutsideIt) {
       },
       folder);
   EXPECT_FALSE(app.CaptureScreenshot("b.png"));
+}
+
+// Screenshots show the customer's number: wherever they go, their folder is the owner's alone and
+// each file is readable by the owner only, even where an earlier run left the folder open.
+TEST(DesktopAppServices, ScreenshotFoldersAre0700AndTheirFiles0600) {
+  fakes::FakeLog log;
+  DesktopAppServices app({"/layout", "/data"}, log, 780, 1688);
+  const std::string base = ::testing::TempDir() + "/rorizar-private-capture";
+  std::filesystem::remove_all(base);
+  const auto mode = [](const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 0777;
+  };
+  const auto writer = [](const std::string& path, std::string&) {
+    std::ofstream(path) << "png";
+    return true;
+  };
+  struct Case {
+    const char* what;
+    std::string folder;
+    bool existsOpen;
+  };
+  const Case cases[] = {
+      {"a new folder", base + "/new", false},
+      {"a folder two levels down", base + "/deep/er", false},
+      {"an open folder of an earlier run", base + "/open", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.existsOpen) {
+      std::filesystem::create_directories(c.folder);
+      ::chmod(c.folder.c_str(), 0755);
+    }
+    ::umask(022);
+    app.SetCapturer(writer, c.folder);
+    ASSERT_TRUE(app.CaptureScreenshot("Assets/shot.png"));
+    EXPECT_EQ(mode(c.folder), 0700u);
+    EXPECT_EQ(mode(c.folder + "/Assets"), 0700u);
+    EXPECT_EQ(mode(c.folder + "/Assets/shot.png"), 0600u);
+  }
+  std::filesystem::remove_all(base);
 }
 
 // An xdg-open of our own, first on the path: it writes down each argument it was given, one per

@@ -7,8 +7,8 @@
 #include "app/client_components.hpp"
 #include "app/layout_loader.hpp"
 #include "app/script_driver.hpp"
-#include "platform/desktop/input_router.hpp"
 #include "platform/desktop/scene_renderer.hpp"
+#include "platform/ui/input_router.hpp"
 #include "tests/fakes/client_harness.hpp"
 
 namespace rorizar::desktop_test {

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "platform/desktop/input_router.hpp"
-#include "platform/desktop/visual_tree.hpp"
 #include "platform/ui/button.hpp"
 #include "platform/ui/canvas.hpp"
 #include "platform/ui/fade_group.hpp"
+#include "platform/ui/input_router.hpp"
 #include "platform/ui/recycling_list.hpp"
 #include "platform/ui/text_input.hpp"
 #include "platform/ui/toggle.hpp"
+#include "platform/ui/visual_tree.hpp"
 #include "shell/app_manager.hpp"
 #include "shell/pop_up.hpp"
 #include "shell/screens.hpp"

@@ -5,10 +5,10 @@
 
 #include "platform/desktop/scene_renderer.hpp"
 #include "platform/desktop/vector_icons.hpp"
-#include "platform/desktop/visual_tree.hpp"
 #include "platform/ui/canvas.hpp"
 #include "platform/ui/image.hpp"
 #include "platform/ui/label.hpp"
+#include "platform/ui/visual_tree.hpp"
 #include "shell/pop_up.hpp"
 #include "shell/screens.hpp"
 #include "tests/unit/desktop/desktop_fixture.hpp"

@@ -79,5 +79,30 @@ TEST(MaskSecrets, SecretNeverSurvivesInAnyPrefixOfAReply) {
   }
 }
 
+// Phone numbers are masked like tokens, keeping the last two digits; numbers that are not phones
+// (ids, prices, coordinates, times) stay readable.
+TEST(MaskPhoneNumbers, TableOfCases) {
+  const Case cases[] = {
+      {"in a reply", R"({"phone":"79001234567","id":7})", R"({"phone":"*********67","id":7})"},
+      {"written for people", "+7 (900) 123-45-67", "+* (***) ***-**-67"},
+      {"as the client shows it", "+ 8 (904) 123-45-67", "+ * (***) ***-**-67"},
+      {"ten digits", "call 9001234567.", "call ********67."},
+      {"fifteen digits", "n=123456789012345", "n=*************45"},
+      {"every occurrence", "79001234567 and 89001234599", "*********67 and *********99"},
+      {"a short number stays", R"({"id":123456789,"price":31.5})",
+       R"({"id":123456789,"price":31.5})"},
+      {"sixteen digits stay", "1234567890123456", "1234567890123456"},
+      {"decimals of a coordinate stay", "58.01054321234567", "58.01054321234567"},
+      {"a number before decimals stays", "12345678901.5", "12345678901.5"},
+      {"inside a word stays", "id-a79001234567 79001234567b", "id-a79001234567 79001234567b"},
+      {"groups split too far apart stay apart", "900   123 45 67", "900   123 45 67"},
+      {"no digits", "Заявка принята", "Заявка принята"},
+      {"a date and its time stay", "2020-09-13 15:26:40", "2020-09-13 15:26:40"},
+      {"a date written the other way stays", "13-09-2020 15:26", "13-09-2020 15:26"},
+      {"a phone after a date", "2020-09-13 79001234567", "2020-09-13 *********67"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MaskPhoneNumbers(c.text), c.masked) << c.name;
+}
+
 }  // namespace
 }  // namespace rorizar

@@ -124,6 +124,38 @@ TEST(CodeEntry, ACorrectCodeStoresTheSessionAtOnceAndOpensTheAgreement) {
             "fresh-token");
 }
 
+// Kept, a token the HTTP client cannot send would fail every later request before it leaves,
+// behind the no-network view, after every restart: it fails the sign-in instead.
+TEST(CodeEntry, ATokenThatCannotBeSentFailsTheSignInWithAMessage) {
+  struct Case {
+    const char* name;
+    std::string token;
+  };
+  const Case cases[] = {
+      {"a line break", "tok\\r\\nX-Injected: 1"},
+      {"a control character", "tok\\u0001en"},
+      {"a space", "tok en"},
+      {"beyond 4 KB", std::string(4097, 'a')},
+      {"megabytes", std::string(3 << 20, 'b')},
+      {"not ASCII", "токен"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetRecordDefaults reset;
+    auto client = OnCodeScreen();
+    client->fakes.http.Respond(kLoginUrl, FakeHttp::Ok(SessionReply(c.token)));
+    client->Type(kCodeField, "2468");
+    client->Frames(2);
+    EXPECT_EQ(ShownScreen(*client), 1) << "still on the code entry";
+    EXPECT_FALSE(client->fakes.store.HasKey("userInfo"));
+    EXPECT_NE(Manager(*client).userInfo.access_token.value_or(""), c.token.substr(0, 10));
+    EXPECT_TRUE(client->Visible("PopUp"));
+    EXPECT_NE(client->Text("PopUp/Message").find("Не удалось войти"), std::string::npos);
+    EXPECT_TRUE(client->fakes.log.Contains("cannot be sent"));
+    EXPECT_FALSE(client->Visible("NoInternet"));
+  }
+}
+
 TEST(CodeEntry, ALoginReplyWithoutTokenLeavesTheDefaultsOfANewSession) {
   ResetRecordDefaults reset;
   auto client = OnCodeScreen();

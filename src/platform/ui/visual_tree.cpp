@@ -1,4 +1,4 @@
-#include "platform/desktop/visual_tree.hpp"
+#include "platform/ui/visual_tree.hpp"
 
 #include <algorithm>
 

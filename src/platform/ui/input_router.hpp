@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/desktop/display_list.hpp"
 #include "platform/runtime/input.hpp"
+#include "platform/ui/display_list.hpp"
 #include "platform/ui/geometry.hpp"
 #include "platform/ui/scene.hpp"
 #include "platform/ui/text_input.hpp"

@@ -1,14 +1,14 @@
-#include "platform/desktop/display_list.hpp"
+#include "platform/ui/display_list.hpp"
 
 #include <algorithm>
 
-#include "platform/desktop/visual_tree.hpp"
 #include "platform/ui/button.hpp"
 #include "platform/ui/fade_group.hpp"
 #include "platform/ui/image.hpp"
 #include "platform/ui/label.hpp"
 #include "platform/ui/recycling_list.hpp"
 #include "platform/ui/toggle.hpp"
+#include "platform/ui/visual_tree.hpp"
 
 namespace rorizar {
 

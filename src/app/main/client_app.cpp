@@ -1,4 +1,4 @@
-#include "app/client_app.hpp"
+#include "app/main/client_app.hpp"
 
 #include <sys/stat.h>
 
@@ -14,7 +14,7 @@
 #include "app/frame_steps.hpp"
 #include "app/layout_loader.hpp"
 #include "app/script.hpp"
-#include "platform/desktop/visual_tree.hpp"
+#include "platform/ui/visual_tree.hpp"
 
 namespace rorizar {
 

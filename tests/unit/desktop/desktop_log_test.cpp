@@ -175,5 +175,97 @@ TEST_F(DesktopLogTest, UnwritableFileFallsBackToTheConsole) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+// A reply body with line breaks must not become records of its own: each record is one line.
+TEST_F(DesktopLogTest, ControlCharactersAreEscapedSoNoTextForgesARecord) {
+  const auto path = dir_ / "client.log";
+  {
+    DesktopLog log(path.string(), clock_, ConsoleFd());
+    log.Warning("body\n2020-09-13 15:26:40.250 [Error] forged\r\x1b[2J\x7f tab\tkept");
+    log.Info("line \u2028separator and next\u0085line");
+  }
+  const std::vector<std::string> expected = {
+      "2020-09-13 15:26:40.250 [Warning] body\\n2020-09-13 15:26:40.250 [Error] "
+      "forged\\r\\x1b[2J\\x7f tab\tkept",
+      "2020-09-13 15:26:40.250 [Info] line \\u2028separator and next\\u0085line",
+  };
+  EXPECT_EQ(Lines(ReadAll(path)), expected);
+  EXPECT_EQ(Lines(Console()), expected);
+}
+
+TEST_F(DesktopLogTest, PhoneNumbersNeverReachTheFileOrTheConsole) {
+  const auto path = dir_ / "client.log";
+  {
+    DesktopLog log(path.string(), clock_, ConsoleFd());
+    log.Info(R"(Response: {"user":{"phone":"79041234567"}})");
+    log.Info("typed + 8 (904) 123-45-67");
+  }
+  for (const std::string& text : {ReadAll(path), Console()}) {
+    EXPECT_EQ(text.find("1234567"), std::string::npos) << text;
+    EXPECT_EQ(text.find("904"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("phone":"*********67")"), std::string::npos) << text;
+    EXPECT_NE(text.find("+ * (***) ***-**-67"), std::string::npos) << text;
+  }
+}
+
+// A link planted where the log goes must not receive the log, wherever it points; a file left
+// readable by others is made private.
+TEST_F(DesktopLogTest, APlantedLinkIsRefusedAndAnOpenFileIsMadePrivate) {
+  const auto target = dir_ / "elsewhere.txt";
+  { std::ofstream(target) << "someone else's file\n"; }
+  const auto link = dir_ / "client.log";
+  std::filesystem::create_symlink(target, link);
+  {
+    DesktopLog log(link.string(), clock_, ConsoleFd());
+    EXPECT_FALSE(log.FileOpen());
+    log.Info("secret history");
+  }
+  EXPECT_EQ(ReadAll(target), "someone else's file\n");
+  EXPECT_NE(Console().find("symbolic link"), std::string::npos) << Console();
+
+  const auto open = dir_ / "open.log";
+  { std::ofstream(open) << "old\n"; }
+  ::chmod(open.c_str(), 0644);
+  { DesktopLog(open.string(), clock_, -1).Info("new"); }
+  struct stat st {};
+  ASSERT_EQ(::stat(open.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(Lines(ReadAll(open)).size(), 2u);
+}
+
+TEST_F(DesktopLogTest, AFullFileIsRotatedKeepingTwoOlderOnes) {
+  const auto path = dir_ / "client.log";
+  const std::string prefix = "2020-09-13 15:26:40.250 [Info] ";
+  const std::string payload(65, 'x');
+  ASSERT_EQ(prefix.size() + 3 + payload.size() + 1, 100u) << "100 bytes a record";
+  DesktopLogLimits limits;
+  limits.maxFileBytes = 1000;
+  limits.keptFiles = 2;
+  {
+    DesktopLog log(path.string(), clock_, -1, limits);
+    for (int i = 0; i < 100; ++i) log.Info(std::to_string(100 + i) + payload);
+  }
+  const auto numbered = [&](int n) {
+    return std::filesystem::path(path.string() + "." + std::to_string(n));
+  };
+  ASSERT_TRUE(std::filesystem::exists(numbered(1)));
+  ASSERT_TRUE(std::filesystem::exists(numbered(2)));
+  EXPECT_FALSE(std::filesystem::exists(numbered(3)));
+  std::vector<std::string> kept;
+  for (const auto& file : {numbered(2), numbered(1), path}) {
+    EXPECT_LE(std::filesystem::file_size(file), 1000u) << file;
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
+    for (const auto& line : Lines(ReadAll(file))) kept.push_back(line.substr(prefix.size(), 3));
+  }
+  // The newest records, in order, with none lost between the files.
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(kept.back(), "199");
+  for (std::size_t i = 1; i < kept.size(); ++i) {
+    EXPECT_EQ(std::stoi(kept[i]), std::stoi(kept[i - 1]) + 1) << i;
+  }
+  EXPECT_EQ(kept.size(), 30u) << "three files of ten records each";
+}
+
 }  // namespace
 }  // namespace rorizar

@@ -1,13 +1,13 @@
-#include "platform/desktop/input_router.hpp"
+#include "platform/ui/input_router.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/desktop/visual_tree.hpp"
 #include "platform/ui/button.hpp"
 #include "platform/ui/recycling_list.hpp"
 #include "platform/ui/scroll_view.hpp"
 #include "platform/ui/toggle.hpp"
+#include "platform/ui/visual_tree.hpp"
 
 namespace rorizar {
 
