@@ -24,7 +24,8 @@ for suite in frame_loop request_pipeline picture_cache text_helpers render; do
   node - "$out/$suite.json" "$suite" <<'SCRIPT'
 const fs = require('fs');
 const [file, suite] = process.argv.slice(2);
-const runs = JSON.parse(fs.readFileSync(file, 'utf8')).benchmarks
+// A counter that divides by zero is written as NaN, which JSON does not have.
+const runs = JSON.parse(fs.readFileSync(file, 'utf8').replace(/\bNaN\b/g, 'null')).benchmarks
   .filter((b) => (b.run_type || 'iteration') === 'iteration');
 const byName = new Map();
 for (const b of runs) {
