@@ -173,111 +173,147 @@ bool ParseCheck(Cursor& c, ScriptStep& step, bool allowWithin, std::string& erro
   return false;
 }
 
-bool ParseLine(Cursor& c, const std::string& command, ScriptStep& step, std::string& error) {
+// One line's command and what follows it; each command reads its own arguments.
+class LineParser {
+ public:
   using Op = ScriptStep::Op;
-  auto path = [&]() -> bool {
-    if (c.AtEnd() || c.QuotedNext()) {
-      error = command + " needs a view path";
-      return false;
+  LineParser(Cursor& c, const std::string& command, ScriptStep& step, std::string& error)
+      : c_(c), command_(command), step_(step), error_(error) {}
+
+  bool Parse() {
+    struct Command {
+      const char* name;
+      bool (LineParser::*parse)();
+    };
+    static constexpr Command kCommands[] = {
+        {"tap", &LineParser::Tap},
+        {"type", &LineParser::Type},
+        {"clear", &LineParser::Clear},
+        {"back", &LineParser::Back},
+        {"key", &LineParser::KeyName},
+        {"wait", &LineParser::Wait},
+        {"until", &LineParser::Until},
+        {"expect", &LineParser::Expect},
+        {"expect-screen", &LineParser::ExpectScreen},
+        {"shot", &LineParser::ShotOrDump},
+        {"dump", &LineParser::ShotOrDump},
+    };
+    for (const Command& command : kCommands) {
+      if (command_ == command.name) return (this->*command.parse)();
     }
-    return c.Word(step.path, error);
-  };
-  auto done = [&]() -> bool {
-    if (c.AtEnd()) return true;
-    error = "unexpected text after " + command;
+    error_ = "unknown command '" + command_ + "'";
     return false;
-  };
-  if (command == "tap") {
-    if (c.QuotedNext()) {
-      step.op = Op::TapText;
-      return c.Rest(step.text, error);
-    }
-    step.op = Op::Tap;
-    return path() && done();
   }
-  if (command == "type") {
-    step.op = Op::Type;
-    if (!path()) return false;
-    if (c.AtEnd()) {
-      error = "type needs the text to type";
+
+ private:
+  bool Path() {
+    if (c_.AtEnd() || c_.QuotedNext()) {
+      error_ = command_ + " needs a view path";
       return false;
     }
-    return c.Rest(step.text, error);
+    return c_.Word(step_.path, error_);
   }
-  if (command == "clear") {
-    step.op = Op::Clear;
-    return path() && done();
+  bool Done() {
+    if (c_.AtEnd()) return true;
+    error_ = "unexpected text after " + command_;
+    return false;
   }
-  if (command == "back") {
-    step.op = Op::Back;
-    return done();
+
+  bool Tap() {
+    if (c_.QuotedNext()) {
+      step_.op = Op::TapText;
+      return c_.Rest(step_.text, error_);
+    }
+    step_.op = Op::Tap;
+    return Path() && Done();
   }
-  if (command == "key") {
-    step.op = Op::Key;
-    if (!c.Word(step.text, error)) return false;
-    if (!IsScriptKey(step.text)) {
-      error = "unknown key '" + step.text + "' (back, screenshot, enter, tab)";
+  bool Type() {
+    step_.op = Op::Type;
+    if (!Path()) return false;
+    if (c_.AtEnd()) {
+      error_ = "type needs the text to type";
       return false;
     }
-    return done();
+    return c_.Rest(step_.text, error_);
   }
-  if (command == "wait") {
-    step.op = Op::Wait;
+  bool Clear() {
+    step_.op = Op::Clear;
+    return Path() && Done();
+  }
+  bool Back() {
+    step_.op = Op::Back;
+    return Done();
+  }
+  bool KeyName() {
+    step_.op = Op::Key;
+    if (!c_.Word(step_.text, error_)) return false;
+    if (!IsScriptKey(step_.text)) {
+      error_ = "unknown key '" + step_.text + "' (back, screenshot, enter, tab)";
+      return false;
+    }
+    return Done();
+  }
+  bool Wait() {
+    step_.op = Op::Wait;
     std::string s;
-    if (!c.Word(s, error) || !ParseSeconds(s, step.seconds)) {
-      error = "wait takes a number of seconds";
+    if (!c_.Word(s, error_) || !ParseSeconds(s, step_.seconds)) {
+      error_ = "wait takes a number of seconds";
       return false;
     }
-    return done();
+    return Done();
   }
-  if (command == "until") {
-    step.op = Op::Until;
-    step.seconds = kDefaultUntilSeconds;
-    return path() && ParseCheck(c, step, true, error);
+  bool Until() {
+    step_.op = Op::Until;
+    step_.seconds = kDefaultUntilSeconds;
+    return Path() && ParseCheck(c_, step_, true, error_);
   }
-  if (command == "expect") {
-    step.op = Op::Expect;
-    return path() && ParseCheck(c, step, false, error);
+  bool Expect() {
+    step_.op = Op::Expect;
+    return Path() && ParseCheck(c_, step_, false, error_);
   }
-  if (command == "expect-screen") {
-    step.op = Op::ExpectScreen;
+  bool ExpectScreen() {
+    step_.op = Op::ExpectScreen;
     std::string n;
-    if (!c.Word(n, error)) return false;
+    if (!c_.Word(n, error_)) return false;
     // The client's screens by name; a bare index serves layouts with a registry of their own.
     if (const auto named = ScreenNamed(n)) {
-      step.screen = *named;
-      return done();
+      step_.screen = *named;
+      return Done();
     }
-    auto [p, ec] = std::from_chars(n.data(), n.data() + n.size(), step.screen);
-    if (n.empty() || ec != std::errc() || p != n.data() + n.size() || step.screen < 0) {
-      error = "expect-screen takes a screen name (Home, Settings, ...) or index";
+    auto [p, ec] = std::from_chars(n.data(), n.data() + n.size(), step_.screen);
+    if (n.empty() || ec != std::errc() || p != n.data() + n.size() || step_.screen < 0) {
+      error_ = "expect-screen takes a screen name (Home, Settings, ...) or index";
       return false;
     }
-    return done();
+    return Done();
   }
-  if (command == "shot" || command == "dump") {
-    step.op = command == "shot" ? Op::Shot : Op::Dump;
-    if (!c.Rest(step.text, error)) return false;
-    if (step.text.empty()) {
-      error = command + (command == "shot" ? " needs a name" : " needs a file");
+  bool ShotOrDump() {
+    const bool shot = command_ == "shot";
+    step_.op = shot ? Op::Shot : Op::Dump;
+    if (!c_.Rest(step_.text, error_)) return false;
+    if (step_.text.empty()) {
+      error_ = command_ + (shot ? " needs a name" : " needs a file");
       return false;
     }
-    if (step.op == Op::Shot) {
+    if (shot) {
       // A shot's name becomes a file name inside the screenshots folder, nothing more.
-      for (char ch : step.text) {
+      for (char ch : step_.text) {
         const bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
                         (ch >= '0' && ch <= '9') || ch == '_' || ch == '-' || ch == '.';
-        if (!ok || step.text.front() == '.') {
-          error = "a shot's name uses letters, digits, '_', '-' and '.' only";
+        if (!ok || step_.text.front() == '.') {
+          error_ = "a shot's name uses letters, digits, '_', '-' and '.' only";
           return false;
         }
       }
     }
     return true;
   }
-  error = "unknown command '" + command + "'";
-  return false;
-}
+
+  Cursor& c_;
+  const std::string& command_;
+  ScriptStep& step_;
+  std::string& error_;
+};
 
 }  // namespace
 
@@ -304,7 +340,7 @@ std::optional<Script> ParseScript(const std::string& name, const std::string& te
     c.Word(command, why);
     ScriptStep step;
     step.line = number;
-    if (!ParseLine(c, command, step, why)) {
+    if (!LineParser(c, command, step, why).Parse()) {
       error = name + ":" + std::to_string(number) + ": " + why;
       return std::nullopt;
     }

@@ -164,141 +164,174 @@ class Driver {
 
   Result Do(const ScriptStep& step) {
     using Op = ScriptStep::Op;
-    std::string error;
     switch (step.op) {
-      case Op::Tap: {
-        View* v = Lookup(step.path, error);
-        if (v == nullptr) return Fail("a view at " + step.path, "none (" + error + ")");
-        if (Result r = Tappable(*v, step.path); r != Result::Ok) return r;
-        host_.input().TapView(v->GetWeak());
-        return Frames(1);
-      }
-      case Op::TapText: {
-        View* v = FindShownText(host_.scene(), step.text);
-        if (v == nullptr) return Fail("a shown element with text " + Quote(step.text), "none");
-        const Rect r = VisibleRect(*v);
-        const HitResult hit = HitTest(host_.scene(), Vec2{r.x + r.width / 2, r.y + r.height / 2});
-        if (hit.handler == nullptr) {
-          return Fail("the text " + Quote(step.text) + " to be tappable",
-                      "no button, toggle or field under it");
-        }
-        if (Result res = Tappable(*hit.handler, hit.handler->Path()); res != Result::Ok) {
-          return res;
-        }
-        host_.input().TapView(hit.handler->GetWeak());
-        return Frames(1);
-      }
+      case Op::Tap:
+        return Tap(step);
+      case Op::TapText:
+        return TapText(step);
       case Op::Type:
-      case Op::Clear: {
-        View* v = Lookup(step.path, error);
-        if (v == nullptr) return Fail("a text field at " + step.path, "none (" + error + ")");
-        TextInput* field = v->GetComponent<TextInput>();
-        if (field == nullptr) return Fail("a text field at " + step.path, "no text field");
-        if (!ShownOnScreen(*v)) return Fail(step.path + " to be visible", "it hidden");
-        if (!field->interactable) return Fail(step.path + " to be enabled", "it disabled");
-        Weak<View> target = v->GetWeak();
-        host_.input().Focus(target);
-        if (Result r = Frames(1); r != Result::Ok) return r;
-        if (step.op == Op::Clear) {
-          // Emptying the field is one change, as selecting all and deleting is.
-          host_.runtime().input().Post([target] {
-            View* view = target.Get();
-            if (TextInput* f = view != nullptr ? view->GetComponent<TextInput>() : nullptr) {
-              f->SetText("");
-            }
-          });
-          return Frames(1);
-        }
-        for (const std::string& character : Utf8Characters(step.text)) {
-          host_.input().Text(character);
-          if (Result r = Frames(1); r != Result::Ok) return r;
-        }
-        return Result::Ok;
-      }
+      case Op::Clear:
+        return TypeOrClear(step);
       case Op::Back:
         host_.input().PressKey(Key::Back);
         return Frames(1);
-      case Op::Key: {
-        const Key key = step.text == "back"         ? Key::Back
-                        : step.text == "screenshot" ? Key::Screenshot
-                        : step.text == "enter"      ? Key::Enter
-                                                    : Key::Tab;
-        // As on the keyboard, Enter first ends the edit of the field that has the keyboard.
-        if (key == Key::Enter) host_.input().Edit(EditKey::Enter);
-        host_.input().PressKey(key);
-        return Frames(1);
-      }
-      case Op::Wait: {
-        const double until = host_.runtime().Time() + step.seconds - 1e-9;
-        while (host_.runtime().Time() < until) {
-          if (!host_.Frame()) return Result::Quit;
-        }
-        return Result::Ok;
-      }
-      case Op::Until: {
-        const double deadline = host_.runtime().Time() + step.seconds;
-        for (;;) {
-          View* v = Lookup(step.path, error);
-          if (v != nullptr && Holds(*v, step)) return Result::Ok;
-          if (host_.runtime().Time() >= deadline) {
-            return Fail(step.path + " " + CheckText(step) + " within " + Seconds(step.seconds),
-                        v == nullptr ? "no view (" + error + ")" : Describe(*v, step.check));
-          }
-          if (!host_.Frame()) return Result::Quit;
-        }
-      }
-      case Op::Expect: {
-        View* v = Lookup(step.path, error);
-        if (v == nullptr) return Fail("a view at " + step.path, "none (" + error + ")");
-        if (step.check == Check::Enabled || step.check == Check::Disabled) {
-          if (!Enabled(*v))
-            return Fail(step.path + " " + CheckText(step), "no button, toggle or field");
-        }
-        if (!Holds(*v, step))
-          return Fail(step.path + " " + CheckText(step), Describe(*v, step.check));
-        return Result::Ok;
-      }
-      case Op::ExpectScreen: {
-        const auto& screens = host_.scene().Screens();
-        std::string shown;
-        bool wanted = false;
-        int count = 0;
-        for (std::size_t i = 0; i < screens.size(); ++i) {
-          if (!ShownOnScreen(*screens[i])) continue;
-          ++count;
-          if (static_cast<int>(i) == step.screen) wanted = true;
-          shown += (shown.empty() ? "" : ", ") + std::string("screen ") + std::to_string(i) + " (" +
-                   screens[i]->name() + ")";
-        }
-        const std::string expected =
-            "screen " + std::to_string(step.screen) +
-            (step.screen < static_cast<int>(screens.size())
-                 ? " (" + screens[static_cast<std::size_t>(step.screen)]->name() + ")"
-                 : " (the registry has " + std::to_string(screens.size()) + " screens)");
-        if (!wanted || count != 1) return Fail(expected, shown.empty() ? "no screen shown" : shown);
-        return Result::Ok;
-      }
-      case Op::Shot: {
-        std::string name = step.text;
-        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".png") != 0) name += ".png";
-        const std::string folder = host_.ScreenshotFolder();
-        std::error_code ec;
-        std::filesystem::create_directories(folder, ec);
-        const std::string path = (std::filesystem::path(folder) / name).string();
-        std::string source;
-        if (!host_.Shot(path, source, error)) return Fail("to save " + path, error);
-        report_ << "shot " << path << " (" << source << ")\n" << std::flush;
-        return Result::Ok;
-      }
-      case Op::Dump: {
-        std::ofstream out(step.text, std::ios::binary | std::ios::trunc);
-        out << DumpViewTree(host_.scene(), host_.registry());
-        out.close();
-        if (!out) return Fail("to write the tree to " + step.text, "the file cannot be written");
-        report_ << "dump " << step.text << "\n" << std::flush;
-        return Result::Ok;
-      }
+      case Op::Key:
+        return PressKey(step);
+      case Op::Wait:
+        return Wait(step);
+      case Op::Until:
+        return Until(step);
+      case Op::Expect:
+        return Expect(step);
+      case Op::ExpectScreen:
+        return ExpectScreen(step);
+      case Op::Shot:
+        return Shot(step);
+      case Op::Dump:
+        return Dump(step);
     }
+    return Result::Ok;
+  }
+
+  Result Tap(const ScriptStep& step) {
+    std::string error;
+    View* v = Lookup(step.path, error);
+    if (v == nullptr) return Fail("a view at " + step.path, "none (" + error + ")");
+    if (Result r = Tappable(*v, step.path); r != Result::Ok) return r;
+    host_.input().TapView(v->GetWeak());
+    return Frames(1);
+  }
+
+  // The button, toggle or field under a shown text is what takes the tap.
+  Result TapText(const ScriptStep& step) {
+    View* v = FindShownText(host_.scene(), step.text);
+    if (v == nullptr) return Fail("a shown element with text " + Quote(step.text), "none");
+    const Rect r = VisibleRect(*v);
+    const HitResult hit = HitTest(host_.scene(), Vec2{r.x + r.width / 2, r.y + r.height / 2});
+    if (hit.handler == nullptr) {
+      return Fail("the text " + Quote(step.text) + " to be tappable",
+                  "no button, toggle or field under it");
+    }
+    if (Result res = Tappable(*hit.handler, hit.handler->Path()); res != Result::Ok) return res;
+    host_.input().TapView(hit.handler->GetWeak());
+    return Frames(1);
+  }
+
+  Result TypeOrClear(const ScriptStep& step) {
+    std::string error;
+    View* v = Lookup(step.path, error);
+    if (v == nullptr) return Fail("a text field at " + step.path, "none (" + error + ")");
+    TextInput* field = v->GetComponent<TextInput>();
+    if (field == nullptr) return Fail("a text field at " + step.path, "no text field");
+    if (!ShownOnScreen(*v)) return Fail(step.path + " to be visible", "it hidden");
+    if (!field->interactable) return Fail(step.path + " to be enabled", "it disabled");
+    Weak<View> target = v->GetWeak();
+    host_.input().Focus(target);
+    if (Result r = Frames(1); r != Result::Ok) return r;
+    if (step.op == ScriptStep::Op::Clear) {
+      // Emptying the field is one change, as selecting all and deleting is.
+      host_.runtime().input().Post([target] {
+        View* view = target.Get();
+        if (TextInput* f = view != nullptr ? view->GetComponent<TextInput>() : nullptr) {
+          f->SetText("");
+        }
+      });
+      return Frames(1);
+    }
+    for (const std::string& character : Utf8Characters(step.text)) {
+      host_.input().Text(character);
+      if (Result r = Frames(1); r != Result::Ok) return r;
+    }
+    return Result::Ok;
+  }
+
+  Result PressKey(const ScriptStep& step) {
+    const Key key = step.text == "back"         ? Key::Back
+                    : step.text == "screenshot" ? Key::Screenshot
+                    : step.text == "enter"      ? Key::Enter
+                                                : Key::Tab;
+    // As on the keyboard, Enter first ends the edit of the field that has the keyboard.
+    if (key == Key::Enter) host_.input().Edit(EditKey::Enter);
+    host_.input().PressKey(key);
+    return Frames(1);
+  }
+
+  Result Wait(const ScriptStep& step) {
+    const double until = host_.runtime().Time() + step.seconds - 1e-9;
+    while (host_.runtime().Time() < until) {
+      if (!host_.Frame()) return Result::Quit;
+    }
+    return Result::Ok;
+  }
+
+  Result Until(const ScriptStep& step) {
+    std::string error;
+    const double deadline = host_.runtime().Time() + step.seconds;
+    for (;;) {
+      View* v = Lookup(step.path, error);
+      if (v != nullptr && Holds(*v, step)) return Result::Ok;
+      if (host_.runtime().Time() >= deadline) {
+        return Fail(step.path + " " + CheckText(step) + " within " + Seconds(step.seconds),
+                    v == nullptr ? "no view (" + error + ")" : Describe(*v, step.check));
+      }
+      if (!host_.Frame()) return Result::Quit;
+    }
+  }
+
+  Result Expect(const ScriptStep& step) {
+    std::string error;
+    View* v = Lookup(step.path, error);
+    if (v == nullptr) return Fail("a view at " + step.path, "none (" + error + ")");
+    if (step.check == Check::Enabled || step.check == Check::Disabled) {
+      if (!Enabled(*v))
+        return Fail(step.path + " " + CheckText(step), "no button, toggle or field");
+    }
+    if (!Holds(*v, step)) return Fail(step.path + " " + CheckText(step), Describe(*v, step.check));
+    return Result::Ok;
+  }
+
+  // Exactly the expected registry screen is shown, and no other.
+  Result ExpectScreen(const ScriptStep& step) {
+    const auto& screens = host_.scene().Screens();
+    std::string shown;
+    bool wanted = false;
+    int count = 0;
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+      if (!ShownOnScreen(*screens[i])) continue;
+      ++count;
+      if (static_cast<int>(i) == step.screen) wanted = true;
+      shown += (shown.empty() ? "" : ", ") + std::string("screen ") + std::to_string(i) + " (" +
+               screens[i]->name() + ")";
+    }
+    const std::string expected =
+        "screen " + std::to_string(step.screen) +
+        (step.screen < static_cast<int>(screens.size())
+             ? " (" + screens[static_cast<std::size_t>(step.screen)]->name() + ")"
+             : " (the registry has " + std::to_string(screens.size()) + " screens)");
+    if (!wanted || count != 1) return Fail(expected, shown.empty() ? "no screen shown" : shown);
+    return Result::Ok;
+  }
+
+  Result Shot(const ScriptStep& step) {
+    std::string name = step.text;
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".png") != 0) name += ".png";
+    const std::string folder = host_.ScreenshotFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::string path = (std::filesystem::path(folder) / name).string();
+    std::string source;
+    std::string error;
+    if (!host_.Shot(path, source, error)) return Fail("to save " + path, error);
+    report_ << "shot " << path << " (" << source << ")\n" << std::flush;
+    return Result::Ok;
+  }
+
+  Result Dump(const ScriptStep& step) {
+    std::ofstream out(step.text, std::ios::binary | std::ios::trunc);
+    out << DumpViewTree(host_.scene(), host_.registry());
+    out.close();
+    if (!out) return Fail("to write the tree to " + step.text, "the file cannot be written");
+    report_ << "dump " << step.text << "\n" << std::flush;
     return Result::Ok;
   }
 

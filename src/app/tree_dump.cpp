@@ -82,11 +82,9 @@ class Writer {
   std::string out_;
 };
 
-void DumpView(const View& view, const ComponentRegistry& registry, Writer& w, bool& first) {
+// Where the view is and whether it shows, and which kinds of component it has.
+void DumpState(const View& view, Writer& w) {
   std::string& o = w.out();
-  o += first ? "\n" : ",\n";
-  first = false;
-  o += "{";
   w.Key("path");
   w.String(view.Path());
   o += ",";
@@ -109,6 +107,11 @@ void DumpView(const View& view, const ComponentRegistry& registry, Writer& w, bo
     w.String(c->TypeName());
   }
   o += "]";
+}
+
+// What the view's elements show and take: text, enabled and on states, colour, opacity.
+void DumpElementValues(const View& view, Writer& w) {
+  std::string& o = w.out();
   if (const Label* label = view.GetComponent<Label>()) {
     o += ",";
     w.Key("text");
@@ -152,6 +155,10 @@ void DumpView(const View& view, const ComponentRegistry& registry, Writer& w, bo
     w.Key("alpha");
     w.Number(fade->alpha);
   }
+}
+
+void DumpRect(const View& view, Writer& w) {
+  std::string& o = w.out();
   const Rect r = view.RectInRoot();
   o += ",";
   w.Key("rect");
@@ -164,6 +171,11 @@ void DumpView(const View& view, const ComponentRegistry& registry, Writer& w, bo
   o += ",";
   w.Number(r.height);
   o += "]";
+}
+
+// The layout's event bindings of every component of the view.
+void DumpHandlers(const View& view, Writer& w) {
+  std::string& o = w.out();
   o += ",";
   w.Key("handlers");
   o += "[";
@@ -182,6 +194,11 @@ void DumpView(const View& view, const ComponentRegistry& registry, Writer& w, bo
     }
   }
   o += "]";
+}
+
+// Each controller (not a toolkit element) with the paths its reference fields point at.
+void DumpControllers(const View& view, const ComponentRegistry& registry, Writer& w) {
+  std::string& o = w.out();
   o += ",";
   w.Key("controllers");
   o += "[";
@@ -208,7 +225,21 @@ void DumpView(const View& view, const ComponentRegistry& registry, Writer& w, bo
     }
     o += "}}";
   }
-  o += "]}";
+  o += "]";
+}
+
+// One entry per view, the view first and then its subtree, in tree order.
+void DumpView(const View& view, const ComponentRegistry& registry, Writer& w, bool& first) {
+  std::string& o = w.out();
+  o += first ? "\n" : ",\n";
+  first = false;
+  o += "{";
+  DumpState(view, w);
+  DumpElementValues(view, w);
+  DumpRect(view, w);
+  DumpHandlers(view, w);
+  DumpControllers(view, registry, w);
+  o += "}";
   for (const auto& child : view.children()) {
     if (!child->Destroyed()) DumpView(*child, registry, w, first);
   }

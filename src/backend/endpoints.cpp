@@ -31,8 +31,8 @@ Task<void> WebHandler::GetRegionsWrapper(ReplyCallback afterFinish) {
   return GetRequestAsync(regionEndpoint, std::move(afterFinish), std::nullopt);
 }
 
-Task<void> WebHandler::GetHistoryWraper(ReplyCallback afterfinish) {
-  return GetRequestAsync(historyEndpoint, std::move(afterfinish), std::nullopt);
+Task<void> WebHandler::GetHistoryWraper(ReplyCallback afterFinish) {
+  return GetRequestAsync(historyEndpoint, std::move(afterFinish), std::nullopt);
 }
 
 Task<void> WebHandler::GetStocksWrapper(ReplyCallback afterFinish) {
@@ -73,10 +73,10 @@ Task<void> WebHandler::LogoutWrapper(ReplyCallback afterFinish) {
   return GetRequestAsync(logoutEndpoint, std::move(afterFinish), std::nullopt);
 }
 
-void WebHandler::PostFeedbackWrapper(ReplyCallback afterFininish, std::string data,
+void WebHandler::PostFeedbackWrapper(ReplyCallback afterFinish, std::string data,
                                      std::optional<std::string> image) {
   Spawn(PostMultipartAsync(feedbackEndpoint, std::move(data), std::move(image),
-                           std::move(afterFininish)));
+                           std::move(afterFinish)));
 }
 
 }  // namespace rorizar

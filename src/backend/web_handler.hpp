@@ -65,7 +65,7 @@ class WebHandler final : public Component, private PipelineHost {
   Task<void> GetUserDataWraper(ReplyCallback afterFinish);
   Task<void> UpdateUserWrapper(ReplyCallback afterFinish, std::string data);
   Task<void> GetRegionsWrapper(ReplyCallback afterFinish);
-  Task<void> GetHistoryWraper(ReplyCallback afterfinish);
+  Task<void> GetHistoryWraper(ReplyCallback afterFinish);
   Task<void> GetStocksWrapper(ReplyCallback afterFinish);
   Task<void> GetAllVodomatsWrapper(ReplyCallback afterFinish);
   Task<void> GetVodomatsAddressesWrapper(ReplyCallback afterFinish, std::string getParams);
@@ -75,7 +75,7 @@ class WebHandler final : public Component, private PipelineHost {
   Task<void> BindCardAsync(ReplyCallback afterFinish);
   Task<void> UnbindCardAsync(ReplyCallback afterFinish, std::string data);
   Task<void> LogoutWrapper(ReplyCallback afterFinish);
-  void PostFeedbackWrapper(ReplyCallback afterFininish, std::string data,
+  void PostFeedbackWrapper(ReplyCallback afterFinish, std::string data,
                            std::optional<std::string> image);
 
   // Pictures by absolute address, through the cache. A cached picture is handed over before

@@ -168,12 +168,24 @@ void AppManager::Update() {
   UpdateCountdowns(DeltaTime());
 }
 
+CodeLockout AppManager::Lockout() const {
+  return CodeLockout{timeBeforeNextCodeSend, codeSendAllwed, codeAttempts};
+}
+
+void AppManager::Keep(const CodeLockout& lockout) {
+  timeBeforeNextCodeSend = lockout.timeBeforeNextCodeSend;
+  codeSendAllwed = lockout.codeSendAllwed;
+  codeAttempts = lockout.codeAttempts;
+}
+
 void AppManager::UpdateCountdowns(float deltaTime) {
-  timeBeforeNextCodeSend -= deltaTime;
+  CodeLockout lockout = Lockout();
+  lockout.Tick(deltaTime);
+  Keep(lockout);
   timeBeforePhoneSend -= deltaTime;
 
   const bool english = platform().localisation.IsEnglish();
-  if (timeBeforeNextCodeSend > 0) {
+  if (lockout.Waiting()) {
     ShowLabel(codeTimer, true);
     const std::string seconds = RoundedText(timeBeforeNextCodeSend);
     // The Russian texts end in a Latin c, as they always have.
@@ -181,13 +193,6 @@ void AppManager::UpdateCountdowns(float deltaTime) {
                                     : "Повторный ввод кода возможен \nчерез " + seconds + " c.");
   } else {
     ShowLabel(codeTimer, false);
-    codeSendAllwed = true;
-  }
-
-  // Cleared in the last second of a lockout, so the customer has fresh attempts the moment
-  // sending opens again.
-  if (timeBeforeNextCodeSend > 0.5f && timeBeforeNextCodeSend < 1.0f && codeAttempts == 5) {
-    codeAttempts = 0;
   }
 
   if (timeBeforePhoneSend > 0) {
@@ -363,10 +368,9 @@ void AppManager::CheckCode(TextInput& field) {
           });
     }
   }
-  if (codeAttempts == 5) {
-    codeSendAllwed = false;
-    timeBeforeNextCodeSend = timeDelay;
-  }
+  CodeLockout lockout = Lockout();
+  lockout.LockIfSpent(timeDelay);
+  Keep(lockout);
 }
 
 void AppManager::OnTokenReceived(const std::string&) {

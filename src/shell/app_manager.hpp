@@ -13,6 +13,7 @@
 #include "platform/ui/label.hpp"
 #include "platform/ui/text_input.hpp"
 #include "platform/ui/view.hpp"
+#include "shell/code_lockout.hpp"
 #include "shell/screens.hpp"
 
 namespace rorizar {
@@ -102,6 +103,9 @@ class AppManager : public Component, public SessionHost {
   bool BottomBarWanted(std::int32_t screenIndex) const;
   View* ScreenAt(std::int32_t index) const;
   void UpdateCountdowns(float deltaTime);
+  // The lockout's three fields as one value, and back.
+  CodeLockout Lockout() const;
+  void Keep(const CodeLockout& lockout);
 
   bool agreementPending_ = false;
 };

@@ -12,6 +12,7 @@
 #include "platform/ui/scene.hpp"
 #include "platform/ui/view.hpp"
 #include "tests/fakes/fake_platform.hpp"
+#include "tests/fakes/record_defaults_guard.hpp"
 
 namespace rorizar::fakes {
 
@@ -22,8 +23,8 @@ class ClientHarness {
   struct Options {
     std::vector<std::pair<std::string, std::string>> settings;  // as `--set`
     std::string language = "Russian";
-    LayoutFiles files;   // default: the project's layout folder
-    bool start = true;   // wake and enable the scene at once
+    LayoutFiles files;  // default: the project's layout folder
+    bool start = true;  // wake and enable the scene at once
   };
 
   ClientHarness();
@@ -65,6 +66,9 @@ class ClientHarness {
   void Back();
   void PressKey(Key key);
 
+  // First, so it goes last: the layout's default token and phone, which the manager hands to every
+  // record made in the process, are forgotten with the client and never reach the next test.
+  RecordDefaultsGuard recordDefaults;
   FakePlatform fakes;
   VirtualClock clock;
   Runtime runtime{clock, fakes.log};

@@ -5,8 +5,8 @@
 namespace rorizar::fakes {
 
 // The manager hands the layout's default token and phone to every record made afterwards, in the
-// whole process: a test that starts a client holds one of these, so that its layout's defaults
-// do not leak into the next test.
+// whole process: every ClientHarness holds one of these, so that its layout's defaults do not
+// leak into the next test. A test that starts a client some other way holds one itself.
 struct RecordDefaultsGuard {
   RecordDefaultsGuard() = default;
   RecordDefaultsGuard(const RecordDefaultsGuard&) = delete;

@@ -11,7 +11,6 @@
 #include "backend/json.hpp"
 #include "shell/app_manager.hpp"
 #include "tests/fakes/client_harness.hpp"
-#include "tests/fakes/record_defaults_guard.hpp"
 
 namespace rorizar {
 namespace {
@@ -67,7 +66,6 @@ void ExpectSignInPost(const HttpRequest& r, const std::string& path, const User&
 }
 
 TEST(SignInJourney, PhoneSmsCodeAgreementHomeWithEveryRequestChecked) {
-  const fakes::RecordDefaultsGuard resetDefaults;
   ClientHarness client;
   client.fakes.http.SetHandler(Service);
   client.Frames(1);

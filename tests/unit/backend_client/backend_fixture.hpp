@@ -10,7 +10,7 @@
 
 #include "backend/web_handler.hpp"
 #include "shell/app_manager.hpp"
-#include "tests/fakes/client_harness.hpp"
+#include "tests/fakes/client_fixture.hpp"
 
 namespace rorizar::backend_test {
 
@@ -43,16 +43,8 @@ class BackendTest : public ::testing::Test {
     return options;
   }
 
-  AppManager& Manager() {
-    AppManager* manager = AppManager::Instance();
-    if (manager == nullptr) throw std::runtime_error("the layout has no AppManager");
-    return *manager;
-  }
-  WebHandler& Web() {
-    WebHandler* web = WebHandler::Instance();
-    if (web == nullptr) throw std::runtime_error("the layout has no WebHandler");
-    return *web;
-  }
+  AppManager& Manager() { return fakes::Manager(client); }
+  WebHandler& Web() { return fakes::Web(client); }
   FakeHttp& Http() { return client.fakes.http; }
 
   void SignIn(std::optional<std::string> token) {

@@ -12,8 +12,7 @@
 #include "backend/json.hpp"
 #include "backend/web_handler.hpp"
 #include "shell/app_manager.hpp"
-#include "tests/fakes/client_harness.hpp"
-#include "tests/fakes/record_defaults_guard.hpp"
+#include "tests/fakes/client_fixture.hpp"
 
 namespace rorizar::home_test {
 
@@ -85,17 +84,8 @@ inline std::string StoredSession(const std::string& token) {
          R"(","user":{"phone":"79001112233","region":{"tid":5,"name":"Пермь"}}})";
 }
 
-inline AppManager& Manager(ClientHarness& client) {
-  AppManager* manager = client.Get<AppManager>("AppManager");
-  if (manager == nullptr) throw std::runtime_error("the layout has no AppManager");
-  return *manager;
-}
-
-inline WebHandler& Web(ClientHarness& client) {
-  WebHandler* web = client.Get<WebHandler>("Backend");
-  if (web == nullptr) throw std::runtime_error("the layout has no WebHandler");
-  return *web;
-}
+using fakes::Manager;
+using fakes::Web;
 
 // The addresses requested, in the order they were sent.
 inline std::vector<std::string> SentUrls(const FakeHttp& http) {
@@ -107,20 +97,13 @@ inline std::vector<std::string> SentUrls(const FakeHttp& http) {
 // A client whose scene has not started: the test fills the store before start-up runs.
 class ClientTest : public ::testing::Test {
  protected:
-  ClientTest() : client(Unstarted()) { service.Install(client->fakes.http); }
+  ClientTest() : client(fakes::Unstarted()) { service.Install(client->fakes.http); }
 
   // A new client, not yet started, with the same service.
   void Restart(std::string language = "Russian") {
     client.reset();
-    client = Unstarted(std::move(language));
+    client = fakes::Unstarted({}, std::move(language));
     service.Install(client->fakes.http);
-  }
-
-  static std::unique_ptr<ClientHarness> Unstarted(std::string language = "Russian") {
-    ClientHarness::Options options;
-    options.language = std::move(language);
-    options.start = false;
-    return std::make_unique<ClientHarness>(std::move(options));
   }
 
   // Starts with a stored session, which lands on the home screen, and runs the first frame.
@@ -136,20 +119,12 @@ class ClientTest : public ::testing::Test {
   }
 
   // The indexes of the registry screens that are shown.
-  std::vector<int> ShownScreens() const {
-    std::vector<int> shown;
-    const auto& screens = client->scene->Screens();
-    for (std::size_t i = 0; i < screens.size(); ++i) {
-      if (screens[i]->ActiveInHierarchy()) shown.push_back(static_cast<int>(i));
-    }
-    return shown;
-  }
+  std::vector<int> ShownScreens() const { return fakes::ShownScreenIndexes(*client); }
 
   std::size_t SentCount(const std::string& url) const {
     return client->fakes.http.SentTo(url).size();
   }
 
-  fakes::RecordDefaultsGuard reset;
   Service service;
   std::unique_ptr<ClientHarness> client;
 };

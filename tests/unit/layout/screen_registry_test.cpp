@@ -10,7 +10,6 @@
 #include "shell/screens.hpp"
 #include "tests/fakes/client_harness.hpp"
 #include "tests/fakes/fake_platform.hpp"
-#include "tests/fakes/record_defaults_guard.hpp"
 
 namespace rorizar {
 namespace {
@@ -149,7 +148,6 @@ TEST(ScreenArguments, NamedScreensLeadToTheirIndex) {
                         Case{Screen::Agreement, "AgreementScreen/City", Screen::CityChoice},
                         Case{Screen::Profile, "ProfileScreen/Settings", Screen::Settings},
                         Case{Screen::Profile, "ProfileScreen/Feedback", Screen::Feedback}}) {
-    fakes::RecordDefaultsGuard reset;
     ClientHarness client;
     client.Frames(1);
     AppManager* manager = client.Get<AppManager>("AppManager");

@@ -75,7 +75,6 @@ class AppManagerStoredSession : public ::testing::TestWithParam<StoredStart> {};
 
 TEST_P(AppManagerStoredSession, DecidesTheFirstScreen) {
   const StoredStart& c = GetParam();
-  const ResetRecordDefaults reset;
   auto client = Unstarted(c.settings);
   for (const auto& [key, value] : c.store) client->fakes.store.SetString(key, value);
   client->scene->Start();
@@ -208,7 +207,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AppManagerStart, AStoredSessionIsReadOverTheDefaults) {
-  const ResetRecordDefaults reset;
   auto client = Unstarted({{"defaultPhone", "79990000000"}});
   client->fakes.store.SetString("userInfo", StoredSession("session-token-1"));
   client->fakes.store.SetString("allVodomats", kMachines);
@@ -228,7 +226,6 @@ TEST(AppManagerStart, AStoredSessionIsReadOverTheDefaults) {
 }
 
 TEST(AppManagerStart, DebuggingWipesTheStoreAndOpensCodeEntryForTheDefaultPhone) {
-  const ResetRecordDefaults reset;
   auto client = Unstarted({{"defaultPhone", "79001234567"}});
   AppManager& manager = Manager(*client);
   manager.debugging = true;
@@ -257,7 +254,6 @@ TEST(AppManagerStart, DebuggingWipesTheStoreAndOpensCodeEntryForTheDefaultPhone)
 }
 
 TEST(AppManagerStart, TheLayoutDefaultsReachFreshRecords) {
-  const ResetRecordDefaults reset;
   auto client = Unstarted({{"defaultPhone", "79005550000"}, {"defaultAccessToken", "preset"}});
   client->scene->Start();
   EXPECT_EQ(UserInfo{}.access_token, "preset");
@@ -347,7 +343,6 @@ TEST(AppManagerInstance, IsCachedAndForgottenWithItsScene) {
 // Debugging mode wipes the store at every start: a layout that does not mention it at all must
 // keep the customer signed in.
 TEST(AppManagerStart, ALayoutWithoutTheDebuggingFieldKeepsTheStore) {
-  const ResetRecordDefaults reset;
   LayoutFiles folder = LayoutFolder(ClientHarness::LayoutDir());
   std::string manager = *folder("overlays/app.json");
   const std::string field = "\"debugging\": false,";

@@ -26,7 +26,6 @@ TEST(ScreenContext, ASequenceCutOffByTheSceneGoingEndsWithoutAnError) {
        {Case{Screen::CityChoice, "/api/v1/regions"}, Case{Screen::Home, "/api/v1/user"},
         Case{Screen::Specials, "/api/v1/stocks"}}) {
     SCOPED_TRACE(ScreenName(c.screen));
-    ResetRecordDefaults reset;
     auto client = Unstarted();
     client->fakes.http.SetHandler([](const HttpRequest&) { return fakes::FakeHttp::Ok("{}"); });
     client->fakes.store.SetString("userInfo", StoredSession("session-token-1"));

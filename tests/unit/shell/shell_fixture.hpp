@@ -9,8 +9,7 @@
 
 #include "shell/app_manager.hpp"
 #include "shell/pop_up.hpp"
-#include "tests/fakes/client_harness.hpp"
-#include "tests/fakes/record_defaults_guard.hpp"
+#include "tests/fakes/client_fixture.hpp"
 
 namespace rorizar::shell_test {
 
@@ -18,31 +17,9 @@ using fakes::ClientHarness;
 
 constexpr double kFrame = ClientHarness::kFrame;
 
-using ResetRecordDefaults = fakes::RecordDefaultsGuard;
-
-// A client whose scene has not started yet, so a test can fill the store, change the manager's
-// scene values or add views before start-up runs.
-inline std::unique_ptr<ClientHarness> Unstarted(
-    std::vector<std::pair<std::string, std::string>> settings = {},
-    std::string language = "Russian") {
-  ClientHarness::Options options;
-  options.settings = std::move(settings);
-  options.language = std::move(language);
-  options.start = false;
-  return std::make_unique<ClientHarness>(std::move(options));
-}
-
-inline AppManager& Manager(ClientHarness& client) {
-  AppManager* manager = client.Get<AppManager>("AppManager");
-  if (manager == nullptr) throw std::runtime_error("the layout has no AppManager");
-  return *manager;
-}
-
-inline PopUp& Panel(ClientHarness& client) {
-  PopUp* popUp = client.Get<PopUp>("PopUp");
-  if (popUp == nullptr) throw std::runtime_error("the layout has no PopUp");
-  return *popUp;
-}
+using fakes::Manager;
+using fakes::Panel;
+using fakes::Unstarted;
 
 inline std::string StoredSession(const std::string& token) {
   return R"({"access_token":")" + token + R"(","user":{"phone":"79001112233","fullname":"Anna"}})";
@@ -67,11 +44,7 @@ inline std::unique_ptr<ClientHarness> FirstStart(std::string language = "Russian
 
 // The names of the registry's screens that are shown.
 inline std::vector<std::string> ShownScreens(ClientHarness& client) {
-  std::vector<std::string> shown;
-  for (View* screen : client.scene->Screens()) {
-    if (screen->ActiveInHierarchy()) shown.push_back(screen->name());
-  }
-  return shown;
+  return fakes::ShownScreenNames(client);
 }
 
 }  // namespace rorizar::shell_test

@@ -3,7 +3,7 @@
 #include "shell/display_info_from_store.hpp"
 #include "shell/make_screenshot_by_mouse_click.hpp"
 #include "shell/reset_position_on_start.hpp"
-#include "shell/scroll_reseter.hpp"
+#include "shell/scroll_resetter.hpp"
 #include "shell/transform_extensions.hpp"
 #include "tests/unit/shell/shell_fixture.hpp"
 

@@ -13,7 +13,6 @@ const Color kGrey = Color::Rgba(128, 128, 128);
 const Color kBlue = Color::Rgba(0, 0, 255);
 
 TEST(Agreement, ContinueGoesHomeOnlyOnceTheBoxIsTickedAndTickingRecolours) {
-  ResetRecordDefaults reset;
   auto client = SignedInOn(Screen::Agreement);
   Label* caption = client->Get<Label>("AgreementScreen/Agree/Text");
   Image* button = client->Get<Image>("AgreementScreen/Continue");
@@ -56,7 +55,6 @@ TEST(Agreement, ContinueGoesHomeOnlyOnceTheBoxIsTickedAndTickingRecolours) {
 // The bar's Home tab would take a customer who just signed in past the agreement without
 // accepting it; nothing of the bar is there until Continue has led home.
 TEST(Agreement, CannotBeSkippedThroughTheBottomBar) {
-  ResetRecordDefaults reset;
   auto client = OnCodeScreen();
   client->fakes.http.Respond(kLoginUrl, FakeHttp::Ok(SessionReply("fresh-token")));
   client->Type("CodeScreen/CodePanel/Input", "2468");

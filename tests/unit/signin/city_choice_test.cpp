@@ -47,7 +47,6 @@ std::vector<std::string> ShownNames(ClientHarness& client) {
 }
 
 TEST(CityList, IsFetchedAtEveryActivationAndListsTheCities) {
-  ResetRecordDefaults reset;
   auto client = OnCityList(CitiesReply(3));
   const auto sent = client->fakes.http.SentTo(kRegionsUrl);
   ASSERT_EQ(sent.size(), 1u);
@@ -65,7 +64,6 @@ TEST(CityList, IsFetchedAtEveryActivationAndListsTheCities) {
 }
 
 TEST(CityList, ChoosingACityUpdatesTheCustomerFetchesPromotionsAndGoesBack) {
-  ResetRecordDefaults reset;
   auto client = OnCityList(CitiesReply(3));
   AppManager& manager = Manager(*client);
   // Promotions already held are fetched again all the same: they belong to the old city.
@@ -107,7 +105,6 @@ TEST(CityList, ChoosingACityUpdatesTheCustomerFetchesPromotionsAndGoesBack) {
 }
 
 TEST(CityList, AReusedRowChoosesTheCityItShowsAndCarriesOneAction) {
-  ResetRecordDefaults reset;
   auto client = OnCityList(CitiesReply(40));
   RecyclingList& list = List(*client);
   ASSERT_LT(list.RowsBuilt(), 40u) << "the list builds only the rows it shows";
@@ -134,7 +131,6 @@ TEST(CityList, AReusedRowChoosesTheCityItShowsAndCarriesOneAction) {
 }
 
 TEST(CityList, AFailedUserUpdateFetchesNoPromotionsAndStays) {
-  ResetRecordDefaults reset;
   auto client = OnCityList(CitiesReply(2));
   const UserInfo before = Manager(*client).userInfo;
   client->fakes.http.Respond(kUpdateUserUrl, FakeHttp::Ok("not json"));
@@ -150,7 +146,6 @@ TEST(CityList, AFailedUserUpdateFetchesNoPromotionsAndStays) {
 }
 
 TEST(CityList, AReplyThatDoesNotDecodeLeavesTheCitiesAsTheyWere) {
-  ResetRecordDefaults reset;
   auto client = OnCityList(CitiesReply(2));
   client->fakes.http.Respond(kRegionsUrl, FakeHttp::Ok("[1,2"));
   client->Back();
@@ -161,7 +156,6 @@ TEST(CityList, AReplyThatDoesNotDecodeLeavesTheCitiesAsTheyWere) {
 }
 
 TEST(CityRow, ARowFilledBeyondTheCitiesShowsNothingAndChoosesNothing) {
-  ResetRecordDefaults reset;
   auto client = OnCityList(CitiesReply(2));
   CityRow* row = List(*client).Rows()[0].Get()->GetComponent<CityRow>();
   row->ScrollCellIndex(7);

@@ -13,7 +13,6 @@ namespace {
 constexpr const char* kCodeField = "CodeScreen/CodePanel/Input";
 
 TEST(CodeEntry, TheThirdDigitSendsNothingAndTheFourthSendsAtOnce) {
-  ResetRecordDefaults reset;
   auto client = OnCodeScreen("79041234567");
   client->fakes.http.HoldAll(true);
   client->Type(kCodeField, "123");
@@ -31,7 +30,6 @@ TEST(CodeEntry, TheThirdDigitSendsNothingAndTheFourthSendsAtOnce) {
 }
 
 TEST(CodeEntry, AWrongCodeEmptiesTheFieldShowsTheMessageAndCounts) {
-  ResetRecordDefaults reset;
   auto client = OnCodeScreen();
   client->fakes.http.Respond(kLoginUrl, FakeHttp::Status(400, kWrongCodeReply));
   client->Type(kCodeField, "1111");
@@ -49,7 +47,6 @@ TEST(CodeEntry, AWrongCodeEmptiesTheFieldShowsTheMessageAndCounts) {
 }
 
 TEST(CodeEntry, FiveWrongCodesThenTheNextKeystrokeLocksSendingUntilTheLockoutEnds) {
-  ResetRecordDefaults reset;
   auto client = OnCodeScreen();
   AppManager& manager = Manager(*client);
   for (int i = 0; i < 5; ++i) {
@@ -96,7 +93,6 @@ TEST(CodeEntry, FiveWrongCodesThenTheNextKeystrokeLocksSendingUntilTheLockoutEnd
 }
 
 TEST(CodeEntry, TheWrongCodeMessageIsInTheCustomersLanguage) {
-  ResetRecordDefaults reset;
   ClientHarness::Options english;
   english.language = "English";
   auto client = OnCodeScreen("79041234567", english);
@@ -107,7 +103,6 @@ TEST(CodeEntry, TheWrongCodeMessageIsInTheCustomersLanguage) {
 }
 
 TEST(CodeEntry, ACorrectCodeStoresTheSessionAtOnceAndOpensTheAgreement) {
-  ResetRecordDefaults reset;
   auto client = OnCodeScreen();
   client->fakes.http.Respond(kLoginUrl, FakeHttp::Ok(SessionReply("fresh-token")));
   client->Type(kCodeField, "2468");
@@ -141,7 +136,6 @@ TEST(CodeEntry, ATokenThatCannotBeSentFailsTheSignInWithAMessage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetRecordDefaults reset;
     auto client = OnCodeScreen();
     client->fakes.http.Respond(kLoginUrl, FakeHttp::Ok(SessionReply(c.token)));
     client->Type(kCodeField, "2468");
@@ -157,7 +151,6 @@ TEST(CodeEntry, ATokenThatCannotBeSentFailsTheSignInWithAMessage) {
 }
 
 TEST(CodeEntry, ALoginReplyWithoutTokenLeavesTheDefaultsOfANewSession) {
-  ResetRecordDefaults reset;
   auto client = OnCodeScreen();
   Manager(*client).userInfo.access_token = "stale";
   client->fakes.http.Respond(kLoginUrl, FakeHttp::Ok(R"({"user":{"phone":"79041234567"}})"));
@@ -170,7 +163,6 @@ TEST(CodeEntry, ALoginReplyWithoutTokenLeavesTheDefaultsOfANewSession) {
 }
 
 TEST(CodeEntry, AReplyThatDoesNotDecodeIsLoggedAndChangesNothing) {
-  ResetRecordDefaults reset;
   auto client = OnCodeScreen();
   const UserInfo before = Manager(*client).userInfo;
   client->fakes.http.Respond(kLoginUrl, FakeHttp::Ok("<html>gateway</html>"));
@@ -197,7 +189,6 @@ class CompleteCodeThatIsNotAWholeNumber : public ::testing::TestWithParam<NotSen
 
 // Texts set on the field by other means than typing: the length matches, the number does not.
 TEST_P(CompleteCodeThatIsNotAWholeNumber, IsNotSent) {
-  ResetRecordDefaults reset;
   const NotSentCase& c = GetParam();
   auto client = OnCodeScreen();
   Manager(*client).codeLength = c.codeLength;
@@ -218,7 +209,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CodeEntry, AWholeNumberOfTheConfiguredLengthIsSentWithItsValue) {
-  ResetRecordDefaults reset;
   auto client = OnCodeScreen();
   Manager(*client).codeLength = 6;
   client->fakes.http.HoldAll(true);
@@ -228,7 +218,6 @@ TEST(CodeEntry, AWholeNumberOfTheConfiguredLengthIsSentWithItsValue) {
 }
 
 TEST(CodeEntry, ALongerOrShorterCodeIsNotSentAndLeftAsTyped) {
-  ResetRecordDefaults reset;
   auto client = OnCodeScreen();
   for (const char* text : {"12345", "12", ""}) {
     Field(*client, kCodeField).SetText(text);
@@ -239,13 +228,11 @@ TEST(CodeEntry, ALongerOrShorterCodeIsNotSentAndLeftAsTyped) {
 }
 
 TEST(CodeEntry, ShowsThePhoneTheCodeWentTo) {
-  ResetRecordDefaults reset;
   auto client = OnCodeScreen("89041234567");
   EXPECT_EQ(client->Text("CodeScreen/Phone"), "+89041234567");
 }
 
 TEST(CodeEntry, TheCodePanelRaisesAndLowersItsAnimatorFlag) {
-  ResetRecordDefaults reset;
   auto client = OnCodeScreen();
   Animator* animator = client->Get<Animator>("CodeScreen");
   ASSERT_NE(animator, nullptr);

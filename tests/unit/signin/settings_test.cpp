@@ -39,7 +39,6 @@ class CallUs : public ::testing::TestWithParam<CallCase> {};
 // The number comes from the service: only a phone number may follow "tel://", an extension or
 // code after it is left out, and a number that is no phone number gives way to the configured one.
 TEST_P(CallUs, DialsTheRecordsPhoneNumberElseTheSettingAndShowsIt) {
-  ResetRecordDefaults reset;
   const CallCase& c = GetParam();
   auto client = OnSettings(c.telSupport, c.setting);
   const std::string dialled = c.opened ? c.opened->substr(std::string("tel://").size()) : "";
@@ -85,7 +84,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CallUs, ARecordNumberWinsOverTheSettingWhateverItIs) {
-  ResetRecordDefaults reset;
   auto client = OnSettings("8 800 555-35-35", "+7 (000) 000-00-00");
   ASSERT_TRUE(client->Tap("SettingsScreen/CallUs"));
   EXPECT_EQ(client->fakes.app.OpenedUrls(), std::vector<std::string>{"tel://8 800 555-35-35"});

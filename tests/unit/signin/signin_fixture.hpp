@@ -10,8 +10,7 @@
 #include "backend/json.hpp"
 #include "platform/ui/text_input.hpp"
 #include "shell/app_manager.hpp"
-#include "tests/fakes/client_harness.hpp"
-#include "tests/fakes/record_defaults_guard.hpp"
+#include "tests/fakes/client_fixture.hpp"
 
 namespace rorizar::signin_test {
 
@@ -28,29 +27,13 @@ inline const std::string kStocksUrl = kService + "/api/v1/stocks";
 
 constexpr const char* kWrongCodeReply = R"({"error":"wrong phone or code"})";
 
-using ResetRecordDefaults = fakes::RecordDefaultsGuard;
-
-inline AppManager& Manager(ClientHarness& client) {
-  AppManager* manager = client.Get<AppManager>("AppManager");
-  if (manager == nullptr) throw std::runtime_error("the layout has no AppManager");
-  return *manager;
-}
+using fakes::Manager;
+using fakes::ShownScreen;
 
 inline TextInput& Field(ClientHarness& client, std::string_view path) {
   TextInput* field = client.Get<TextInput>(path);
   if (field == nullptr) throw std::runtime_error("no text field at " + std::string(path));
   return *field;
-}
-
-// The index of the registry screen that is shown, -1 for none, -2 for more than one.
-inline int ShownScreen(ClientHarness& client) {
-  int shown = -1;
-  const auto& screens = client.scene->Screens();
-  for (std::size_t i = 0; i < screens.size(); ++i) {
-    if (!screens[i]->ActiveInHierarchy()) continue;
-    shown = shown == -1 ? static_cast<int>(i) : -2;
-  }
-  return shown;
 }
 
 // A customer who has never signed in, on the phone entry screen, one frame in.

@@ -19,7 +19,6 @@ User CustomerWithPhone(const std::string& phone) {
 }
 
 TEST(GetSms, SendsThePhoneAsTypedStartsTheWaitAndOpensTheCodeScreen) {
-  ResetRecordDefaults reset;
   auto client = FirstStart();
   client->Type(kPhoneField, "89041234567");
   ASSERT_TRUE(client->Tap("LoginScreen/GetSms"));
@@ -37,7 +36,6 @@ TEST(GetSms, SendsThePhoneAsTypedStartsTheWaitAndOpensTheCodeScreen) {
 }
 
 TEST(GetSms, WithAnEmptyFieldStillSendsTheRecordAndOpensTheCodeScreen) {
-  ResetRecordDefaults reset;
   auto client = FirstStart();
   ASSERT_TRUE(client->Tap("LoginScreen/GetSms"));
   EXPECT_EQ(BodiesSentTo(*client, kRegisterUrl),
@@ -47,7 +45,6 @@ TEST(GetSms, WithAnEmptyFieldStillSendsTheRecordAndOpensTheCodeScreen) {
 }
 
 TEST(GetSms, DuringTheWaitTheButtonIsOffAndAnAskPlaysIncorrectAndSendsNothing) {
-  ResetRecordDefaults reset;
   auto client = OnCodeScreen();
   client->Back();
   ASSERT_EQ(ShownScreen(*client), Screen::PhoneEntry);
@@ -71,7 +68,6 @@ TEST(GetSms, DuringTheWaitTheButtonIsOffAndAnAskPlaysIncorrectAndSendsNothing) {
 }
 
 TEST(SendAgain, DoesNothingDuringTheWaitAndAsksAgainWithTheSameRecordAfterIt) {
-  ResetRecordDefaults reset;
   auto client = OnCodeScreen("79041234567");
   Button* again = client->Get<Button>("CodeScreen/SendAgain");
   ASSERT_NE(again, nullptr);
@@ -99,7 +95,6 @@ TEST(SendAgain, DoesNothingDuringTheWaitAndAsksAgainWithTheSameRecordAfterIt) {
 }
 
 TEST(SendAgain, ShowsTheWaitInEnglishToo) {
-  ResetRecordDefaults reset;
   ClientHarness::Options options;
   options.language = "English";
   auto client = FirstStart(options);
@@ -111,7 +106,6 @@ TEST(SendAgain, ShowsTheWaitInEnglishToo) {
 // The bar leads into the signed-in client: a signed-out customer who opens the support screen
 // from the phone screen must not reach an empty home (and a sign-out) through it.
 TEST(PhoneEntry, SettingsReachedWhileSignedOutShowNoBottomBar) {
-  ResetRecordDefaults reset;
   auto client = FirstStart();
   ASSERT_TRUE(client->Tap("LoginScreen/Support"));
   EXPECT_EQ(ShownScreen(*client), Screen::Settings);

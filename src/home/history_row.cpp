@@ -1,4 +1,4 @@
-#include "home/hystory_row.hpp"
+#include "home/history_row.hpp"
 
 #include <stdexcept>
 #include <string>

@@ -1,4 +1,4 @@
-#include "shell/scroll_reseter.hpp"
+#include "shell/scroll_resetter.hpp"
 
 namespace rorizar {
 

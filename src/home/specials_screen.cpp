@@ -1,4 +1,4 @@
-#include "home/specilas_screen.hpp"
+#include "home/specials_screen.hpp"
 
 #include <algorithm>
 #include <string>
