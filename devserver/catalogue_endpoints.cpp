@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <mutex>
 #include <numbers>
 #include <string>
 
@@ -42,9 +43,15 @@ std::int64_t IdParam(const httplib::Request& request, const char* name) {
 }
 
 void AllMachines(Service& service, Call& call) {
-  std::vector<Rorizar> machines;
-  for (const auto& row : service.catalogue.Machines()) machines.push_back(MachineRecord(row));
-  ReplyJson(call.response, 200, VodomatsJson(machines));
+  const auto snapshot = service.catalogue.Machines();
+  // The same text for every request until the list changes: written once, not per request.
+  std::call_once(snapshot->replyOnce, [&snapshot] {
+    std::vector<Rorizar> machines;
+    machines.reserve(snapshot->rows.size());
+    for (const auto& row : snapshot->rows) machines.push_back(MachineRecord(row));
+    snapshot->reply = VodomatsJson(machines);
+  });
+  ReplyJson(call.response, 200, snapshot->reply);
 }
 
 void NearMachines(Service& service, Call& call) {
@@ -57,7 +64,7 @@ void NearMachines(Service& service, Call& call) {
   const double lonSpan = cosLat > 0.05 ? std::min(180.0, latSpan / cosLat) : 180.0;
   std::vector<MachineRow> candidates =
       lonSpan >= 180.0 || std::abs(lon) + lonSpan > 180.0
-          ? service.catalogue.Machines()
+          ? service.catalogue.Machines()->rows
           : service.catalogue.MachinesInBox(lat - latSpan, lat + latSpan, lon - lonSpan,
                                             lon + lonSpan);
 

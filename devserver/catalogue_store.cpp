@@ -12,18 +12,12 @@ std::vector<RegionRow> CatalogueStore::Regions() {
   return rows;
 }
 
-std::vector<MachineRow> CatalogueStore::Query(std::string_view where,
-                                              const std::function<void(Statement&)>& bind) {
-  // `where` is always one of this file's fixed texts; values travel as bound parameters.
-  std::string sql =
-      "SELECT m.id, m.external_number, m.region_tid, r.name, m.address, m.lat, m.lon, m.tariff, "
-      "m.broken FROM machines m JOIN regions r ON r.tid = m.region_tid ";
-  sql += where;
-  sql += " ORDER BY m.external_number";
+std::shared_ptr<const MachineSnapshot> CatalogueStore::Load() {
+  auto snapshot = std::make_shared<MachineSnapshot>();
   auto lock = db_.Lock();
-  auto query = db_.Sql().Prepare(sql);
-  if (bind) bind(query);
-  std::vector<MachineRow> rows;
+  auto query = db_.Sql().Prepare(
+      "SELECT m.id, m.external_number, m.region_tid, r.name, m.address, m.lat, m.lon, m.tariff, "
+      "m.broken FROM machines m JOIN regions r ON r.tid = m.region_tid ORDER BY m.external_number");
   while (query.Step()) {
     MachineRow row;
     row.id = query.Int(0);
@@ -34,36 +28,52 @@ std::vector<MachineRow> CatalogueStore::Query(std::string_view where,
     row.lon = query.Real(6);
     row.tariff = query.Real(7);
     row.broken = query.Int(8) != 0;
-    rows.push_back(std::move(row));
+    snapshot->byId.emplace(row.id, snapshot->rows.size());
+    snapshot->rows.push_back(std::move(row));
   }
-  return rows;
+  return snapshot;
 }
 
-std::vector<MachineRow> CatalogueStore::Machines() {
-  return Query("", nullptr);
+std::shared_ptr<const MachineSnapshot> CatalogueStore::Machines() {
+  std::lock_guard lock(snapshotMutex_);
+  if (!snapshot_) snapshot_ = Load();
+  return snapshot_;
 }
 
 std::vector<MachineRow> CatalogueStore::MachinesInBox(double minLat, double maxLat, double minLon,
                                                       double maxLon) {
-  return Query("WHERE m.lat BETWEEN ? AND ? AND m.lon BETWEEN ? AND ?", [&](Statement& query) {
-    query.Bind(1, minLat).Bind(2, maxLat).Bind(3, minLon).Bind(4, maxLon);
-  });
+  const auto snapshot = Machines();
+  std::vector<MachineRow> rows;
+  for (const MachineRow& row : snapshot->rows) {
+    if (row.lat >= minLat && row.lat <= maxLat && row.lon >= minLon && row.lon <= maxLon) {
+      rows.push_back(row);
+    }
+  }
+  return rows;
 }
 
 std::optional<MachineRow> CatalogueStore::Machine(std::int64_t id) {
-  auto rows = Query("WHERE m.id = ?", [&](Statement& query) { query.Bind(1, id); });
-  if (rows.empty()) return std::nullopt;
-  return rows.front();
+  const auto snapshot = Machines();
+  const auto found = snapshot->byId.find(id);
+  if (found == snapshot->byId.end()) return std::nullopt;
+  return snapshot->rows[found->second];
 }
 
 bool CatalogueStore::SetBroken(std::int64_t id, bool broken) {
-  auto lock = db_.Lock();
-  db_.Sql()
-      .Prepare("UPDATE machines SET broken = ? WHERE id = ?")
-      .Bind(1, broken ? 1 : 0)
-      .Bind(2, id)
-      .Run();
-  return db_.Sql().Changes() > 0;
+  bool changed = false;
+  {
+    auto lock = db_.Lock();
+    db_.Sql()
+        .Prepare("UPDATE machines SET broken = ? WHERE id = ?")
+        .Bind(1, broken ? 1 : 0)
+        .Bind(2, id)
+        .Run();
+    changed = db_.Sql().Changes() > 0;
+  }
+  // Read afresh at the next request; requests under way finish with the list they started with.
+  std::lock_guard lock(snapshotMutex_);
+  snapshot_.reset();
+  return changed;
 }
 
 std::vector<ArticleRow> CatalogueStore::Articles(int regionTid) {

@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "database.hpp"
@@ -46,6 +49,17 @@ struct OperatorContacts {
   std::string inSupport;
 };
 
+// The machines as they are served, read from the database once and again only after a change
+// (the admin endpoint's), so that requests for them wait neither for the database nor for one
+// another. Never changed once made: a change makes a new one.
+struct MachineSnapshot {
+  std::vector<MachineRow> rows;  // ordered by the number printed on each
+  std::unordered_map<std::int64_t, std::size_t> byId;
+  // The all-machines reply, written by the first request that needs it.
+  mutable std::once_flag replyOnce;
+  mutable std::string reply;
+};
+
 // What the service sells and where: cities, machines with their tariffs, promotions and their
 // pictures, and the operator's contacts.
 class CatalogueStore {
@@ -54,7 +68,7 @@ class CatalogueStore {
 
   std::vector<RegionRow> Regions();
   // Every machine, ordered by the number printed on it.
-  std::vector<MachineRow> Machines();
+  std::shared_ptr<const MachineSnapshot> Machines();
   // The machines inside a latitude and longitude box; the caller measures real distances.
   std::vector<MachineRow> MachinesInBox(double minLat, double maxLat, double minLon, double maxLon);
   std::optional<MachineRow> Machine(std::int64_t id);
@@ -68,9 +82,11 @@ class CatalogueStore {
   OperatorContacts Contacts();
 
  private:
-  std::vector<MachineRow> Query(std::string_view where,
-                                const std::function<void(Statement&)>& bind);
+  std::shared_ptr<const MachineSnapshot> Load();
   Database& db_;
+  std::mutex snapshotMutex_;
+  std::shared_ptr<const MachineSnapshot>
+      snapshot_;  // none until first asked for, or after a change
 };
 
 }  // namespace rorizar::devserver

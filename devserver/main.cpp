@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<Database> db;
   try {
-    db = std::make_unique<Database>(options.dbPath, [](Connection& sql) { SeedDatabase(sql); });
+    db = std::make_unique<Database>(options.dbPath,
+                                    [&](Connection& sql) { SeedDatabase(sql, options.machines); });
   } catch (const std::exception& error) {
     std::cerr << "rorizar-devserver: " << error.what() << "\n";
     return 1;

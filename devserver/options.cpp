@@ -60,6 +60,8 @@ std::string HelpText() {
          "  --drop-rate P        close this share of connections without a reply (0..1)\n"
          "  --seed N             seed of the fault decisions (default 1)\n"
          "  --threads N          request threads (default 16)\n"
+         "  --machines N         seed a new database with N machines spread over the cities\n"
+         "                       (with --reset to replace one that exists)\n"
          "  --admin-token T      the token of the /admin/ switches (default: a new one, written\n"
          "                       to the log at start)\n"
          "  --help               this text\n"
@@ -121,6 +123,13 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
          return std::nullopt;
        }},
       {"--threads", [&](auto v) { return IntIn(v, 1, 256, options.threads); }},
+      {"--machines",
+       [&](auto v) -> std::optional<std::string> {
+         int machines = 0;
+         if (auto error = IntIn(v, 1, 2000000, machines)) return error;
+         options.machines = machines;
+         return std::nullopt;
+       }},
       {"--admin-token",
        [&](auto v) -> std::optional<std::string> {
          const bool visible =

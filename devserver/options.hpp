@@ -29,6 +29,8 @@ struct ServerOptions {
   // and written to the log.
   std::string adminToken;
   int threads = 16;
+  // Machines to seed a new database with, spread over the cities; none: each city's own count.
+  std::optional<int> machines;
 };
 
 struct HelpRequested {

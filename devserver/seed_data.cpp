@@ -130,7 +130,7 @@ void InsertPicture(Connection& sql, const std::string& name, const char* format,
       .Run();
 }
 
-void SeedCity(Connection& sql, const City& city, SplitMix& random) {
+void SeedCity(Connection& sql, const City& city, int machines, SplitMix& random) {
   sql.Prepare("INSERT INTO regions(tid, name, centre_lat, centre_lon) VALUES(?, ?, ?, ?)")
       .Bind(1, city.tid)
       .Bind(2, city.name)
@@ -141,7 +141,10 @@ void SeedCity(Connection& sql, const City& city, SplitMix& random) {
   auto machine = sql.Prepare(
       "INSERT INTO machines(external_number, region_tid, address, lat, lon, tariff, broken) "
       "VALUES(?, ?, ?, ?, ?, ?, ?)");
-  for (int i = 0; i < city.machines; ++i) {
+  // A city's machines are numbered after its identifier; a city of more than 999 gets wider
+  // numbers, so that numbers stay unique.
+  const int numbers = machines <= 999 ? 1000 : 10000000;
+  for (int i = 0; i < machines; ++i) {
     // Uniform over the disc: the square root keeps the outskirts from being sparse.
     const double r = kCityRadiusMetres * std::sqrt(random.Unit());
     const double angle = 2 * std::numbers::pi * random.Unit();
@@ -153,7 +156,7 @@ void SeedCity(Connection& sql, const City& city, SplitMix& random) {
     address += ", " + std::to_string(1 + random.Below(180));
     if (random.Below(6) == 0) address += "к" + std::to_string(1 + random.Below(4));
     const double tariff = kTariffs[random.Below(static_cast<int>(kTariffs.size()))];
-    machine.Bind(1, city.tid * 1000 + i + 1)
+    machine.Bind(1, city.tid * numbers + i + 1)
         .Bind(2, city.tid)
         .Bind(3, address)
         .Bind(4, std::round(lat * 1e6) / 1e6)
@@ -192,9 +195,15 @@ void SeedCity(Connection& sql, const City& city, SplitMix& random) {
 
 }  // namespace
 
-void SeedDatabase(Connection& sql) {
+void SeedDatabase(Connection& sql, std::optional<int> machines) {
   SplitMix random(0x526F72697A6172ull);
-  for (const auto& city : Cities()) SeedCity(sql, city, random);
+  const auto& cities = Cities();
+  const int count = static_cast<int>(cities.size());
+  for (int c = 0; c < count; ++c) {
+    const int own =
+        machines ? *machines / count + (c < *machines % count ? 1 : 0) : cities[c].machines;
+    SeedCity(sql, cities[c], own, random);
+  }
 
   const std::array<std::pair<const char*, const char*>, 4> settings = {{
       {"tel_support", "+78005550123"},

@@ -1,20 +1,31 @@
 #include "backend/idempotency_key.hpp"
 
+#include <sodium.h>
+
 #include <array>
 #include <cstdint>
-#include <random>
+#include <stdexcept>
 
 namespace rorizar {
 
+namespace {
+
+void StartRandomSource() {
+  // Once per process, before the first key: the library picks its generator and checks that the
+  // system's entropy source works. It is safe to call from any thread, any number of times.
+  static const bool started = sodium_init() >= 0;
+  if (!started) throw std::runtime_error("the random source cannot start; no Idempotency-Key");
+}
+
+}  // namespace
+
 std::string NewIdempotencyKey() {
-  // Keys only need to be unique and unguessable enough that two requests never share one;
-  // the system's entropy source is plenty for that and costs a few microseconds per POST.
-  static thread_local std::random_device entropy;
+  StartRandomSource();
+  // A key only has to be unguessable and never repeat. The library's generator is seeded from
+  // the system once and then costs well under a microsecond, where asking the hardware entropy
+  // source for every key made each POST cost tens of microseconds.
   std::array<std::uint8_t, 16> bytes{};
-  for (std::size_t i = 0; i < bytes.size(); i += 4) {
-    const std::uint32_t word = entropy();
-    for (std::size_t j = 0; j < 4; ++j) bytes[i + j] = static_cast<std::uint8_t>(word >> (8 * j));
-  }
+  randombytes_buf(bytes.data(), bytes.size());
   bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0f) | 0x40);  // version 4
   bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3f) | 0x80);  // RFC 4122 variant
 

@@ -90,19 +90,31 @@ Task<void> HomeScreen::RefreshMachines(ScreenContext ctx, Platform& services) {
     }
   }
 
-  ReplyCallback onMachines = [ctx, &store, &wallClock, &log](const std::string& reply) {
+  bool received = false;
+  // The flag lives in this frame, which stays suspended below until the callback has run.
+  ReplyCallback onMachines = [ctx, &received](const std::string& reply) {
     AppManager* manager = ctx.FindManager();
     if (manager == nullptr) return;
     // A refused token reaches here too, after the sign-out cleared the store: its reply is no
     // machine list, and the cleared store must stay clear.
     if (!SignedIn(ctx)) return;
     manager->allVodomats = FromJson<Vodomats>(reply);
-    store.SetString(StoreKey::kAllVodomats, ToJson(manager->allVodomats));
-    store.SetString(StoreKey::kSavedTime, GeneralDateTimeText(LocalNow(wallClock)));
-    // Written through at once: the list is what a customer without a network will see.
-    if (!store.Flush()) log.Error("The machine list could not be written to the store");
+    received = true;
   };
   co_await ctx.Step(ctx.Web().GetAllVodomatsWrapper(std::move(onMachines)));
+  if (!received) co_return;
+  // A network's worth of machines takes most of a frame to decode and as much again to write
+  // out, so the writing waits for the next frame rather than making one frame twice as long.
+  NextFrameWait next = NextFrame();
+  co_await next;
+  ctx.Check();
+  AppManager* manager = ctx.FindManager();
+  if (manager == nullptr || !SignedIn(ctx)) co_return;
+  store.PutString(StoreKey::kAllVodomats, ToJson(manager->allVodomats));
+  store.SetString(StoreKey::kSavedTime, GeneralDateTimeText(LocalNow(wallClock)));
+  // Written through at once, the list being what a customer without a network will see; in the
+  // background, since a network's worth of machines takes the disk a while.
+  if (!store.FlushSoon()) log.Error("The machine list could not be written to the store");
 }
 
 Task<void> HomeScreen::LoadPromotions(ScreenContext ctx) {

@@ -54,7 +54,9 @@ void EncryptedStore::Open(StoreKeySource& keys) {
   } else {
     std::variant<StoreMap, SealedFileError> opened = OpenSealedStoreFile(read.bytes, *key_);
     if (StoreMap* map = std::get_if<StoreMap>(&opened)) {
-      map_ = std::move(*map);
+      for (auto& [name, value] : *map) {
+        map_.emplace(name, std::make_shared<const std::string>(std::move(value)));
+      }
       return;
     }
     why = DescribeSealedFileError(std::get<SealedFileError>(opened));
@@ -79,17 +81,28 @@ bool EncryptedStore::HasKey(std::string_view key) const {
 std::optional<std::string> EncryptedStore::GetString(std::string_view key) const {
   auto it = map_.find(key);
   if (it == map_.end()) return std::nullopt;
-  return it->second;
+  return *it->second;
 }
 
 void EncryptedStore::SetString(std::string_view key, std::string_view value) {
   auto it = map_.find(key);
+  if (it != map_.end() && *it->second == value) return;
+  Put(key, std::make_shared<const std::string>(value));
+}
+
+void EncryptedStore::PutString(std::string_view key, std::string value) {
+  auto it = map_.find(key);
+  if (it != map_.end() && *it->second == value) return;
+  Put(key, std::make_shared<const std::string>(std::move(value)));
+}
+
+void EncryptedStore::Put(std::string_view key, std::shared_ptr<const std::string> value) {
+  // A map handed to the writer keeps the value it holds; this one gets the new one.
+  auto it = map_.find(key);
   if (it == map_.end()) {
-    map_.emplace(std::string(key), std::string(value));
-  } else if (it->second != value) {
-    it->second.assign(value);
+    map_.emplace(std::string(key), std::move(value));
   } else {
-    return;
+    it->second = std::move(value);
   }
   dirty_ = true;
 }
@@ -100,13 +113,82 @@ void EncryptedStore::DeleteAll() {
   dirty_ = true;
 }
 
+EncryptedStore::~EncryptedStore() {
+  {
+    std::lock_guard lock(writerMutex_);
+    stopping_ = true;
+  }
+  writerWake_.notify_one();
+  // The writer writes what it was asked to before it ends.
+  if (writer_.joinable()) writer_.join();
+}
+
 bool EncryptedStore::Flush() {
   if (memoryOnlyReason_) {
     log_.Error(std::string(kPrefix) + "not saved: " + *memoryOnlyReason_);
     return false;
   }
+  // A write under way ends first, so the two never meet in the folder; one still waiting is
+  // dropped, since this one writes all it holds and whatever changed after.
+  StopBackgroundWrites();
+  TakeBackgroundFailure();
   if (!dirty_) return true;
-  std::string sealed = SealStoreFile(map_, *key_);
+  if (!Write(map_)) return false;
+  dirty_ = false;
+  return true;
+}
+
+bool EncryptedStore::FlushSoon() {
+  if (memoryOnlyReason_) {
+    log_.Error(std::string(kPrefix) + "not saved: " + *memoryOnlyReason_);
+    return false;
+  }
+  TakeBackgroundFailure();
+  if (!dirty_) return true;
+  auto snapshot = std::make_shared<const Values>(map_);
+  {
+    std::lock_guard lock(writerMutex_);
+    pending_ = std::move(snapshot);
+    if (!writer_.joinable()) writer_ = std::thread([this] { WriteInBackground(); });
+  }
+  writerWake_.notify_one();
+  dirty_ = false;
+  return true;
+}
+
+void EncryptedStore::WriteInBackground() {
+  std::unique_lock lock(writerMutex_);
+  for (;;) {
+    writerWake_.wait(lock, [this] { return pending_ || stopping_; });
+    if (!pending_) return;  // stopping, with everything asked for written
+    const std::shared_ptr<const Values> map = std::move(pending_);
+    pending_.reset();
+    writing_ = true;
+    lock.unlock();
+    // Every map holds every change made before it, so only the outcome of the newest counts.
+    backgroundFailed_.store(!Write(*map));
+    lock.lock();
+    writing_ = false;
+    writerIdle_.notify_all();
+  }
+}
+
+void EncryptedStore::StopBackgroundWrites() {
+  std::unique_lock lock(writerMutex_);
+  // What the dropped map held is still to be written, by the caller.
+  if (pending_) dirty_ = true;
+  pending_.reset();
+  writerIdle_.wait(lock, [this] { return !writing_; });
+}
+
+void EncryptedStore::TakeBackgroundFailure() {
+  if (backgroundFailed_.exchange(false)) dirty_ = true;
+}
+
+bool EncryptedStore::Write(const Values& map) {
+  StoreMapView view;
+  for (const auto& [name, value] : map) view.emplace(name, *value);
+  std::string sealed = SealStoreView(view, *key_);
   std::string problem;
   if (sealed.size() > kMaxFileSize) {
     log_.Error(std::string(kPrefix) + "not saved: the store would take " +
@@ -119,7 +201,6 @@ bool EncryptedStore::Flush() {
     log_.Error(std::string(kPrefix) + "not saved in " + folder_.string() + ": " + problem);
     return false;
   }
-  dirty_ = false;
   return true;
 }
 

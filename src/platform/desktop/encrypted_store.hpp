@@ -1,10 +1,16 @@
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/desktop/encrypted_store_io.hpp"
 #include "platform/desktop/encrypted_store_key.hpp"
@@ -22,6 +28,12 @@ namespace rorizar {
 // and the store starts empty. When that file cannot be moved aside, or no key can be had, the
 // store works in memory only for this run so that nothing on disk is overwritten, and every Flush
 // then fails with a log line.
+//
+// FlushSoon hands a copy of the map to a writer thread of the store's own, which seals and writes
+// it with the same atomic, durable steps as Flush, so a large flush costs the caller only the
+// copy. Only the newest map waiting is written; one written supersedes every earlier one. Flush
+// waits for a write under way, writes itself and returns once it is on disk; the destructor
+// waits for every write asked for.
 class EncryptedStore final : public KeyValueStore {
  public:
   static constexpr const char* kFileName = "store.sealed";
@@ -33,12 +45,17 @@ class EncryptedStore final : public KeyValueStore {
 
   EncryptedStore(std::filesystem::path folder, Log& log);
   EncryptedStore(std::filesystem::path folder, StoreKeySource& keys, Log& log);
+  ~EncryptedStore() override;
+  EncryptedStore(const EncryptedStore&) = delete;
+  EncryptedStore& operator=(const EncryptedStore&) = delete;
 
   bool HasKey(std::string_view key) const override;
   std::optional<std::string> GetString(std::string_view key) const override;
   void SetString(std::string_view key, std::string_view value) override;
+  void PutString(std::string_view key, std::string value) override;
   void DeleteAll() override;
   bool Flush() override;
+  bool FlushSoon() override;
 
   // False when the store keeps its data in memory only (see above).
   bool Persistent() const { return !memoryOnlyReason_; }
@@ -46,15 +63,38 @@ class EncryptedStore final : public KeyValueStore {
  private:
   void Open(StoreKeySource& keys);
   void KeepInMemory(std::string reason) { memoryOnlyReason_ = std::move(reason); }
+  // Values are shared with the maps handed to the writer, which therefore costs no copy of them.
+  using Values = std::map<std::string, std::shared_ptr<const std::string>, std::less<>>;
+
+  void Put(std::string_view key, std::shared_ptr<const std::string> value);
+  // Seals and writes one map; logs and returns false when it cannot.
+  bool Write(const Values& map);
+  void WriteInBackground();
+  // Waits until the writer thread has nothing under way and takes back the map it was yet to
+  // write, whose changes are then the caller's to write.
+  void StopBackgroundWrites();
+  // A background write that failed, with no later one written, leaves changes to write again.
+  void TakeBackgroundFailure();
 
   std::filesystem::path folder_;
   Log& log_;
   store_io::FileDescriptor folderFd_;
   std::optional<StoreKey> key_;
-  StoreMap map_;
+  Values map_;
   // Set by every change since the last successful flush; a flush without one writes nothing.
   bool dirty_ = false;
   std::optional<std::string> memoryOnlyReason_;
+
+  // The writer thread, started by the first FlushSoon. The map, the key and the folder are only
+  // ever touched by the thread that uses the store; the writer sees only its own copies.
+  std::mutex writerMutex_;
+  std::condition_variable writerWake_;
+  std::condition_variable writerIdle_;
+  std::shared_ptr<const Values> pending_;  // the newest map waiting to be written
+  bool writing_ = false;
+  bool stopping_ = false;
+  std::atomic<bool> backgroundFailed_{false};
+  std::thread writer_;
 };
 
 }  // namespace rorizar

@@ -76,11 +76,17 @@ StoreKey StoreKey::Random() {
   return key;
 }
 
-std::string EncodeStoreMap(const StoreMap& map) {
+namespace {
+
+template <class Map>
+std::size_t EncodedSize(const Map& map) {
   std::size_t size = 8;
   for (const auto& [key, value] : map) size += 16 + key.size() + value.size();
-  std::string out;
-  out.reserve(size);
+  return size;
+}
+
+template <class Map>
+void AppendStoreMap(std::string& out, const Map& map) {
   PutLength(out, map.size());
   for (const auto& [key, value] : map) {
     PutLength(out, key.size());
@@ -88,6 +94,14 @@ std::string EncodeStoreMap(const StoreMap& map) {
     PutLength(out, value.size());
     out.append(value);
   }
+}
+
+}  // namespace
+
+std::string EncodeStoreMap(const StoreMap& map) {
+  std::string out;
+  out.reserve(EncodedSize(map));
+  AppendStoreMap(out, map);
   return out;
 }
 
@@ -124,21 +138,40 @@ std::string_view DescribeSealedFileError(SealedFileError error) {
   return "is unreadable";
 }
 
-std::string SealStoreFile(const StoreMap& map, const StoreKey& key) {
+namespace {
+
+template <class Map>
+std::string Seal(const Map& map, const StoreKey& key) {
   RequireSodium();
-  std::string plain = EncodeStoreMap(map);
-  std::string file(kSealedHeaderSize + kSealedNonceSize + plain.size() + kSealedTagSize, '\0');
+  // The map is encoded where its ciphertext goes and encrypted in place, so a large store is held
+  // once while it is sealed, and no copy of the plain bytes is left to wipe.
+  constexpr std::size_t kPrefixSize = kSealedHeaderSize + kSealedNonceSize;
+  std::string file;
+  file.reserve(kPrefixSize + EncodedSize(map) + kSealedTagSize);
+  file.resize(kPrefixSize);
+  AppendStoreMap(file, map);
+  const std::size_t plainSize = file.size() - kPrefixSize;
+  file.resize(file.size() + kSealedTagSize);
   auto* out = reinterpret_cast<unsigned char*>(file.data());
   std::memcpy(out, kHeader.data(), kSealedHeaderSize);
   unsigned char* nonce = out + kSealedHeaderSize;
   randombytes_buf(nonce, kSealedNonceSize);
   unsigned long long sealedSize = 0;
-  crypto_aead_xchacha20poly1305_ietf_encrypt(
-      nonce + kSealedNonceSize, &sealedSize, reinterpret_cast<const unsigned char*>(plain.data()),
-      plain.size(), out, kSealedHeaderSize, nullptr, nonce, key.data());
-  Wipe(plain);
-  file.resize(kSealedHeaderSize + kSealedNonceSize + static_cast<std::size_t>(sealedSize));
+  unsigned char* body = out + kPrefixSize;
+  crypto_aead_xchacha20poly1305_ietf_encrypt(body, &sealedSize, body, plainSize, out,
+                                             kSealedHeaderSize, nullptr, nonce, key.data());
+  file.resize(kPrefixSize + static_cast<std::size_t>(sealedSize));
   return file;
+}
+
+}  // namespace
+
+std::string SealStoreFile(const StoreMap& map, const StoreKey& key) {
+  return Seal(map, key);
+}
+
+std::string SealStoreView(const StoreMapView& map, const StoreKey& key) {
+  return Seal(map, key);
 }
 
 std::variant<StoreMap, SealedFileError> OpenSealedStoreFile(std::string_view file,

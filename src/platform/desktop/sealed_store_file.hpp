@@ -14,6 +14,8 @@ namespace rorizar {
 
 // The whole preference store as it lives in memory and is sealed to disk.
 using StoreMap = std::map<std::string, std::string, std::less<>>;
+// The same entries held elsewhere; sealed to the very bytes the map would be.
+using StoreMapView = std::map<std::string_view, std::string_view, std::less<>>;
 
 // The 32-byte secret that seals the store. Wiped when it goes out of scope so that a copy of the
 // key does not linger in freed memory.
@@ -70,6 +72,8 @@ std::string_view DescribeSealedFileError(SealedFileError error);
 
 // Seals the map under a fresh random nonce; two seals of one map never produce the same bytes.
 std::string SealStoreFile(const StoreMap& map, const StoreKey& key);
+// The same for entries held elsewhere, without copying them.
+std::string SealStoreView(const StoreMapView& map, const StoreKey& key);
 
 // Opens a sealed file. Any input is handled: it either yields the map or says why not.
 std::variant<StoreMap, SealedFileError> OpenSealedStoreFile(std::string_view file,

@@ -72,6 +72,43 @@ TEST_F(MachinesTest, EveryCityHasMachinesWithAddressesAndTariffs) {
   EXPECT_EQ(again.front(), machines.front());
 }
 
+// A network's worth of machines: spread evenly over the cities, every number and id still unique,
+// the list ordered by number, and the near query still finds machines around a city centre.
+class ScaledMachinesTest : public DevServerTest {
+ protected:
+  std::vector<std::string> ServerArgs() const override { return {"--machines", "2503"}; }
+};
+
+TEST_F(ScaledMachinesTest, TheSeedSizeIsSpreadOverTheCitiesWithUniqueNumbers) {
+  const auto token = SignIn();
+  const auto regions =
+      FromJson<Regions>(Http().Get("/api/v1/regions", {"token: " + token}).body).regions;
+  ASSERT_FALSE(regions.empty());
+  const auto machines = AllMachines(token);
+  ASSERT_EQ(machines.size(), 2503u);
+  std::map<int, std::size_t> perCity;
+  std::set<std::string> ids;
+  std::set<int> numbers;
+  for (std::size_t i = 0; i < machines.size(); ++i) {
+    ++perCity[machines[i].region->tid];
+    EXPECT_TRUE(ids.insert(machines[i].id.value_or("")).second);
+    EXPECT_TRUE(numbers.insert(machines[i].externalNumber).second);
+    if (i > 0) {
+      EXPECT_LT(machines[i - 1].externalNumber, machines[i].externalNumber);
+    }
+  }
+  ASSERT_EQ(perCity.size(), regions.size());
+  const std::size_t even = 2503 / regions.size();
+  for (const auto& [tid, count] : perCity) {
+    EXPECT_TRUE(count == even || count == even + 1) << "city " << tid << ": " << count;
+  }
+  // Perm's centre, as the seed places it: a dense city has machines within the radius.
+  const auto near =
+      Http().Get("/api/v1/vodomats/near/?lat=58.0105&lng=56.2502", {"token: " + token});
+  ASSERT_EQ(near.status, 200);
+  EXPECT_GT(FromJson<Vodomats>(near.body).vodomats.size(), 10u);
+}
+
 TEST_F(MachinesTest, NearQueryListsMachinesWithinFiveKilometresNearestFirst) {
   const auto token = SignIn();
   const auto all = AllMachines(token);

@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -391,6 +393,85 @@ TEST_F(EncryptedStoreTest, AFailedFlushSaysSoAndTheNextOneCatchesUp) {
   EXPECT_TRUE(store.Flush());
   EncryptedStore reopened(folder_.path(), log);
   EXPECT_EQ(reopened.GetString("userInfo"), kToken);
+}
+
+TEST_F(EncryptedStoreTest, ABackgroundFlushIsOnDiskOnceTheStoreIsClosed) {
+  {
+    FakeLog log;
+    EncryptedStore store(folder_.path(), log);
+    // Many requests while earlier ones are still being written: the last one asked for counts.
+    for (int generation = 1; generation <= 40; ++generation) {
+      store.PutString("allVodomats", std::to_string(generation) + LargeValue());
+      store.SetString("savedTime", std::to_string(generation));
+      ASSERT_TRUE(store.FlushSoon());
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 0u);
+  }
+  FakeLog log;
+  EncryptedStore reopened(folder_.path(), log);
+  EXPECT_EQ(reopened.GetString("savedTime"), "40");
+  EXPECT_EQ(reopened.GetString("allVodomats"), "40" + LargeValue());
+}
+
+TEST_F(EncryptedStoreTest, AFlushAfterABackgroundFlushIsOnDiskWhenItReturns) {
+  FakeLog log;
+  EncryptedStore store(folder_.path(), log);
+  store.SetString("allVodomats", LargeValue());
+  ASSERT_TRUE(store.FlushSoon());
+  // Changed after the background request: the plain flush must not take the map the writer
+  // was handed for the whole story.
+  store.SetString("userInfo", kToken);
+  ASSERT_TRUE(store.Flush());
+  {
+    FakeLog readLog;
+    EncryptedStore reader(folder_.path(), readLog);
+    EXPECT_EQ(reader.GetString("allVodomats"), LargeValue());
+    EXPECT_EQ(reader.GetString("userInfo"), kToken);
+  }
+  // A sign-out right after a background flush: nothing of the old session may come back.
+  store.SetString("allVodomats", "later" + LargeValue());
+  ASSERT_TRUE(store.FlushSoon());
+  store.DeleteAll();
+  ASSERT_TRUE(store.Flush());
+  FakeLog readLog;
+  EncryptedStore reader(folder_.path(), readLog);
+  ExpectEmpty(reader);
+  EXPECT_FALSE(reader.HasKey("allVodomats"));
+}
+
+TEST_F(EncryptedStoreTest, AFailedBackgroundFlushIsLoggedAndWrittenByTheNextFlush) {
+  FakeLog log;
+  EncryptedStore store(folder_.path(), log);
+  std::filesystem::create_directories(StoreFile() / "blocker");
+  store.SetString("userInfo", kToken);
+  ASSERT_TRUE(store.FlushSoon());
+  // The writer says so in the log; a watchdog, not a timing, bounds the wait.
+  for (int i = 0; i < 2000 && log.Count(LogLevel::Error) == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(log.Count(LogLevel::Error), 1u);
+  ExpectNoSecretIn(log);
+
+  // Nothing has changed since, yet the changes the writer could not write are still due.
+  std::filesystem::remove_all(StoreFile());
+  EXPECT_TRUE(store.Flush());
+  FakeLog readLog;
+  EncryptedStore reopened(folder_.path(), readLog);
+  EXPECT_EQ(reopened.GetString("userInfo"), kToken);
+}
+
+TEST_F(EncryptedStoreTest, ABackgroundFlushOfAStoreKeptInMemoryFailsAtOnce) {
+  WriteBytes(StoreFile(), "evidence");
+  const std::string base = std::string(EncryptedStore::kFileName) + ".corrupt";
+  WriteBytes(folder_.path() / base, "");
+  for (int i = 1; i < 1000; ++i) WriteBytes(folder_.path() / (base + "." + std::to_string(i)), "");
+  FakeLog log;
+  EncryptedStore store(folder_.path(), log);
+  ASSERT_FALSE(store.Persistent());
+  store.SetString("phoneNumber", kPhone);
+  EXPECT_FALSE(store.FlushSoon());
+  EXPECT_EQ(log.Count(LogLevel::Error), 2u);
+  EXPECT_EQ(ReadBytes(StoreFile()), "evidence");
 }
 
 TEST_F(EncryptedStoreTest, TemporariesOfAnInterruptedFlushAreCleanedAtOpen) {

@@ -56,7 +56,9 @@ long GenerationOf(const EncryptedStore& store) {
   return generation;
 }
 
-// The child: carries on from what is on disk and flushes a new generation until it is killed.
+// The child: carries on from what is on disk and hands a new generation to the background
+// writer until it is killed; now and then it waits for one, so generations reach the disk
+// however busy the machine is.
 [[noreturn]] void WriteGenerationsForever(const std::filesystem::path& folder) {
   FakeLog log;
   EncryptedStore store(folder, log);
@@ -65,7 +67,8 @@ long GenerationOf(const EncryptedStore& store) {
   for (;;) {
     ++generation;
     for (int i = 0; i < kKeys; ++i) store.SetString(KeyName(i), ValueFor(generation, i));
-    if (!store.Flush()) ::_exit(4);
+    const bool asked = generation % 8 == 0 ? store.Flush() : store.FlushSoon();
+    if (!asked) ::_exit(4);
   }
 }
 

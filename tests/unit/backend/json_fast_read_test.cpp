@@ -1,0 +1,170 @@
+// The fast reader must take exactly what the reference reader takes and give the same record; a
+// text it refuses goes to the reference reader, which then either reads it the same way or says
+// why not. Each case is run for several record types, over a fresh record and over a filled one.
+
+#include <boost/mp11/algorithm.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "backend/json.hpp"
+#include "backend/json_fast_read.hpp"
+#include "backend/records.hpp"
+#include "tests/unit/backend/record_samples.hpp"
+
+namespace rorizar {
+namespace {
+
+struct Outcome {
+  std::optional<std::string> written;  // the record read, as text; none on failure
+  std::string error;
+};
+
+template <class T>
+Outcome Reference(std::string_view text, T record) {
+  try {
+    const json_detail::Document document(text);
+    json_detail::ReadRecord(document.Root(), record, json_detail::JsonPath{});
+    return {ToJson(record), {}};
+  } catch (const JsonError& error) {
+    return {std::nullopt, error.what()};
+  }
+}
+
+template <class T>
+std::optional<std::string> Fast(std::string_view text, T record) {
+  if (!json_detail::FastRead(text, record)) return std::nullopt;
+  return ToJson(record);
+}
+
+template <class T>
+Outcome Public(std::string_view text, T record) {
+  try {
+    FromJsonOverwrite(text, record);
+    return {ToJson(record), {}};
+  } catch (const JsonError& error) {
+    return {std::nullopt, error.what()};
+  }
+}
+
+// Texts where a lazy parser could take something the full parser refuses, or read a value
+// differently: unknown values of every kind, broken or deep ones, escapes in keys, numbers at the
+// edges of their types, trailing content, nulls, duplicates.
+const std::vector<std::string> kTexts = {
+    R"({})",
+    R"({"vodomats":[]})",
+    R"({"vodomats":[{"map_lat":58.01,"map_lon":56.25,"address":"Пермь, ул. Ленина, 1","region":{"tid":5,"name":"Пермь"},"id":"100001","externalNumber":1001,"distance":0,"waterCost":4.5}]})",
+    R"({"vodomats":[{"address":null,"region":null,"id":null,"externalNumber":null,"waterCost":null}]})",
+    R"({"vodomats":null})",
+    R"({"vodomats":[null]})",
+    R"({"vodomats":[{"addr\u0065ss":"escaped key"}]})",
+    R"({"vodomats":[{"address":"a\"b\\c\u00e9\ud83d\ude00"}]})",
+    R"({"vodomats":[{"address":"\ud800"}]})",
+    R"({"vodomats":[{"address":"bad \x escape"}]})",
+    R"({"vodomats":[{"\x":1}]})",
+    R"({"unknown":[1,2,{"a":[true,false,null]}],"vodomats":[]})",
+    R"({"unknown":tru,"vodomats":[]})",
+    R"({"unknown":nul})",
+    R"({"unknown":[1,2,}})",
+    R"({"unknown":01})",
+    R"({"unknown":1e400})",
+    R"({"unknown":-})",
+    R"({"unknown":123456789012345678901234567890})",
+    R"({"unknown":"\u12"})",
+    R"({"unknown":{"a" 1}})",
+    R"({"vodomats":[]} )",
+    R"({"vodomats":[]} x)",
+    R"({"vodomats":[]}{})",
+    R"({"vodomats":[]})"
+    "\n\t ",
+    R"([])",
+    R"("text")",
+    R"(5)",
+    R"(null)",
+    "",
+    "   ",
+    R"({"vodomats":[{"externalNumber":2147483647},{"externalNumber":-2147483648}]})",
+    R"({"vodomats":[{"externalNumber":2147483648}]})",
+    R"({"vodomats":[{"externalNumber":9223372036854775808}]})",
+    R"({"vodomats":[{"externalNumber":1.0}]})",
+    R"({"vodomats":[{"externalNumber":1e2}]})",
+    R"({"vodomats":[{"externalNumber":-0}]})",
+    R"({"vodomats":[{"externalNumber":"7"}]})",
+    R"({"vodomats":[{"map_lat":-0.0,"map_lon":1e308,"waterCost":3.4028235e38}]})",
+    R"({"vodomats":[{"waterCost":3.4028236e38}]})",
+    R"({"vodomats":[{"waterCost":1e39}]})",
+    R"({"vodomats":[{"map_lat":123456789012345678901234567890}]})",
+    R"({"vodomats":[{"map_lat":18446744073709551615,"map_lon":9007199254740993}]})",
+    R"({"vodomats":[{"map_lat":1e-400}]})",
+    R"({"vodomats":[{"map_lat":true}]})",
+    R"({"vodomats":[{"region":{"tid":1,"name":"A"},"region":{"name":"B"}}]})",
+    R"({"vodomats":[{"region":[]}]})",
+    R"({"vodomats":{}})",
+    R"({"vodomats":[],"vodomats":[{"id":"2"}]})",
+    R"({"access_token":"t","user":{"phone":"+7","region":{"tid":3},"cards":[{"mask":"*1","bindingId":"b"}],"firstTime":false,"pointsCount":12.5,"code":1234,"smsMailing":true}})",
+    R"({"access_token":null,"user":null})",
+    R"({"user":{"cards":null,"firstTime":null}})",
+    R"({"user":{"firstTime":1}})",
+    R"({"order":{"id":7,"amount":1.5,"payStatus":"ok","created":"1600000000","useBonus":true}})",
+    R"({"order":{"id":7,"amount":1.5,)",
+    R"({"order":{"id":7})"
+    "\x80"
+    R"(})",
+    R"({"order":{"payStatus":")"
+    "\xC3\x28"
+    R"("}})",
+    std::string(300, '[') + std::string(300, ']'),
+    R"({"unknown":)" + std::string(300, '[') + std::string(300, ']') + "}",
+    R"({"unknown":)" + std::string(2000, '[') + std::string(2000, ']') + "}",
+    std::string("{\"vodomats\":[{\"address\":\"nul\\u0000inside\"}]}"),
+    std::string("{\"vodomats\":[{\"address\":\"raw \x01 control\"}]}"),
+};
+
+template <class T>
+void CheckAllTexts(const char* typeName) {
+  for (const T& start : {T{}, samples::Filled<T>(3)}) {
+    for (const std::string& text : kTexts) {
+      SCOPED_TRACE(std::string(typeName) + " over " + ToJson(start) + "\ntext: " + text);
+      const Outcome reference = Reference(text, start);
+      const std::optional<std::string> fast = Fast(text, start);
+      if (fast) {
+        ASSERT_TRUE(reference.written)
+            << "the fast reader took what the reference refuses: " << reference.error;
+        EXPECT_EQ(*fast, *reference.written);
+      }
+      const Outcome read = Public(text, start);
+      EXPECT_EQ(read.written, reference.written);
+      EXPECT_EQ(read.error, reference.error);
+    }
+  }
+}
+
+TEST(FastJsonReader, TakesAndReadsExactlyWhatTheReferenceReaderDoes) {
+  CheckAllTexts<Vodomats>("Vodomats");
+  CheckAllTexts<UserInfo>("UserInfo");
+  CheckAllTexts<BuyResp>("BuyResp");
+  CheckAllTexts<Stocks>("Stocks");
+}
+
+// The ordinary texts must not fall back at all, or the speed is gone without anything showing.
+TEST(FastJsonReader, ReadsEveryRecordsWrittenTextItself) {
+  if (!json_detail::FastReaderRuns()) {
+    GTEST_SKIP() << "the one-pass reader is not built for this processor (RORIZAR_FAST_JSON_AVX2)";
+  }
+  boost::mp11::mp_for_each<
+      boost::mp11::mp_transform<boost::mp11::mp_identity, samples::JsonRecords>>([](auto identity) {
+    using T = typename decltype(identity)::type;
+    for (unsigned seed = 0; seed < 4; ++seed) {
+      const std::string text = ToJson(samples::Filled<T>(seed));
+      T record{};
+      EXPECT_TRUE(json_detail::FastRead(text, record)) << text;
+      EXPECT_EQ(ToJson(record), text);
+    }
+  });
+}
+
+}  // namespace
+}  // namespace rorizar
