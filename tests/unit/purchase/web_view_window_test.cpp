@@ -1,6 +1,7 @@
 #include "purchase/web_view_window.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -215,7 +216,10 @@ TEST_F(WebViewWindowTest, HidingTheOverlayAnyOtherWayHidesThePageToo) {
 class LocalPageTest : public WebViewWindowTest {
  protected:
   LocalPageTest() {
-    root = std::filesystem::path(::testing::TempDir()) / "local page test";
+    // A folder of each test's own: ctest runs the cases of this fixture side by side.
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    root = std::filesystem::path(::testing::TempDir()) /
+           (std::string("local page test ") + info->name() + " " + std::to_string(::getpid()));
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root / "read only");
     std::filesystem::create_directories(root / "data dir");
