@@ -260,7 +260,12 @@ TEST_F(LocalPageTest, CopiesPictureScriptAndPageInOrderThenLoadsTheCopy) {
   const std::string& loaded = page->loads[0];
   EXPECT_EQ(loaded.rfind("file:///", 0), 0u) << loaded;
   EXPECT_EQ(loaded.find(' '), std::string::npos) << loaded;
-  EXPECT_NE(loaded.find("/local%20page%20test/data%20dir/form.html"), std::string::npos) << loaded;
+  // The copy in the writable folder, its blanks escaped.
+  std::string expected = "file://" + writable + "/form.html";
+  for (std::size_t at = expected.find(' '); at != std::string::npos; at = expected.find(' ', at)) {
+    expected.replace(at, 1, "%20");
+  }
+  EXPECT_EQ(loaded, expected);
 }
 
 TEST_F(LocalPageTest, AMissingPartLeavesTheViewShownAndEmpty) {
