@@ -22,6 +22,7 @@
 
 #include "platform/number_text.hpp"
 #include "tests/fakes/child_process.hpp"
+#include "tests/fakes/virtual_display.hpp"
 #include "tests/journeys/end_to_end/view_dump.hpp"
 
 namespace rorizar {
@@ -45,27 +46,6 @@ const std::string kKeptShots = std::string(RORIZAR_BINARY_DIR) + "/journey_shots
 const std::string kPhone = "79001234567";
 // The machine the script searches for and buys at.
 constexpr int kMachineNumber = 5003;
-
-// A virtual X display of the test's own, on a number no other test of this run uses.
-class VirtualDisplay {
- public:
-  VirtualDisplay() : number_(100 + static_cast<int>(::getpid() % 190)) {
-    server_ = std::make_unique<RunningProgram>(std::vector<std::string>{
-        "Xvfb", ":" + std::to_string(number_), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number_);
-    for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ready_ = std::filesystem::exists(socket);
-  }
-  bool Ready() const { return ready_; }
-  std::string Name() const { return ":" + std::to_string(number_); }
-
- private:
-  int number_;
-  bool ready_ = false;
-  std::unique_ptr<RunningProgram> server_;
-};
 
 // The devserver's database, read only, one query at a time; every row as its columns' texts.
 class Database {
@@ -145,7 +125,7 @@ TEST(PurchaseJourney, ACardBoundOnTheFormPagePaysFiveLitresFollowedToSuccessAndI
     if (!std::filesystem::exists(binary)) GTEST_SKIP() << binary << " is not built";
   }
   if (!journey::OnPath("Xvfb")) GTEST_SKIP() << "no Xvfb to give the web view a display";
-  VirtualDisplay display;
+  journey::VirtualDisplay display(100, 190);
   ASSERT_TRUE(display.Ready()) << "Xvfb did not start";
 
   TempFolder folder;

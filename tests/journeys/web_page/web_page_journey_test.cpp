@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/fakes/child_process.hpp"
+#include "tests/fakes/virtual_display.hpp"
 #include "tests/journeys/end_to_end/service_calls.hpp"
 
 namespace rorizar {
@@ -46,27 +47,6 @@ bool OnPath(const std::string& program) {
   return false;
 }
 
-// A virtual X display of the test's own, on a number no other test of this run uses.
-class VirtualDisplay {
- public:
-  VirtualDisplay() : number_(300 + static_cast<int>(::getpid() % 600)) {
-    server_ = std::make_unique<RunningProgram>(std::vector<std::string>{
-        "Xvfb", ":" + std::to_string(number_), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number_);
-    for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ready_ = std::filesystem::exists(socket);
-  }
-  bool Ready() const { return ready_; }
-  std::string Name() const { return ":" + std::to_string(number_); }
-
- private:
-  int number_;
-  bool ready_ = false;
-  std::unique_ptr<RunningProgram> server_;
-};
-
 std::vector<std::string> LinesWith(const std::string& text, const std::string& fragment) {
   std::vector<std::string> out;
   std::size_t start = 0;
@@ -84,7 +64,7 @@ TEST(WebPageJourney, ACardBoundOnTheFormPageAppearsInTheProfile) {
     if (!std::filesystem::exists(binary)) GTEST_SKIP() << binary << " is not built";
   }
   if (!OnPath("Xvfb")) GTEST_SKIP() << "no Xvfb to give the web view a display";
-  VirtualDisplay display;
+  journey::VirtualDisplay display(300, 600);
   ASSERT_TRUE(display.Ready()) << "Xvfb did not start";
 
   TempFolder folder;
