@@ -3,6 +3,7 @@
 #include <simdjson.h>
 
 #include <boost/mp11/algorithm.hpp>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -193,6 +194,9 @@ double ReadDouble(od::value& value) {
       value.raw_json_token().find_first_of(".eE") == std::string_view::npos) {
     Refuse();
   }
+  // A negative zero: the reference parser reads "-0" as the integer 0 but "-0.0" as -0.0; which
+  // one it is, it decides.
+  if (number == 0 && std::signbit(number)) Refuse();
   return number;
 }
 
