@@ -349,43 +349,33 @@ Task<void> PaymentScreen::TimerShow() {
   const std::string status = screen->LoweredStatus();
   const bool succeeded = ContainsAny(status, {water_status::kSent, water_status::kDone});
   const bool cancelled = !succeeded && ContainsAny(status, {water_status::kCancelled});
+  // Only an order that reached no end at all has timed out; one that ended at the last second
+  // must not be followed by an error.
   if (succeeded) {
     setStatusText(SuccessText(english, FieldText(screen->priceInput)));
     SetShown(screen->loading, false);
     SetShown(screen->done, true);
     SetShown(screen->error, false);
-    SecondsWait hold = Seconds(kEndingHoldSeconds);
-    co_await hold;
-    ctx.Check();
-    screen = self.Get();
-    if (screen == nullptr) co_return;
-    SetShown(screen->timerPopUp, false);
-    // Wherever the customer is by now: the purchase is over, and home shows the new balance.
-    ctx.Manager().SwitchScreen(Screen::Home);
   } else if (cancelled) {
     setStatusText(CancelledText(english));
     SetShown(screen->loading, false);
-    SecondsWait hold = Seconds(kEndingHoldSeconds);
-    co_await hold;
-    ctx.Check();
-    screen = self.Get();
-    if (screen == nullptr) co_return;
-    SetShown(screen->timerPopUp, false);
-  }
-  // Only an order that reached no end at all has timed out; one that ended at the last second
-  // must not be followed by an error.
-  if (remaining == 0 && !succeeded && !cancelled) {
+  } else if (remaining == 0) {
     setStatusText(TimeOutText(english));
     SetShown(screen->done, false);
     SetShown(screen->error, true);
     SetShown(screen->loading, false);
-    SecondsWait hold = Seconds(kEndingHoldSeconds);
-    co_await hold;
-    ctx.Check();
-    screen = self.Get();
-    if (screen == nullptr) co_return;
-    SetShown(screen->timerPopUp, false);
+  } else {
+    co_return;
   }
+  // Every ending stays in sight for a while before the pop-up goes.
+  SecondsWait hold = Seconds(kEndingHoldSeconds);
+  co_await hold;
+  ctx.Check();
+  screen = self.Get();
+  if (screen == nullptr) co_return;
+  SetShown(screen->timerPopUp, false);
+  // Wherever the customer is by now: the purchase is over, and home shows the new balance.
+  if (succeeded) ctx.Manager().SwitchScreen(Screen::Home);
 }
 
 std::string PaymentScreen::ReceivedStatus() const {
