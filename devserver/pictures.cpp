@@ -46,25 +46,6 @@ std::vector<unsigned char> Pixels(const PictureRecipe& recipe) {
   return rgb;
 }
 
-std::vector<unsigned char> EncodePng(const PictureRecipe& recipe,
-                                     const std::vector<unsigned char>& rgb) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(recipe.width);
-  image.height = static_cast<png_uint_32>(recipe.height);
-  image.format = PNG_FORMAT_RGB;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr)) {
-    throw std::runtime_error(std::string("png: ") + image.message);
-  }
-  std::vector<unsigned char> out(size);
-  if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgb.data(), 0, nullptr)) {
-    throw std::runtime_error(std::string("png: ") + image.message);
-  }
-  out.resize(size);
-  return out;
-}
-
 std::vector<unsigned char> EncodeJpeg(const PictureRecipe& recipe,
                                       const std::vector<unsigned char>& rgb) {
   TjHandle handle(tjInitCompress());
@@ -84,12 +65,32 @@ std::vector<unsigned char> EncodeJpeg(const PictureRecipe& recipe,
 
 }  // namespace
 
+std::vector<unsigned char> EncodeRgbPng(int width, int height,
+                                        const std::vector<unsigned char>& rgb) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_RGB;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr)) {
+    throw std::runtime_error(std::string("png: ") + image.message);
+  }
+  std::vector<unsigned char> out(size);
+  if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgb.data(), 0, nullptr)) {
+    throw std::runtime_error(std::string("png: ") + image.message);
+  }
+  out.resize(size);
+  return out;
+}
+
 std::vector<unsigned char> RenderPicture(const PictureRecipe& recipe) {
   if (recipe.width <= 0 || recipe.height <= 0 || recipe.width > 4096 || recipe.height > 4096) {
     throw std::runtime_error("picture size out of range");
   }
   const auto rgb = Pixels(recipe);
-  return recipe.format == PictureFormat::Png ? EncodePng(recipe, rgb) : EncodeJpeg(recipe, rgb);
+  return recipe.format == PictureFormat::Png ? EncodeRgbPng(recipe.width, recipe.height, rgb)
+                                             : EncodeJpeg(recipe, rgb);
 }
 
 const char* ContentTypeOf(PictureFormat format) {

@@ -23,6 +23,11 @@ struct PictureRecipe {
 // Encoded bytes of the recipe's picture; throws std::runtime_error when the encoder fails.
 std::vector<unsigned char> RenderPicture(const PictureRecipe& recipe);
 
+// A PNG of `width` × `height` pixels given as RGB rows from the top; throws std::runtime_error when
+// the encoder fails.
+std::vector<unsigned char> EncodeRgbPng(int width, int height,
+                                        const std::vector<unsigned char>& rgb);
+
 const char* ContentTypeOf(PictureFormat format);
 
 struct JpegCheck {

@@ -1,12 +1,11 @@
 #include "tiles.hpp"
 
-#include <png.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <stdexcept>
+
+#include "pictures.hpp"
 
 namespace rorizar::devserver {
 
@@ -142,22 +141,7 @@ std::vector<unsigned char> PaintTile(const TileAddress& tile) {
 }
 
 std::vector<unsigned char> RenderTilePng(const TileAddress& tile) {
-  const std::vector<unsigned char> rgb = PaintTile(tile);
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = kTileSide;
-  image.height = kTileSide;
-  image.format = PNG_FORMAT_RGB;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr)) {
-    throw std::runtime_error(std::string("png: ") + image.message);
-  }
-  std::vector<unsigned char> out(size);
-  if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgb.data(), 0, nullptr)) {
-    throw std::runtime_error(std::string("png: ") + image.message);
-  }
-  out.resize(size);
-  return out;
+  return EncodeRgbPng(kTileSide, kTileSide, PaintTile(tile));
 }
 
 std::shared_ptr<const std::vector<unsigned char>> TileCache::Get(const TileAddress& tile) {
