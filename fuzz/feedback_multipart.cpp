@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The first line is the message, the rest the photo.
   const std::size_t split = bytes.find('\n');
   const std::string text(bytes.substr(0, split));
-  const std::string photo(split == std::string_view::npos ? std::string_view() : bytes.substr(split + 1));
+  const std::string photo(split == std::string_view::npos ? std::string_view()
+                                                          : bytes.substr(split + 1));
 
   (void)devserver::CheckJpeg(photo);
 

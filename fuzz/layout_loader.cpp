@@ -10,8 +10,10 @@
 
 namespace {
 
-constexpr const char* kScene = R"({"settings": {"s": "1"}, "prefabs": ["row.json"], "screens": ["a.json"]})";
-constexpr const char* kRow = R"({"name": "Row", "components": [{"type": "DemoRow", "caption": {"ref": "C"}}],
+constexpr const char* kScene =
+    R"({"settings": {"s": "1"}, "prefabs": ["row.json"], "screens": ["a.json"]})";
+constexpr const char* kRow =
+    R"({"name": "Row", "components": [{"type": "DemoRow", "caption": {"ref": "C"}}],
   "children": [{"name": "C", "components": [{"type": "Label"}]}]})";
 
 void Load(rorizar::fakes::FakePlatform& fakes, std::map<std::string, std::string> files) {

@@ -186,20 +186,13 @@ class LineParser {
       bool (LineParser::*parse)();
     };
     static constexpr Command kCommands[] = {
-        {"tap", &LineParser::Tap},
-        {"tap-marker", &LineParser::TapMarker},
-        {"type", &LineParser::Type},
-        {"clear", &LineParser::Clear},
-        {"back", &LineParser::Back},
-        {"key", &LineParser::KeyName},
-        {"wait", &LineParser::Wait},
-        {"until", &LineParser::Until},
-        {"expect", &LineParser::Expect},
-        {"expect-screen", &LineParser::ExpectScreen},
-        {"shot", &LineParser::ShotOrDump},
-        {"dump", &LineParser::ShotOrDump},
-        {"page-run", &LineParser::PageRun},
-        {"page-until", &LineParser::PageUntil},
+        {"tap", &LineParser::Tap},          {"tap-marker", &LineParser::TapMarker},
+        {"type", &LineParser::Type},        {"clear", &LineParser::Clear},
+        {"back", &LineParser::Back},        {"key", &LineParser::KeyName},
+        {"wait", &LineParser::Wait},        {"until", &LineParser::Until},
+        {"expect", &LineParser::Expect},    {"expect-screen", &LineParser::ExpectScreen},
+        {"shot", &LineParser::ShotOrDump},  {"dump", &LineParser::ShotOrDump},
+        {"page-run", &LineParser::PageRun}, {"page-until", &LineParser::PageUntil},
         {"pick", &LineParser::Pick},
     };
     for (const Command& command : kCommands) {

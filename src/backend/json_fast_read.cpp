@@ -15,8 +15,8 @@
 #include "backend/json_read.hpp"
 #include "backend/json_traits.hpp"
 
-// Only a build for AVX2 (or ARM64) makes the one-pass reader worth taking: compiled for the baseline
-// instruction set, its parser would be slower than the reference reader's.
+// Only a build for AVX2 (or ARM64) makes the one-pass reader worth taking: compiled for the
+// baseline instruction set, its parser would be slower than the reference reader's.
 #if SIMDJSON_CAN_ALWAYS_RUN_HASWELL || SIMDJSON_CAN_ALWAYS_RUN_ICELAKE || \
     SIMDJSON_CAN_ALWAYS_RUN_ARM64
 #define RORIZAR_FAST_READER_BUILT 1
@@ -185,9 +185,25 @@ bool RawKeyIs(const char* raw, std::string_view name) {
   return true;
 }
 
+// The on-demand parser of this simdjson release counts only the digits before the point when it
+// decides whether the digits overflowed 64 bits, so "0.95000000000000000000" reads as 0.0277. A
+// mantissa of twenty digits or more (which a 64-bit integer cannot always hold) is left to the
+// reference parser, which reads it correctly. A shorter token cannot hold twenty digits, so the
+// ordinary number is not scanned.
+bool MayOverflowDigits(std::string_view token) {
+  if (token.size() < 20) return false;
+  int digits = 0;
+  for (const char c : token) {
+    if (c == 'e' || c == 'E') break;
+    if (c >= '0' && c <= '9') ++digits;
+  }
+  return digits >= 20;
+}
+
 // Any number, as a double. The reference parser refuses an integer too large for 64 bits, which
 // would make a fine double here; an integer of such a magnitude is left to it to decide.
 double ReadDouble(od::value& value) {
+  if (MayOverflowDigits(value.raw_json_token())) Refuse();
   double number = 0;
   Take(value.get_double(), number);
   if ((number >= 0x1p63 || number <= -0x1p63) &&

@@ -113,6 +113,8 @@ const std::vector<std::string> kTexts = {
     R"({"user":{"firstTime":1}})",
     R"({"order":{"id":7,"amount":1.5,"payStatus":"ok","created":"1600000000","useBonus":true}})",
     R"({"order":{"id":7,"amount":1.5,)",
+    R"({"order":{"amount":30,"pointsCount":0.51111111111111111111,"volume":19}})",
+    R"({"order":{"pointsCount":0.5111111111111111111111111111111111111111e1}})",
     R"({"order":{"id":7})"
     "\x80"
     R"(})",

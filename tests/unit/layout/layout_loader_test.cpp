@@ -25,7 +25,8 @@ LayoutFiles InMemory(std::map<std::string, std::string> files) {
 
 constexpr const char* kScene = R"({"settings": {"servAddress": "http://x"}, "prefabs": ["row.json"],
   "screens": ["a.json"], "overlays": []})";
-constexpr const char* kRow = R"({"name": "Row", "components": [{"type": "DemoRow", "caption": {"ref": "Caption"}}],
+constexpr const char* kRow =
+    R"({"name": "Row", "components": [{"type": "DemoRow", "caption": {"ref": "Caption"}}],
   "children": [{"name": "Caption", "components": [{"type": "Label"}]}]})";
 
 struct BrokenLayout {
@@ -35,7 +36,9 @@ struct BrokenLayout {
 };
 
 // Names the case in test output instead of dumping its bytes.
-void PrintTo(const BrokenLayout& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BrokenLayout& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LayoutErrors : public ::testing::TestWithParam<BrokenLayout> {};
 
@@ -65,56 +68,84 @@ INSTANTIATE_TEST_SUITE_P(
     Table, LayoutErrors,
     ::testing::Values(
         BrokenLayout{"MissingScene", {}, "scene.json: /: file not found"},
-        BrokenLayout{"NotJson", {{"scene.json", "{\"screens\": ["}}, "scene.json: /: not valid JSON: "
-                                                                      "The JSON document has an improper structure: "
-                                                                      "missing or superfluous commas, braces, missing "
-                                                                      "keys, etc."},
-        BrokenLayout{"UnknownSceneKey", {{"scene.json", R"({"screen": []})"}}, "scene.json: /screen: unknown key 'screen'"},
-        BrokenLayout{"MissingFile", {{"scene.json", R"({"screens": ["nope.json"]})"}}, "nope.json: /: file not found"},
-        BrokenLayout{"FileOutsideFolder",
-                     {{"scene.json", R"({"screens": ["../etc/passwd"]})"}},
-                     "scene.json: /screens/0: a layout file is a relative path inside the layout folder"},
-        BrokenLayout{"UnknownComponent", WithScreen(R"({"name": "A", "components": [{"type": "Labl"}]})"),
+        BrokenLayout{"NotJson",
+                     {{"scene.json", "{\"screens\": ["}},
+                     "scene.json: /: not valid JSON: "
+                     "The JSON document has an improper structure: "
+                     "missing or superfluous commas, braces, missing "
+                     "keys, etc."},
+        BrokenLayout{"UnknownSceneKey",
+                     {{"scene.json", R"({"screen": []})"}},
+                     "scene.json: /screen: unknown key 'screen'"},
+        BrokenLayout{"MissingFile",
+                     {{"scene.json", R"({"screens": ["nope.json"]})"}},
+                     "nope.json: /: file not found"},
+        BrokenLayout{
+            "FileOutsideFolder",
+            {{"scene.json", R"({"screens": ["../etc/passwd"]})"}},
+            "scene.json: /screens/0: a layout file is a relative path inside the layout folder"},
+        BrokenLayout{"UnknownComponent",
+                     WithScreen(R"({"name": "A", "components": [{"type": "Labl"}]})"),
                      "a.json: /components/0/type: unknown component 'Labl'"},
-        BrokenLayout{"UnknownField", WithScreen(R"({"name": "A", "components": [{"type": "Label", "txt": "x"}]})"),
+        BrokenLayout{"UnknownField",
+                     WithScreen(R"({"name": "A", "components": [{"type": "Label", "txt": "x"}]})"),
                      "a.json: /components/0/txt: unknown field 'txt' of Label"},
-        BrokenLayout{"WrongValueType",
-                     WithScreen(R"({"name": "A", "components": [{"type": "Label", "fontSize": "big"}]})"),
-                     "a.json: /components/0/fontSize: expected a number, found a string"},
-        BrokenLayout{"IntegerWithFraction",
-                     WithScreen(R"({"name": "A", "components": [{"type": "DemoScreen", "rows": 2.5}]})"),
-                     "a.json: /components/0/rows: expected a 32-bit integer"},
-        BrokenLayout{"UnresolvedReference",
-                     WithScreen(R"({"name": "A", "components": [{"type": "DemoScreen", "clockLabel": {"ref": "Nope"}}]})"),
-                     "a.json: /components/0/clockLabel: unresolved reference 'Nope'"},
-        BrokenLayout{"ReferenceToWrongKind",
-                     WithScreen(R"({"name": "A", "components": [{"type": "DemoScreen", "clockLabel": {"ref": "."}}]})"),
-                     "a.json: /components/0/clockLabel: '.' has no Label"},
-        BrokenLayout{"UnknownPrefab",
-                     WithScreen(R"({"name": "A", "components": [{"type": "RecyclingList", "rowTemplate": {"prefab": "X"}}]})"),
-                     "a.json: /components/0/rowTemplate: unknown prefab 'X'"},
-        BrokenLayout{"UnknownHandler",
-                     WithScreen(R"({"name": "A", "components": [{"type": "DemoScreen"}, {"type": "Button", "onClick": "DemoScreen.Nope"}]})"),
-                     "a.json: /components/1/onClick: DemoScreen has no handler 'Nope'"},
-        BrokenLayout{"HandlerWithoutController",
-                     WithScreen(R"({"name": "A", "components": [{"type": "Button", "onClick": "DemoScreen.Press"}]})"),
-                     "a.json: /components/0/onClick: no DemoScreen in the scene to handle the event"},
+        BrokenLayout{
+            "WrongValueType",
+            WithScreen(R"({"name": "A", "components": [{"type": "Label", "fontSize": "big"}]})"),
+            "a.json: /components/0/fontSize: expected a number, found a string"},
+        BrokenLayout{
+            "IntegerWithFraction",
+            WithScreen(R"({"name": "A", "components": [{"type": "DemoScreen", "rows": 2.5}]})"),
+            "a.json: /components/0/rows: expected a 32-bit integer"},
+        BrokenLayout{
+            "UnresolvedReference",
+            WithScreen(
+                R"({"name": "A", "components": [{"type": "DemoScreen", "clockLabel": {"ref": "Nope"}}]})"),
+            "a.json: /components/0/clockLabel: unresolved reference 'Nope'"},
+        BrokenLayout{
+            "ReferenceToWrongKind",
+            WithScreen(
+                R"({"name": "A", "components": [{"type": "DemoScreen", "clockLabel": {"ref": "."}}]})"),
+            "a.json: /components/0/clockLabel: '.' has no Label"},
+        BrokenLayout{
+            "UnknownPrefab",
+            WithScreen(
+                R"({"name": "A", "components": [{"type": "RecyclingList", "rowTemplate": {"prefab": "X"}}]})"),
+            "a.json: /components/0/rowTemplate: unknown prefab 'X'"},
+        BrokenLayout{
+            "UnknownHandler",
+            WithScreen(
+                R"({"name": "A", "components": [{"type": "DemoScreen"}, {"type": "Button", "onClick": "DemoScreen.Nope"}]})"),
+            "a.json: /components/1/onClick: DemoScreen has no handler 'Nope'"},
+        BrokenLayout{
+            "HandlerWithoutController",
+            WithScreen(
+                R"({"name": "A", "components": [{"type": "Button", "onClick": "DemoScreen.Press"}]})"),
+            "a.json: /components/0/onClick: no DemoScreen in the scene to handle the event"},
         BrokenLayout{"DuplicateSiblings",
                      WithScreen(R"({"name": "A", "children": [{"name": "B"}, {"name": "B"}]})"),
                      "a.json: /children/1/name: duplicate view name 'B' among siblings"},
-        BrokenLayout{"DuplicateComponentKind",
-                     WithScreen(R"({"name": "A", "components": [{"type": "Label"}, {"type": "Label"}]})"),
-                     "a.json: /components/1/type: a second Label on view 'A'"},
-        BrokenLayout{"NamelessView", WithScreen(R"({"components": []})"), "a.json: /name: a view needs a non-empty name"},
-        BrokenLayout{"BadRect", WithScreen(R"({"name": "A", "rect": [0, 0, 10]})"), "a.json: /rect: a rect is [x, y, width, height]"},
-        BrokenLayout{"BrokenPrefab",
-                     {{"scene.json", kScene},
-                      {"row.json", R"({"name": "Row", "components": [{"type": "DemoRow", "caption": {"ref": "Gone"}}]})"},
-                      {"a.json", R"({"name": "A"})"}},
-                     "row.json: /components/0/caption: unresolved reference 'Gone'"},
-        BrokenLayout{"UnknownSettingReference",
-                     WithScreen(R"({"name": "A", "components": [{"type": "Label", "text": {"setting": "nope"}}]})"),
-                     "a.json: /components/0/text: unknown setting 'nope'"}),
+        BrokenLayout{
+            "DuplicateComponentKind",
+            WithScreen(R"({"name": "A", "components": [{"type": "Label"}, {"type": "Label"}]})"),
+            "a.json: /components/1/type: a second Label on view 'A'"},
+        BrokenLayout{"NamelessView", WithScreen(R"({"components": []})"),
+                     "a.json: /name: a view needs a non-empty name"},
+        BrokenLayout{"BadRect", WithScreen(R"({"name": "A", "rect": [0, 0, 10]})"),
+                     "a.json: /rect: a rect is [x, y, width, height]"},
+        BrokenLayout{
+            "BrokenPrefab",
+            {{"scene.json", kScene},
+             {"row.json",
+              R"({"name": "Row", "components": [{"type": "DemoRow", "caption": {"ref": "Gone"}}]})"},
+             {"a.json", R"({"name": "A"})"}},
+            "row.json: /components/0/caption: unresolved reference 'Gone'"},
+        BrokenLayout{
+            "UnknownSettingReference",
+            WithScreen(
+                R"({"name": "A", "components": [{"type": "Label", "text": {"setting": "nope"}}]})"),
+            "a.json: /components/0/text: unknown setting 'nope'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LayoutSettings, SetOverridesKnownSettingsAndRefusesUnknownOnes) {
@@ -131,7 +162,8 @@ TEST(LayoutSettings, SetOverridesKnownSettingsAndRefusesUnknownOnes) {
                LayoutOptions{{{"servAdress", "x"}}});
     FAIL() << "a misspelt --set was accepted";
   } catch (const LayoutError& e) {
-    EXPECT_EQ(std::string(e.what()), "scene.json: /settings/servAdress: --set names an unknown setting");
+    EXPECT_EQ(std::string(e.what()),
+              "scene.json: /settings/servAdress: --set names an unknown setting");
   }
 }
 
@@ -156,7 +188,8 @@ ClientHarness::Options DemoOptions(std::string language = "Russian") {
 }
 
 TEST(LayoutTexts, PickTheCurrentLanguage) {
-  for (auto [language, title] : {std::pair{"Russian", "Роризар"}, std::pair{"English", "Rorizar"}}) {
+  for (auto [language, title] :
+       {std::pair{"Russian", "Роризар"}, std::pair{"English", "Rorizar"}}) {
     ClientHarness client(DemoOptions(language));
     EXPECT_EQ(client.Text("DemoScreen/Title"), title);
   }
