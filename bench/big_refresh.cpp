@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/client_components.hpp"
@@ -38,6 +39,7 @@
 #include "platform/runtime/clock.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "platform/ui/scene.hpp"
+#include "platform/worker_thread.hpp"
 #include "tests/fakes/fake_platform.hpp"
 
 namespace rorizar::bench {
@@ -87,6 +89,8 @@ Run RefreshOnce(const std::string& machinesReply, const std::filesystem::path& f
   fakes::FakePush push;
   fakes::FakeLocalisation localisation;
   fakes::FakeAppServices app(RORIZAR_SOURCE_DIR "/layout", folder.string());
+  // The client's own worker: decoding and writing out the list off the frame is what is measured.
+  WorkerThread background(log);
   Run run;
   run.startKiB = StatusKiB("VmRSS:");
   {
@@ -94,8 +98,8 @@ Run RefreshOnce(const std::string& machinesReply, const std::filesystem::path& f
     store.SetString("userInfo", R"({"access_token":"bench-token","user":{"phone":"79001112233",)"
                                 R"("region":{"tid":5,"name":"Пермь"}}})");
     store.Flush();
-    Platform platform{log,     http,    store, pictures,     location, permissions,
-                      webView, gallery, push,  localisation, app,      wallClock};
+    Platform platform{log,     http, store,        pictures, location,  permissions, webView,
+                      gallery, push, localisation, app,      wallClock, background};
     http.SetHandler([&machinesReply](const HttpRequest& request) {
       const std::string_view url = request.url;
       if (url.ends_with("/api/v1/vodomats")) return fakes::FakeHttp::Ok(machinesReply);
@@ -123,6 +127,9 @@ Run RefreshOnce(const std::string& machinesReply, const std::filesystem::path& f
       runtime.RunFrame();
       const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
       run.frameMs.push_back(ms);
+      // Paced as the client paces its frames, so that work off the UI thread gets the time it
+      // would get between them.
+      std::this_thread::sleep_until(start + std::chrono::microseconds(33'333));
       if (afterStored < 0 && store.GetString("allVodomats")) afterStored = 0;
       if (afterStored >= 0 && ++afterStored > 30) break;
     }

@@ -25,6 +25,7 @@
 #include "platform/ui/image.hpp"
 #include "platform/ui/label.hpp"
 #include "platform/ui/scene.hpp"
+#include "tests/fakes/fake_background_work.hpp"
 #include "tests/fakes/fake_gallery.hpp"
 #include "tests/fakes/fake_localisation.hpp"
 #include "tests/fakes/fake_location.hpp"
@@ -96,6 +97,7 @@ struct IdleServices {
   fakes::FakeLocalisation localisation;
   IdleAppServices app;
   fakes::FixedWallClock wallClock;
+  fakes::FakeBackgroundWork background;
   Platform platform{log,
                     http,
                     store,
@@ -107,7 +109,8 @@ struct IdleServices {
                     push,
                     localisation,
                     app,
-                    wallClock};
+                    wallClock,
+                    background};
 };
 
 // A controller with per-frame work, like the manager's countdowns: most views have none.

@@ -26,6 +26,7 @@
 #include "platform/runtime/runtime.hpp"
 #include "platform/ui/canvas.hpp"
 #include "shell/app_manager.hpp"
+#include "tests/fakes/fake_background_work.hpp"
 #include "tests/fakes/fake_gallery.hpp"
 #include "tests/fakes/fake_localisation.hpp"
 #include "tests/fakes/fake_location.hpp"
@@ -112,8 +113,9 @@ struct Client {
   fakes::FakeLocalisation localisation{"Russian"};
   QuietAppServices app;
   fakes::FixedWallClock wallClock;
-  Platform platform{log,     http,    store, pictures,     location, permissions,
-                    webView, gallery, push,  localisation, app,      wallClock};
+  fakes::FakeBackgroundWork background;
+  Platform platform{log,     http, store,        pictures, location,  permissions, webView,
+                    gallery, push, localisation, app,      wallClock, background};
   VirtualClock clock;
   Runtime runtime{clock, log};
   Scene scene{platform};

@@ -27,6 +27,7 @@
 #include "platform/platform.hpp"
 #include "platform/runtime/clock.hpp"
 #include "platform/runtime/runtime.hpp"
+#include "platform/worker_thread.hpp"
 #include "shell/app_manager.hpp"
 
 namespace rorizar {
@@ -110,8 +111,9 @@ struct Client {
   DesktopLocalisation localisation{"Russian"};
   DesktopAppServices app;
   SystemWallClock wallClock;
-  Platform platform{log,     http,    store, pictures,     location, permissions,
-                    webView, gallery, push,  localisation, app,      wallClock};
+  WorkerThread background{log};
+  Platform platform{log,     http, store,        pictures, location,  permissions, webView,
+                    gallery, push, localisation, app,      wallClock, background};
   VirtualClock clock;
   Runtime runtime{clock, log};
   std::unique_ptr<Scene> scene;

@@ -9,6 +9,8 @@ void WireFrameSteps(Runtime& runtime, Scene& scene, Platform& platform) {
     platform.webView.DeliverCompletions();
     platform.gallery.DeliverCompletions();
     platform.push.DeliverCompletions();
+    // Last: work a completion above handed over is then, with the fakes, done in the same step.
+    platform.background.DeliverCompletions();
   });
   runtime.On(FrameStep::Update, [&scene] { scene.UpdateComponents(); });
   runtime.On(FrameStep::Destroy, [&scene] { scene.FreeDestroyed(); });

@@ -1,6 +1,8 @@
 #include "home/home_screen.hpp"
 
+#include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -8,6 +10,7 @@
 #include "backend/store_keys.hpp"
 #include "backend/web_handler.hpp"
 #include "home/promotion_pictures.hpp"
+#include "platform/background_work.hpp"
 #include "platform/date_time.hpp"
 #include "platform/number_text.hpp"
 #include "platform/platform.hpp"
@@ -26,6 +29,21 @@ bool SignedIn(const ScreenContext& ctx) {
   if (manager == nullptr) return false;
   const auto& token = manager->userInfo.access_token;
   return token.has_value() && !token->empty();
+}
+
+// A machine list on its way between a reply or the store and the manager. The background work
+// shares it rather than borrowing from the task, which may be gone before the work is done.
+struct MachineList {
+  std::string text;
+  Vodomats list;
+  std::string written;
+  bool received = false;
+};
+
+// What is left of a list (the one it replaced, after a swap) is freed by the worker: a network's
+// worth of machines takes a while to free, too.
+void FreeInBackground(BackgroundWork& background, std::shared_ptr<MachineList> done) {
+  background.Run([done = std::move(done)] {}, {});
 }
 
 int RowCount(std::size_t size) {
@@ -80,41 +98,54 @@ Task<void> HomeScreen::RefreshMachines(ScreenContext ctx, Platform& services) {
   Log& log = services.log;
   KeyValueStore& store = services.store;
   WallClock& wallClock = services.wallClock;
+  BackgroundWork& background = services.background;
   // The saved list stands in while the fresh one loads. A damaged saved list is not a reason to
   // stop here: the fetch below replaces it in the store.
-  if (const auto saved = store.GetString(StoreKey::kAllVodomats)) {
+  if (auto saved = store.GetString(StoreKey::kAllVodomats)) {
+    auto held = std::make_shared<MachineList>();
+    held->text = std::move(*saved);
+    std::function<void()> decode = [held] { held->list = FromJson<Vodomats>(held->text); };
+    bool read = false;
     try {
-      ctx.Manager().allVodomats = FromJson<Vodomats>(*saved);
+      co_await ctx.Step(InBackground(background, std::move(decode)));
+      read = true;
     } catch (const JsonError& e) {
       log.Error(std::string("The stored machine list cannot be read: ") + e.what());
     }
+    if (read) {
+      std::swap(ctx.Manager().allVodomats, held->list);
+      FreeInBackground(background, std::move(held));
+    }
   }
 
-  bool received = false;
-  // The flag lives in this frame, which stays suspended below until the callback has run.
-  ReplyCallback onMachines = [ctx, &received](const std::string& reply) {
-    AppManager* manager = ctx.FindManager();
-    if (manager == nullptr) return;
+  auto fresh = std::make_shared<MachineList>();
+  ReplyCallback onMachines = [ctx, fresh](const std::string& reply) {
     // A refused token reaches here too, after the sign-out cleared the store: its reply is no
     // machine list, and the cleared store must stay clear.
-    if (!SignedIn(ctx)) return;
-    manager->allVodomats = FromJson<Vodomats>(reply);
-    received = true;
+    if (ctx.FindManager() == nullptr || !SignedIn(ctx)) return;
+    fresh->text = reply;
+    fresh->received = true;
   };
   co_await ctx.Step(ctx.Web().GetAllVodomatsWrapper(std::move(onMachines)));
-  if (!received) co_return;
-  // A network's worth of machines takes most of a frame to decode and as much again to write
-  // out, so the writing waits for the next frame rather than making one frame twice as long.
-  NextFrameWait next = NextFrame();
-  co_await next;
-  ctx.Check();
+  if (!fresh->received) co_return;
+  // A network's worth of machines takes several frames to decode and as many again to write out
+  // for the store: both are done off the UI thread, so that nothing the customer sees stalls.
+  std::function<void()> decodeAndWrite = [fresh] {
+    fresh->list = FromJson<Vodomats>(fresh->text);
+    fresh->text = std::string();
+    fresh->written = ToJson(fresh->list);
+  };
+  co_await ctx.Step(InBackground(background, std::move(decodeAndWrite)));
   AppManager* manager = ctx.FindManager();
+  // Signed out while the list was decoded: the cleared store stays clear.
   if (manager == nullptr || !SignedIn(ctx)) co_return;
-  store.PutString(StoreKey::kAllVodomats, ToJson(manager->allVodomats));
+  std::swap(manager->allVodomats, fresh->list);
+  store.PutString(StoreKey::kAllVodomats, std::move(fresh->written));
   store.SetString(StoreKey::kSavedTime, GeneralDateTimeText(LocalNow(wallClock)));
   // Written through at once, the list being what a customer without a network will see; in the
   // background, since a network's worth of machines takes the disk a while.
   if (!store.FlushSoon()) log.Error("The machine list could not be written to the store");
+  FreeInBackground(background, std::move(fresh));
 }
 
 Task<void> HomeScreen::LoadPromotions(ScreenContext ctx) {

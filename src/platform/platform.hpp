@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/app_services.hpp"
+#include "platform/background_work.hpp"
 #include "platform/gallery.hpp"
 #include "platform/http.hpp"
 #include "platform/key_value_store.hpp"
@@ -29,6 +30,7 @@ struct Platform {
   Localisation& localisation;
   AppServices& app;
   WallClock& wallClock;
+  BackgroundWork& background;
 };
 
 }  // namespace rorizar

@@ -5,6 +5,7 @@
 
 #include "platform/platform.hpp"
 #include "tests/fakes/fake_app_services.hpp"
+#include "tests/fakes/fake_background_work.hpp"
 #include "tests/fakes/fake_gallery.hpp"
 #include "tests/fakes/fake_http.hpp"
 #include "tests/fakes/fake_localisation.hpp"
@@ -36,6 +37,7 @@ class FakePlatform {
     location.DeliverCompletions();
     webView.DeliverCompletions();
     gallery.DeliverCompletions();
+    background.DeliverCompletions();
   }
 
   FakeLog log;
@@ -50,10 +52,11 @@ class FakePlatform {
   FakeLocalisation localisation;
   FakeAppServices app;
   FixedWallClock wallClock;
+  FakeBackgroundWork background;
 
  private:
-  Platform platform_{log,     http,    store, pictures,     location, permissions,
-                     webView, gallery, push,  localisation, app,      wallClock};
+  Platform platform_{log,     http, store,        pictures, location,  permissions, webView,
+                     gallery, push, localisation, app,      wallClock, background};
 };
 
 }  // namespace rorizar::fakes

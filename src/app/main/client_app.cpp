@@ -84,9 +84,10 @@ ClientApp::ClientApp(CommandLine commandLine, const std::string& executable)
       cl_.language.empty() ? DesktopLocalisation::FromEnvironment() : cl_.language);
   app_ = std::make_unique<DesktopAppServices>(DesktopFolders{layoutDir_, dataDir_}, *log_,
                                               renderer_.PixelWidth(), renderer_.PixelHeight());
+  background_ = std::make_unique<WorkerThread>(*log_);
   platform_ = std::make_unique<Platform>(Platform{*log_, *http_, *store_, pictures_, *location_,
                                                   *permissions_, *webView_, gallery_, push_,
-                                                  *localisation_, *app_, wallClock_});
+                                                  *localisation_, *app_, wallClock_, *background_});
 }
 
 ClientApp::~ClientApp() {
@@ -183,6 +184,8 @@ bool ClientApp::Frame() {
     // Virtual time must not race ahead of a real reply: while a request is out, a frame gives the
     // network up to one frame of real time.
     if (http_->Busy()) http_->WaitForActivity(period);
+    // And work off the UI thread (a machine list being decoded) as much.
+    background_->WaitForWork(period);
   } else {
     const auto now = std::chrono::steady_clock::now();
     const auto frame = std::chrono::duration_cast<std::chrono::steady_clock::duration>(

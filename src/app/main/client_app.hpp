@@ -24,6 +24,7 @@
 #include "platform/runtime/clock.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "platform/ui/input_router.hpp"
+#include "platform/worker_thread.hpp"
 
 namespace rorizar {
 
@@ -85,6 +86,7 @@ class ClientApp final : public ScriptHost {
   DesktopPush push_;
   std::unique_ptr<DesktopLocalisation> localisation_;
   std::unique_ptr<DesktopAppServices> app_;
+  std::unique_ptr<WorkerThread> background_;
   std::unique_ptr<Platform> platform_;
 
   VirtualClock virtualClock_;

@@ -19,6 +19,7 @@
 #include "platform/runtime/clock.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "platform/ui/button.hpp"
+#include "platform/worker_thread.hpp"
 #include "shell/app_manager.hpp"
 #include "tests/fakes/fake_platform.hpp"
 
@@ -47,6 +48,7 @@ class RealClient {
   void Frame() {
     clock.Advance(kFrame);
     if (http.Busy()) http.WaitForActivity(kFrame);
+    background.WaitForWork(kFrame);
     runtime.RunFrame();
   }
 
@@ -91,10 +93,12 @@ class RealClient {
   fakes::FakePlatform fakes;
   DesktopPictures pictures;
   CurlHttp http;
+  WorkerThread background{fakes.log};
   Platform platform{fakes.log,          http,           fakes.store,
                     pictures,           fakes.location, fakes.permissions,
                     fakes.webView,      fakes.gallery,  fakes.push,
-                    fakes.localisation, fakes.app,      fakes.wallClock};
+                    fakes.localisation, fakes.app,      fakes.wallClock,
+                    background};
   VirtualClock clock;
   Runtime runtime{clock, fakes.log};
   std::unique_ptr<Scene> scene;

@@ -65,6 +65,45 @@ TEST_F(HomeLoading, EachStepWaitsForTheLastAndTheSavedListStandsInMeanwhile) {
   EXPECT_EQ(SentCount(kStocksUrl), 1u);
 }
 
+// The fresh list is decoded and written out off the UI thread: until that is done the saved list
+// stands, nothing is stored, and a sign-out meanwhile leaves the cleared store clear.
+TEST_F(HomeLoading, TheFreshListReplacesTheSavedOneOnlyOnceDecodedAndNotAfterASignOut) {
+  for (const bool signedOutMeanwhile : {false, true}) {
+    SCOPED_TRACE(signedOutMeanwhile ? "signed out meanwhile" : "signed in");
+    Restart();
+    client->fakes.store.SetString("allVodomats", ToJson(Machines({7})));
+    client->fakes.http.HoldAll(true);
+    StartSignedIn();
+    AppManager& manager = Manager(*client);
+    ASSERT_TRUE(client->fakes.http.ReleaseFirst(kUserUrl));
+    client->Frames(2);
+    ASSERT_EQ(manager.allVodomats, Machines({7}));
+    client->fakes.background.Hold(true);
+    ASSERT_TRUE(client->fakes.http.ReleaseFirst(kMachinesUrl));
+    client->Frames(2);
+    EXPECT_EQ(client->fakes.background.Waiting(), 1u);
+    EXPECT_EQ(manager.allVodomats, Machines({7}));
+    EXPECT_NE(client->fakes.store.GetString("allVodomats"), ToJson(Machines({3, 1, 2})));
+    if (signedOutMeanwhile) {
+      // As a refused token signs out: the store is cleared first.
+      client->fakes.store.DeleteAll();
+      client->fakes.store.Flush();
+      manager.SignOutExpired("Сессия истекла");
+    }
+    client->fakes.background.Hold(false);
+    client->Frames(2);
+    if (signedOutMeanwhile) {
+      EXPECT_FALSE(client->fakes.store.HasKey("allVodomats"));
+      EXPECT_EQ(client->fakes.store.Durable("allVodomats"), std::nullopt);
+      EXPECT_EQ(SentCount(kStocksUrl), 0u);
+    } else {
+      EXPECT_EQ(manager.allVodomats, Machines({3, 1, 2}));
+      EXPECT_EQ(client->fakes.store.Durable("allVodomats"), ToJson(Machines({3, 1, 2})));
+      EXPECT_EQ(SentCount(kStocksUrl), 1u);
+    }
+  }
+}
+
 TEST_F(HomeLoading, ADamagedSavedListIsLoggedAndReplacedByTheFreshOne) {
   client->fakes.store.SetString("allVodomats", "{\"vodomats\":[{\"map_lat\":");
   StartSignedIn();
