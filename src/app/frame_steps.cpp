@@ -9,7 +9,7 @@ void WireFrameSteps(Runtime& runtime, Scene& scene, Platform& platform) {
     platform.webView.DeliverCompletions();
     platform.gallery.DeliverCompletions();
     platform.push.DeliverCompletions();
-    // Last: work a completion above handed over is then, with the fakes, done in the same step.
+    // Last, so that work a reply above asked for is, with the fakes, done in this same step.
     platform.background.DeliverCompletions();
   });
   runtime.On(FrameStep::Update, [&scene] { scene.UpdateComponents(); });
