@@ -16,6 +16,7 @@
 #include "platform/runtime/runtime.hpp"
 #include "platform/runtime/waits.hpp"
 #include "platform/secret_mask.hpp"
+#include "platform/typed_number.hpp"
 #include "purchase/chose_card_pop_up.hpp"
 #include "purchase/water_status.hpp"
 #include "shell/app_manager.hpp"
@@ -143,6 +144,8 @@ void PaymentScreen::InitializePayment(const Rorizar& vodomat) {
 
   SetFieldText(waterAmountInput, "0");
   SetFieldText(priceInput, "0.00");
+  litres_ = Litres::Whole;
+  SetShown(litresNote, false);
   if (waterPrice == 0) waterPrice = vodomat.waterCost;
 
   water = Water{};
@@ -151,15 +154,27 @@ void PaymentScreen::InitializePayment(const Rorizar& vodomat) {
 }
 
 void PaymentScreen::CountWater() {
-  const float sum = ParseFloat(FieldText(priceInput)).value_or(0.0f);
+  const float sum = ParseTypedAmount(FieldText(priceInput)).value_or(0.0f);
   water.volume = LitresFor(sum, waterPrice);
   const float cost = waterPrice * static_cast<float>(water.volume);
   SetFieldText(priceInput, GeneralText(cost, 7));
   SetFieldText(waterAmountInput, std::to_string(water.volume));
+  litres_ = Litres::Whole;
+  SetShown(litresNote, false);
 }
 
 void PaymentScreen::CountPrice() {
-  water.volume = ParseInt32(FieldText(waterAmountInput)).value_or(0);
+  const std::string typed = FieldText(waterAmountInput);
+  const std::optional<std::int32_t> volume = ParseTypedCount(typed);
+  if (volume) {
+    litres_ = Litres::Whole;
+  } else {
+    litres_ =
+        typed.find_first_not_of(" \t") == std::string::npos ? Litres::Empty : Litres::NotWhole;
+  }
+  // An empty field is one being typed into; it is no mistake until Buy.
+  SetShown(litresNote, litres_ == Litres::NotWhole);
+  water.volume = volume.value_or(0);
   const float cost = waterPrice * static_cast<float>(water.volume);
   SetFieldText(priceInput, FixedText(cost, 2));
   PaintPresets(water.volume);
@@ -189,6 +204,11 @@ void PaymentScreen::UsingBonuses() {
 void PaymentScreen::BuyWater() {
   if (checkoutRunning_) {
     platform().log.Info("Buy: a purchase is already running; this tap does nothing");
+    return;
+  }
+  if (litres_ != Litres::Whole) {
+    SetShown(litresNote, true);
+    platform().log.Info("Buy: the litres are no whole number; nothing is ordered");
     return;
   }
   const ScreenContext ctx(*this);
