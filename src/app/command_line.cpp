@@ -21,7 +21,7 @@ std::string Usage() {
   return "usage: rorizar [--layout DIR] [--data-dir DIR] [--set NAME=VALUE]... [--lang ru|en]\n"
          "               [--location LAT,LON|none] [--location-permission granted|denied]\n"
          "               [--headless] [--fast] [--seconds N]\n"
-         "               [--script FILE] [--screenshots DIR] [--scale N]\n"
+         "               [--script FILE] [--screenshots DIR] [--dumps DIR] [--scale N]\n"
          "       rorizar --write-assets DIR\n";
 }
 
@@ -51,6 +51,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
       if (!value(cl.script)) return std::nullopt;
     } else if (a == "--screenshots") {
       if (!value(cl.screenshots)) return std::nullopt;
+    } else if (a == "--dumps") {
+      if (!value(cl.dumps)) return std::nullopt;
     } else if (a == "--set") {
       if (!value(v)) return std::nullopt;
       const auto eq = v.find('=');

@@ -300,15 +300,15 @@ class LineParser {
       error_ = command_ + (shot ? " needs a name" : " needs a file");
       return false;
     }
-    if (shot) {
-      // A shot's name becomes a file name inside the screenshots folder, nothing more.
-      for (char ch : step_.text) {
-        const bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
-                        (ch >= '0' && ch <= '9') || ch == '_' || ch == '-' || ch == '.';
-        if (!ok || step_.text.front() == '.') {
-          error_ = "a shot's name uses letters, digits, '_', '-' and '.' only";
-          return false;
-        }
+    // A shot's name or a dump's becomes a file name inside its folder, nothing more: no
+    // folders, no way up, no hidden file.
+    for (char ch : step_.text) {
+      const bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
+                      (ch >= '0' && ch <= '9') || ch == '_' || ch == '-' || ch == '.';
+      if (!ok || step_.text.front() == '.') {
+        error_ = std::string("a ") + (shot ? "shot's name" : "dump's file name") +
+                 " uses letters, digits, '_', '-' and '.' only";
+        return false;
       }
     }
     return true;
