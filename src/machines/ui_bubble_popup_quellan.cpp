@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "machines/marker_grouping.hpp"
+#include "platform/customer_texts.hpp"
 #include "platform/platform.hpp"
 #include "platform/runtime/waits.hpp"
 #include "shell/app_manager.hpp"
@@ -14,8 +15,6 @@ namespace rorizar {
 namespace {
 
 constexpr const char* kDataKey = "data";
-constexpr const char* kOwnPosition = "Ваше местоположение";
-constexpr const char* kOwnPositionEnglish = "Your location";
 
 }  // namespace
 
@@ -80,8 +79,7 @@ Task<void> UIBubblePopupQuellan::Initialise(std::vector<Rorizar> vodomats) {
   }
 
   auto own = std::make_shared<MapMarker>();
-  const bool english = platform().localisation.IsEnglish();
-  own->SetValue(kDataKey, std::string(english ? kOwnPositionEnglish : kOwnPosition));
+  own->SetValue(kDataKey, Text(TextId::OwnPosition, platform().localisation));
   own->SetTexture(userMarkerTexture_);
   own->onClick.Clear();
   own->onClick.AddListener([self](MapMarker& tapped) {
