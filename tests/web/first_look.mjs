@@ -23,13 +23,18 @@ try {
   const shot = async (name) => page.screenshot({ path: path.join(out, `${String(++step).padStart(2, '0')}-${name}.png`) });
   await shot('start');
   await page.touchscreen.tap(195, 205);
-  await page.waitForTimeout(300);
+  // The phone's keyboard comes with the field's own <input>.
+  await page.waitForSelector('#client-field:focus', { timeout: 5000 });
+  console.log('phone field:', await page.$eval('#client-field', (e) => `${e.type} ${e.inputMode} ${e.autocomplete}`));
   await page.keyboard.type('79161234567');
   await page.waitForTimeout(300);
   await shot('phone');
   await page.touchscreen.tap(195, 380);
   await page.waitForTimeout(1500);
   await shot('code-screen');
+  await page.touchscreen.tap(195, 268);
+  await page.waitForSelector('#client-field:focus', { timeout: 5000 });
+  console.log('code field:', await page.$eval('#client-field', (e) => `${e.type} ${e.inputMode} ${e.autocomplete}`));
   await page.keyboard.type('1234');
   await page.waitForTimeout(2500);
   await shot('after-code');

@@ -29,6 +29,7 @@ export async function startRunner({ site, devserver, fixedCode = '1234' }) {
     server.on('exit', (code) => reject(new Error(`the devserver ended (${code})`)));
   });
   const root = path.resolve(site);
+  const frontPort = () => front.address().port;
   const front = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
     if (url.pathname === '/app' || url.pathname.startsWith('/app/')) {
@@ -46,8 +47,23 @@ export async function startRunner({ site, devserver, fixedCode = '1234' }) {
     }
     const upstream = http.request({ host: '127.0.0.1', port: apiPort, method: req.method,
       path: req.url, headers: req.headers }, (reply) => {
-      res.writeHead(reply.statusCode, reply.headers);
-      reply.pipe(res);
+      const type = String(reply.headers['content-type'] || '');
+      if (!type.includes('json')) {
+        res.writeHead(reply.statusCode, reply.headers);
+        reply.pipe(res);
+        return;
+      }
+      // The devserver names its pictures by its own address; the page reaches them through this
+      // origin, as it will once the devserver serves the page itself.
+      const chunks = [];
+      reply.on('data', (c) => chunks.push(c));
+      reply.on('end', () => {
+        const body = Buffer.from(Buffer.concat(chunks).toString('utf8')
+          .split(`127.0.0.1:${apiPort}`).join(`127.0.0.1:${frontPort()}`), 'utf8');
+        const headers = { ...reply.headers, 'content-length': String(body.length) };
+        res.writeHead(reply.statusCode, headers);
+        res.end(body);
+      });
     });
     upstream.on('error', () => { res.writeHead(502); res.end(); });
     req.pipe(upstream);

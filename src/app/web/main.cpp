@@ -63,6 +63,16 @@ EMSCRIPTEN_KEEPALIVE void rorizar_edit(int key) {
   g_app->input().Edit(static_cast<rorizar::EditKey>(key));
 }
 
+// The focused field's <input>: its new value (taken over), and Enter.
+EMSCRIPTEN_KEEPALIVE void rorizar_text_field_changed(char* value) {
+  std::string text = TakeText(value);
+  if (g_app) g_app->textField().Changed(text);
+}
+
+EMSCRIPTEN_KEEPALIVE void rorizar_text_field_submitted() {
+  if (g_app) g_app->textField().Submitted();
+}
+
 EMSCRIPTEN_KEEPALIVE void rorizar_location_fix(double latitude, double longitude) {
   if (g_app) g_app->location().Fixed(static_cast<float>(latitude), static_cast<float>(longitude));
 }

@@ -42,6 +42,7 @@ WebClientApp::WebClientApp(const std::string& settings, const std::string& langu
 }
 
 WebClientApp::~WebClientApp() {
+  textField_.reset();
   router_.reset();
   scene_.reset();
   store_.Flush();
@@ -58,6 +59,7 @@ bool WebClientApp::Start() {
     return false;
   }
   router_ = std::make_unique<InputRouter>(*scene_, runtime_.input());
+  textField_ = std::make_unique<DomTextField>(*router_);
   WireFrameSteps(runtime_, *scene_, *platform_);
   scene_->Start();
   return true;
@@ -70,6 +72,7 @@ void WebClientApp::Frame(int canvasWidth, int canvasHeight) {
   }
   runtime_.RunFrame();
   renderer_.Render(*scene_, router_->State());
+  textField_->Update(renderer_.Scale());
   if (!firstFrameLogged_) {
     firstFrameLogged_ = true;
     std::ostringstream line;

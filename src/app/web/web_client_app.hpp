@@ -9,6 +9,7 @@
 #include "platform/ui/input_router.hpp"
 #include "platform/ui/scene.hpp"
 #include "platform/web/canvas_renderer.hpp"
+#include "platform/web/dom_text_field.hpp"
 #include "platform/web/fetch_http.hpp"
 #include "platform/web/sealed_store.hpp"
 #include "platform/web/stb_pictures.hpp"
@@ -34,6 +35,7 @@ class WebClientApp {
   void Frame(int canvasWidth, int canvasHeight);
 
   InputRouter& input() { return *router_; }
+  DomTextField& textField() { return *textField_; }
   WebLocation& location() { return location_; }
   // Layout units per canvas pixel.
   float Scale() const { return renderer_.Scale(); }
@@ -59,6 +61,7 @@ class WebClientApp {
   CanvasRenderer renderer_;
   std::unique_ptr<Scene> scene_;
   std::unique_ptr<InputRouter> router_;
+  std::unique_ptr<DomTextField> textField_;
   bool firstFrameLogged_ = false;
 };
 

@@ -94,6 +94,8 @@ function startClient(store) {
   var editKeys = { Backspace: 0, Delete: 1, ArrowLeft: 2, ArrowRight: 3, Home: 4, End: 5, Enter: 6 };
   window.addEventListener('keydown', function (event) {
     if (event.ctrlKey || event.metaKey || event.altKey) return;
+    // The focused field's own <input> takes its keys itself.
+    if (event.target && event.target.id === 'client-field') return;
     if (event.key === 'Escape') {
       Module._rorizar_back();
     } else if (event.key in editKeys) {
