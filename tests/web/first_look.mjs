@@ -29,7 +29,10 @@ try {
   await page.keyboard.type('79161234567');
   await page.waitForTimeout(300);
   await shot('phone');
-  await page.touchscreen.tap(195, 380);
+  console.log('mirror:', JSON.stringify(await page.$$eval('#client-a11y > *', (all) =>
+    all.map((e) => `${e.getAttribute('role') || e.tagName.toLowerCase()}:${e.getAttribute('aria-label') || e.textContent}`))));
+  // The mirror's button runs the same tap as the canvas.
+  await page.getByRole('button', { name: lang === 'en' ? 'Get SMS' : 'Получить СМС' }).dispatchEvent('click');
   await page.waitForTimeout(1500);
   await shot('code-screen');
   await page.touchscreen.tap(195, 268);
