@@ -69,6 +69,18 @@ void SetShown(const Weak<View>& view, bool shown) {
   if (View* v = view.Get()) v->SetActive(shown);
 }
 
+// Hides a notice however the sequence that showed it ends, a failed request included.
+class HiddenAtEnd {
+ public:
+  explicit HiddenAtEnd(Weak<View> notice) : notice_(std::move(notice)) {}
+  ~HiddenAtEnd() { SetShown(notice_, false); }
+  HiddenAtEnd(const HiddenAtEnd&) = delete;
+  HiddenAtEnd& operator=(const HiddenAtEnd&) = delete;
+
+ private:
+  Weak<View> notice_;
+};
+
 }  // namespace
 
 void AddressesScreen::OnEnable() {
@@ -141,8 +153,17 @@ Task<void> AddressesScreen::GetAddresesOnEnable() {
     }
   }
 
-  // Up to eleven looks at the location service over ten seconds.
+  // Up to eleven looks at the location service over ten seconds. Without a fix yet, ten seconds
+  // of a blank list would look like no machine at all: the city's machines are listed at once,
+  // with a word that the position is being looked for, until the near list replaces them.
   Location& location = p.location;
+  std::optional<HiddenAtEnd> locating;
+  if (location.Status() != LocationStatus::Running) {
+    if (AddressesScreen* screen = self.Get()) {
+      screen->ShowCityWhileLocating();
+      locating.emplace(screen->locatingNotice);
+    }
+  }
   float latitude = 0;
   float longitude = 0;
   int budget = kLocationBudget;
@@ -215,7 +236,16 @@ void AddressesScreen::ShowList() {
   }
 }
 
+void AddressesScreen::ShowCityWhileLocating() {
+  AppManager* manager = ScreenContext(*this).FindManager();
+  if (manager == nullptr) return;
+  manager->currentVodomats.vodomats = CityList(*manager);
+  ShowList();
+  SetShown(locatingNotice, true);
+}
+
 void AddressesScreen::ActivateAddresses() {
+  SetShown(locatingNotice, false);
   ShowList();
   const ScreenContext ctx(*this);
   AppManager* manager = ctx.FindManager();
@@ -281,8 +311,16 @@ void AddressesScreen::ResetMapParameters() {
 void AddressesScreen::SetMapOnUser() {
   MapView* mapView = mapObject.Get();
   if (mapView == nullptr) return;
+  Location& location = platform().location;
+  const LocationFix fix = location.LastFix();
+  // Without a fix the map would jump to the ocean off Africa and say nothing.
+  if (location.Status() != LocationStatus::Running || fix.latitude == 0 || fix.longitude == 0) {
+    if (PopUp* popUp = ScreenContext(*this).FindPopUp()) {
+      popUp->ShowMessage(Text(TextId::NoPosition, platform().localisation));
+    }
+    return;
+  }
   mapView->SetZoom(14);
-  const LocationFix fix = platform().location.LastFix();
   mapView->SetCenter(fix.latitude, fix.longitude);
 }
 
@@ -306,6 +344,7 @@ Task<void> AddressesScreen::SearchButton() {
   if (manager == nullptr) co_return;
   SetShown(nothingFound, false);
   SetShown(emptyCityNotice, false);
+  SetShown(locatingNotice, false);
   manager->currentVodomats.vodomats = SearchVodomat(text);
   if (RecyclingList* list = addressesLSR.Get()) {
     list->totalCount = RowCount(manager->currentVodomats.vodomats.size());
