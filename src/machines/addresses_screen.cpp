@@ -207,13 +207,30 @@ Task<void> AddressesScreen::GetAddresesOnEnable() {
       if (manager == nullptr || !StillSignedIn(ctx, token)) return;
       // The service's order: nearest first.
       manager->currentVodomats = FromJson<Vodomats>(reply);
-      if (AddressesScreen* screen = self.Get()) screen->ActivateAddresses();
+      // Nothing near: the screen falls back to the city's list.
+      const bool nothingNear = manager->currentVodomats.vodomats.empty();
+      if (AddressesScreen* screen = self.Get()) {
+        screen->ActivateAddresses();
+        screen->RememberListed(nothingNear ? Listed::City : Listed::Near);
+      }
     };
     co_await ctx.Step(ctx.Web().GetVodomatsAddressesWrapper(std::move(onNear), query));
   } else if (AppManager* manager = ctx.FindManager()) {
     manager->currentVodomats.vodomats = CityList(*manager);
-    if (AddressesScreen* screen = self.Get()) screen->ActivateAddresses();
+    if (AddressesScreen* screen = self.Get()) {
+      screen->ActivateAddresses();
+      screen->RememberListed(Listed::City);
+    }
   }
+}
+
+void AddressesScreen::RememberListed(Listed kind) {
+  listed_ = kind;
+  listedNear_.clear();
+  // The city's list is made again when it is wanted rather than held twice: a city can be big,
+  // while a near list is a few machines.
+  const AppManager* manager = ScreenContext(*this).FindManager();
+  if (kind == Listed::Near && manager != nullptr) listedNear_ = manager->currentVodomats.vodomats;
 }
 
 void AddressesScreen::ColourTabs(bool mapActive) {
@@ -240,6 +257,7 @@ void AddressesScreen::ShowCityWhileLocating() {
   AppManager* manager = ScreenContext(*this).FindManager();
   if (manager == nullptr) return;
   manager->currentVodomats.vodomats = CityList(*manager);
+  RememberListed(Listed::City);
   ShowList();
   SetShown(locatingNotice, true);
 }
@@ -335,13 +353,20 @@ std::vector<Rorizar> AddressesScreen::SearchVodomat(const std::string& searchTex
 Task<void> AddressesScreen::SearchButton() {
   TextInput* input = searchInput.Get();
   const std::string text = input != nullptr ? input->text() : std::string();
-  if (text.empty()) {
-    Task<void> load = GetAddresesOnEnable();
-    co_await load;
-    co_return;
-  }
   AppManager* manager = ScreenContext(*this).FindManager();
   if (manager == nullptr) co_return;
+  if (text.empty()) {
+    // No search is the list the screen showed before any search, at once: going through the
+    // location wait again kept the last search's "nothing found" up for ten seconds.
+    SetShown(nothingFound, false);
+    manager->currentVodomats.vodomats = listed_ == Listed::Near ? listedNear_ : CityList(*manager);
+    if (RecyclingList* list = addressesLSR.Get()) {
+      list->totalCount = RowCount(manager->currentVodomats.vodomats.size());
+      list->RefillCells();
+    }
+    SetShown(emptyCityNotice, manager->currentVodomats.vodomats.empty() && listed_ != Listed::None);
+    co_return;
+  }
   SetShown(nothingFound, false);
   SetShown(emptyCityNotice, false);
   SetShown(locatingNotice, false);

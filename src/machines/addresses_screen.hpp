@@ -66,6 +66,12 @@ class AddressesScreen final : public Component {
   // Lists the city's machines at once while the location wait runs, with the notice.
   void ShowCityWhileLocating();
   bool CacheIsFresh() const;
+  // What the last showing listed, near or city, for a search that is emptied.
+  enum class Listed { None, Near, City };
+  void RememberListed(Listed kind);
+
+  Listed listed_ = Listed::None;
+  std::vector<Rorizar> listedNear_;
 };
 
 }  // namespace rorizar

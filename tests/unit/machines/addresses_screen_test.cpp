@@ -304,20 +304,59 @@ TEST_F(Search, NoMatchShowsTheNoteAndAnEmptyList) {
   EXPECT_TRUE(RowTexts().empty());
 }
 
-TEST_F(Search, AnEmptySearchLoadsTheScreenAgain) {
+// Emptying the search went through the whole location wait again, with the last search's
+// "nothing found" up for ten seconds: no search is the list shown before it, at once.
+TEST_F(Search, AnEmptySearchIsTheListShownBeforeAtOnce) {
+  struct Case {
+    const char* name;
+    bool fix;
+    std::vector<std::int32_t> listed;
+    bool onTheMap;
+  };
+  const Case cases[] = {
+      {"the near list", true, {20, 10}, false},
+      {"the city list", false, {10, 20, 30}, false},
+      {"over the map", true, {20, 10}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    StoreList(all, 1);
+    Start();
+    if (c.fix) client->fakes.location.Place(58.0105f, 56.2502f);
+    Open();
+    client->RunFor(11);
+    ASSERT_EQ(CurrentNumbers(), c.listed);
+    if (c.onTheMap) {
+      ASSERT_TRUE(client->Tap("AddressesScreen/Tabs/MapTab"));
+    }
+    client->Get<TextInput>(kSearch)->SetText("Сибирская");
+    ASSERT_TRUE(client->Tap("AddressesScreen/Search/Button"));
+    ASSERT_TRUE(client->Visible(kNothingFound));
+    const std::size_t asked = client->fakes.http.SentCount();
+
+    client->Get<TextInput>(kSearch)->SetText("");
+    ASSERT_TRUE(client->Tap("AddressesScreen/Search/Button"));
+    EXPECT_FALSE(client->Visible(kNothingFound));
+    EXPECT_EQ(CurrentNumbers(), c.listed);
+    EXPECT_EQ(Rows().totalCount, static_cast<int>(c.listed.size()));
+    EXPECT_EQ(client->fakes.http.SentCount(), asked) << "nothing is asked again";
+    EXPECT_EQ(client->Visible("AddressesScreen/Map"), c.onTheMap) << "the view stays";
+  }
+}
+
+// Enter ends the edit of the search field, and that searches as the button does.
+TEST_F(Search, EnterInTheSearchFieldSearches) {
   StoreList(all, 1);
   Start();
-  client->fakes.location.Place(58.0105f, 56.2502f);
   Open();
-  client->RunFor(2);
-  client->Get<TextInput>(kSearch)->SetText("Ленина");
-  client->Tap("AddressesScreen/Search/Button");
+  client->RunFor(11);
+  client->Type(kSearch, "Ленина");
+  EXPECT_EQ(CurrentNumbers(), (std::vector<std::int32_t>{10, 20, 30})) << "not while typing";
+  client->Get<TextInput>(kSearch)->EndEdit();
+  client->Frames(1);
   EXPECT_EQ(CurrentNumbers(), std::vector<std::int32_t>{30});
-  client->Get<TextInput>(kSearch)->SetText("");
-  client->Tap("AddressesScreen/Search/Button");
-  client->RunFor(2);
-  EXPECT_EQ(SentTo(kNearUrl), 2u);
-  EXPECT_EQ(CurrentNumbers(), (std::vector<std::int32_t>{20, 10}));
+  EXPECT_EQ(RowTexts(), std::vector<std::string>{"30. ул. Ленина, 3"});
 }
 
 using AddressRows = AddressesTest;
