@@ -417,11 +417,15 @@ class Driver {
   }
 
   Result Dump(const ScriptStep& step) {
-    std::ofstream out(step.text, std::ios::binary | std::ios::trunc);
+    const std::string folder = host_.DumpFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::string path = (std::filesystem::path(folder) / step.text).string();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << DumpViewTree(host_.scene(), host_.registry());
     out.close();
-    if (!out) return Fail("to write the tree to " + step.text, "the file cannot be written");
-    report_ << "dump " << step.text << "\n" << std::flush;
+    if (!out) return Fail("to write the tree to " + path, "the file cannot be written");
+    report_ << "dump " << step.text << " (" << path << ")\n" << std::flush;
     return Result::Ok;
   }
 

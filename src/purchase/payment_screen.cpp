@@ -227,6 +227,8 @@ void PaymentScreen::BuyWater() {
     return;
   }
   if (enoughPoints) {
+    // Points pay it all: no card goes with it, whichever paid an earlier purchase of this visit.
+    water.cardBindingId.reset();
     Spawn(CheckOut(water));
     return;
   }
@@ -235,10 +237,12 @@ void PaymentScreen::BuyWater() {
     Spawn(CheckOut(water));
     return;
   }
+  // The card is the one the customer taps, never one left from before.
+  water.cardBindingId.reset();
   // Shown first: the pop-up takes its place as the one instance when it first comes into being.
   SetShown(choseCardPopUp, true);
   if (ChoseCardPopUp* popUp = ChoseCardPopUp::InstanceIn(scene())) {
-    popUp->CardsPopUpInit(water);
+    popUp->CardsPopUpInit(*this);
   } else {
     platform().log.Error("Buy: the card-choice pop-up is missing");
   }
