@@ -63,14 +63,14 @@ std::string Words(std::string_view text) {
   return out;
 }
 
-bool Within(const View& view, const View& root) {
+}  // namespace
+
+bool WithinView(const View& view, const View& root) {
   for (const View* v = &view; v != nullptr; v = v->parent()) {
     if (v == &root) return true;
   }
   return false;
 }
-
-}  // namespace
 
 std::string_view RoleName(AccessibleRole role) {
   switch (role) {
@@ -148,7 +148,7 @@ bool Reachable(const Scene& scene, const View& view) {
   const HitResult hit = HitTest(scene, Vec2{r.x + r.width / 2, r.y + r.height / 2});
   if (IsControl(view)) return hit.handler == &view;
   // A text catches no taps itself: what does is its own backing, or nothing at all.
-  return hit.hit == nullptr || Within(view, *hit.hit) || Within(*hit.hit, view);
+  return hit.hit == nullptr || WithinView(view, *hit.hit) || WithinView(*hit.hit, view);
 }
 
 void SortInReadingOrder(std::vector<View*>& views) {
@@ -190,7 +190,7 @@ std::vector<View*> FocusOrder(const Scene& scene) {
   const View* scope = modal != nullptr ? &modal->view() : nullptr;
   std::vector<View*> out;
   WalkVisualTree(scene, [&](View& view, const VisualState&) {
-    if (scope != nullptr && !Within(view, *scope) && !Within(*scope, view)) return false;
+    if (scope != nullptr && !WithinView(view, *scope) && !WithinView(*scope, view)) return false;
     if (IsControl(view) && Usable(view) && ShownOnScreen(view) && Reachable(scene, view)) {
       out.push_back(&view);
     }

@@ -37,6 +37,9 @@ AccessibleRole RoleOf(const View& view);
 // neither, the labels beside it (a caption next to a switch). Empty when nothing names it.
 std::string AccessibleName(const View& view);
 
+// Whether `view` is `root` or lies under it.
+bool WithinView(const View& view, const View& root);
+
 // Whether the control takes input now: switched on (`interactable`) and active.
 bool Usable(const View& view);
 

@@ -1,5 +1,6 @@
 #include "platform/ui/accessibility_mirror.hpp"
 
+#include <string>
 #include <unordered_map>
 
 #include "platform/ui/modal.hpp"
@@ -18,29 +19,24 @@ const View* EnclosingDialog(const View& view) {
   return nullptr;
 }
 
-bool Within(const View& view, const View& root) {
-  for (const View* v = &view; v != nullptr; v = v->parent()) {
-    if (v == &root) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
-std::vector<MirrorNode> AccessibilityMirror::Collect(const Scene& scene,
-                                                     const View* keyboardFocus) {
+std::vector<MirrorNode> AccessibilityMirror::Collect(const Scene& scene, const View* keyboardFocus,
+                                                     std::vector<Weak<View>>* views) {
   const Modal* top = TopmostModal(scene);
   const View* scope = top != nullptr ? &top->view() : nullptr;
-  std::vector<View*> views;
-  WalkVisualTree(scene, [&views](View& view, const VisualState&) {
-    if (RoleOf(view) != AccessibleRole::None && ShownOnScreen(view)) views.push_back(&view);
+  std::vector<View*> shown;
+  WalkVisualTree(scene, [&shown](View& view, const VisualState&) {
+    if (RoleOf(view) != AccessibleRole::None && ShownOnScreen(view)) shown.push_back(&view);
     return true;
   });
-  SortInReadingOrder(views);
+  SortInReadingOrder(shown);
 
   std::vector<MirrorNode> nodes;
-  nodes.reserve(views.size());
-  for (const View* view : views) {
+  nodes.reserve(shown.size());
+  std::unordered_map<std::string, int> seen;
+  if (views != nullptr) views->clear();
+  for (View* view : shown) {
     MirrorNode node;
     node.role = RoleOf(*view);
     node.name = AccessibleName(*view);
@@ -48,6 +44,7 @@ std::vector<MirrorNode> AccessibilityMirror::Collect(const Scene& scene,
     // can be found (and fixed).
     if (node.role == AccessibleRole::Text && node.name.empty()) continue;
     node.key = view->Path();
+    if (const int n = ++seen[node.key]; n > 1) node.key += "#" + std::to_string(n);
     if (const TextInput* field = view->GetComponent<TextInput>()) node.value = field->text();
     if (const Toggle* toggle = view->GetComponent<Toggle>()) node.checked = toggle->isOn();
     const bool control = node.role == AccessibleRole::Button ||
@@ -56,20 +53,22 @@ std::vector<MirrorNode> AccessibilityMirror::Collect(const Scene& scene,
     node.enabled = !control || Usable(*view);
     node.focused = view == keyboardFocus;
     if (node.role == AccessibleRole::Dialog) {
-      node.inert = scope != nullptr && view != scope && !Within(*scope, *view);
+      node.inert = scope != nullptr && view != scope && !WithinView(*scope, *view);
     } else {
-      node.inert = (scope != nullptr && !Within(*view, *scope)) || !Reachable(scene, *view);
+      node.inert = (scope != nullptr && !WithinView(*view, *scope)) || !Reachable(scene, *view);
     }
     if (const View* dialog = EnclosingDialog(*view)) node.dialog = dialog->Path();
     const Rect r = VisibleRect(*view);
     node.bounds = Rect{r.x, kLayoutHeight - (r.y + r.height), r.width, r.height};
     nodes.push_back(std::move(node));
+    if (views != nullptr) views->push_back(view->GetWeak());
   }
   return nodes;
 }
 
 const MirrorChanges& AccessibilityMirror::Update(const Scene& scene, const View* keyboardFocus) {
-  std::vector<MirrorNode> next = Collect(scene, keyboardFocus);
+  std::vector<Weak<View>> views;
+  std::vector<MirrorNode> next = Collect(scene, keyboardFocus, &views);
   changes_ = MirrorChanges{};
 
   std::unordered_map<std::string_view, const MirrorNode*> before;
@@ -98,9 +97,17 @@ const MirrorChanges& AccessibilityMirror::Update(const Scene& scene, const View*
     for (const MirrorNode& n : next) changes_.order.push_back(n.key);
   }
   nodes_ = std::move(next);
+  views_ = std::move(views);
   if (!changes_.Empty()) ++version_;
   changes_.version = version_;
   return changes_;
+}
+
+View* AccessibilityMirror::ViewFor(const std::string& key) const {
+  for (std::size_t i = 0; i < nodes_.size(); ++i) {
+    if (nodes_[i].key == key) return views_[i].Get();
+  }
+  return nullptr;
 }
 
 }  // namespace rorizar

@@ -8,6 +8,7 @@
 #include "platform/ui/geometry.hpp"
 #include "platform/ui/scene.hpp"
 #include "platform/ui/view.hpp"
+#include "platform/ui/weak.hpp"
 
 namespace rorizar {
 
@@ -20,12 +21,13 @@ namespace rorizar {
 // that were added, changed or removed. A frame that changed nothing costs the walk and nothing
 // else, and the platform touches no element.
 //
-// A node is keyed by the view's path ("PaymentScreen/Buy"), unique at any moment and stable
-// while the view lives, so the platform can name its elements by it. An activation of a node
-// (a tap on its DOM button) goes back through the view found at that path, e.g. with
-// `InputRouter::TapView`, which runs the same handler as a tap on the canvas.
+// A node is keyed by the view's path ("PaymentScreen/Buy"), stable while the view lives, so the
+// platform can name its elements by it; rows built from one template share a path, and the
+// second and later of them get "#2", "#3"... in reading order. An activation of a node (a tap on
+// its DOM button) goes back through `ViewFor(key)` to `InputRouter::TapView`, which runs the same
+// handler as a tap on the canvas.
 struct MirrorNode {
-  std::string key;  // the view's path
+  std::string key;  // the view's path, made unique
   AccessibleRole role = AccessibleRole::None;
   std::string name;
   std::string value;     // a field's text
@@ -66,11 +68,17 @@ class AccessibilityMirror {
   const std::vector<MirrorNode>& Nodes() const { return nodes_; }
   std::uint64_t Version() const { return version_; }
 
-  // Every shown node of the tree in reading order, as Update sees it; no state kept.
-  static std::vector<MirrorNode> Collect(const Scene& scene, const View* keyboardFocus);
+  // The view a node of the last update stands for; null when it is gone since.
+  View* ViewFor(const std::string& key) const;
+
+  // Every shown node of the tree in reading order, as Update sees it; no state kept. `views`,
+  // when given, receives the view of each node.
+  static std::vector<MirrorNode> Collect(const Scene& scene, const View* keyboardFocus,
+                                         std::vector<Weak<View>>* views = nullptr);
 
  private:
   std::vector<MirrorNode> nodes_;
+  std::vector<Weak<View>> views_;  // of each node, in the same order
   std::uint64_t version_ = 0;
   MirrorChanges changes_;
 };

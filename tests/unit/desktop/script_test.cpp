@@ -113,7 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "text=TEXT)"},
         BadLine{"until A visible within", "t.script:1: within takes a number of seconds"},
         BadLine{"until A visible soon", "t.script:1: unexpected text after the condition"},
-        BadLine{"key menu", "t.script:1: unknown key 'menu' (back, screenshot, enter, tab)"},
+        BadLine{"key menu",
+                "t.script:1: unknown key 'menu' (back, escape, screenshot, enter, space, tab, "
+                "shift-tab, up, down, left, right)"},
         BadLine{"expect-screen two",
                 "t.script:1: expect-screen takes a screen name (Home, Settings, ...) or index"},
         BadLine{"shot ../../etc/x",
