@@ -36,7 +36,7 @@ start() {
   "$@" >"$out" 2>"$out.log" &
   pids+=($!)
   port=""
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$out" | head -n 1)
     [ -n "$port" ] && return 0
     sleep 0.05
@@ -56,10 +56,9 @@ token=$(curl -sf -H 'Content-Type: application/json' -d '{"phone":"79000000001",
 curl -sf -H "token: $token" "$base/api/v1/user" >"$work/user.json"
 curl -sf -H "token: $token" "$base/api/v1/vodomats" >"$work/vodomats.json"
 
-peer_port=$((server_port + 1))
-while (echo >"/dev/tcp/127.0.0.1/$peer_port") 2>/dev/null; do peer_port=$((peer_port + 1)); done
-start "$work/peer.out" "$peer" "$peer_port" "/api/v1/user=$work/user.json" \
+start "$work/peer.out" "$peer" 0 "/api/v1/user=$work/user.json" \
   "/api/v1/vodomats=$work/vodomats.json"
+peer_port=$port
 
 # One wrk run: prints "REQ_PER_S P99_MS".
 load() {

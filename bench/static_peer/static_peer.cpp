@@ -2,7 +2,7 @@
 // memory with nothing else to do (no session check, no database, no log), configured as the
 // devserver is. What the devserver falls short of it is the cost of its own work per request.
 //
-//   static_peer PORT PATH=FILE [PATH=FILE ...]
+//   static_peer PORT PATH=FILE [PATH=FILE ...]   (PORT 0: any free port, printed)
 #include <httplib.h>
 #include <signal.h>
 
@@ -46,9 +46,14 @@ int main(int argc, char** argv) {
       res.set_content(body, "application/json; charset=utf-8");
     });
   }
-  const int port = std::stoi(argv[1]);
-  if (!server.bind_to_port("127.0.0.1", port)) {
-    std::cerr << "static_peer: cannot listen on 127.0.0.1:" << port << "\n";
+  int port = std::atoi(argv[1]);
+  if (port == 0) {
+    port = server.bind_to_any_port("127.0.0.1");
+  } else if (!server.bind_to_port("127.0.0.1", port)) {
+    port = -1;
+  }
+  if (port <= 0) {
+    std::cerr << "static_peer: cannot listen on 127.0.0.1:" << argv[1] << "\n";
     return 1;
   }
   std::printf("static_peer listening on 127.0.0.1:%d\n", port);
