@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/float_chars.hpp"
+
 namespace rorizar {
 
 namespace {
@@ -11,7 +13,7 @@ bool ParseDoubleArg(const std::string& text, double& out) {
   const char* b = text.data();
   const char* e = b + text.size();
   if (b < e && *b == '+') ++b;
-  auto [p, ec] = std::from_chars(b, e, out);
+  auto [p, ec] = FloatFromChars(b, e, out);
   return ec == std::errc() && p == e && std::isfinite(out);
 }
 

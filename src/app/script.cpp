@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/float_chars.hpp"
 #include "shell/screens.hpp"
 
 namespace rorizar {
@@ -26,7 +27,7 @@ std::string Trim(std::string_view s) {
 bool ParseSeconds(const std::string& text, double& out) {
   const char* b = text.data();
   const char* e = b + text.size();
-  auto [p, ec] = std::from_chars(b, e, out);
+  auto [p, ec] = FloatFromChars(b, e, out);
   return ec == std::errc() && p == e && std::isfinite(out) && out >= 0;
 }
 

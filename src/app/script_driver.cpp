@@ -74,16 +74,28 @@ class Driver {
   ScriptOutcome Run() {
     for (const ScriptStep& step : script_.steps) {
       step_ = &step;
-      if (host_.runtime().FrameCount() == 0 && !host_.Frame()) return Quit();
-      const Result r = Do(step);
+      Result r = Result::Ok;
+      if (host_.runtime().FrameCount() == 0 && !host_.Frame()) {
+        r = Result::Quit;
+      } else {
+        r = Do(step);
+      }
       if (r == Result::Failed) return outcome_;
-      if (r == Result::Quit) return Quit();
+      if (r == Result::Quit) return EndedAt(step);
     }
     return ScriptOutcome{};
   }
 
  private:
   enum class Result { Ok, Failed, Quit };
+
+  // The client quitting on the last step is how a script may end; quitting earlier leaves steps
+  // that never ran, and a run that skipped its checks has not passed.
+  ScriptOutcome EndedAt(const ScriptStep& step) {
+    if (&step == &script_.steps.back()) return Quit();
+    Fail("the client to run on for the steps after this one", "it ended here");
+    return outcome_;
+  }
 
   ScriptOutcome Quit() {
     ScriptOutcome o;

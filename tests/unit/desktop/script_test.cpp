@@ -203,7 +203,7 @@ TEST_F(ScriptRun, TapOnHiddenOrCoveredElementFails) {
 
 TEST_F(ScriptRun, TypingCyrillicDeliversOneChangePerCharacter) {
   std::vector<std::string> changes;
-  client.Get<TextInput>("DemoScreen/Name")->onValueChanged.Connect([&](const std::string& t) {
+  client.Get<TextInput>("DemoScreen/Name")->onValueChanged.AddListener([&](const std::string& t) {
     changes.push_back(t);
   });
   const ScriptOutcome o = Run("type DemoScreen/Name Ёжик\nexpect DemoScreen/Changes text=4\n");
@@ -213,7 +213,7 @@ TEST_F(ScriptRun, TypingCyrillicDeliversOneChangePerCharacter) {
 
 TEST_F(ScriptRun, EnterEndsTheEditAsTheKeyboardDoes) {
   std::vector<std::string> ended;
-  client.Get<TextInput>("DemoScreen/Name")->onEndEdit.Connect([&](const std::string& t) {
+  client.Get<TextInput>("DemoScreen/Name")->onEndEdit.AddListener([&](const std::string& t) {
     ended.push_back(t);
   });
   const ScriptOutcome o = Run("type DemoScreen/Name ab\nkey enter\nkey enter\n");
@@ -319,11 +319,38 @@ TEST_F(ScriptRun, MissingViewsAndControllersAreNamed) {
   }
 }
 
-TEST_F(ScriptRun, BackKeyThatQuitsEndsTheRunWithoutFailure) {
-  const ScriptOutcome o = Run("tap @DemoScreen.Press\nback\ntap @DemoScreen.Press\n");
-  EXPECT_EQ(o.kind, ScriptOutcome::Kind::Quit);
-  EXPECT_EQ(o.line, 2);
-  EXPECT_EQ(client.Text("DemoScreen/Clicks"), "1");
+// Quitting on the last step ends a script; quitting before it leaves steps that never ran, which
+// fails the run rather than passing it unchecked.
+TEST_F(ScriptRun, AClientThatQuitsBeforeTheLastStepFailsTheRun) {
+  struct Case {
+    const char* script;
+    ScriptOutcome::Kind kind;
+    int line;
+    const char* message;
+  };
+  for (const Case& c : {
+           Case{"tap @DemoScreen.Press\nback\n", ScriptOutcome::Kind::Quit, 2, ""},
+           Case{"tap @DemoScreen.Press\nback\ntap @DemoScreen.Press\n", ScriptOutcome::Kind::Failed,
+                2,
+                "journey.script:2: expected the client to run on for the steps after this one, "
+                "found it ended here"},
+           Case{"tap @DemoScreen.Press\nkey back\nwait 1\nexpect DemoScreen/Clicks text=1\n",
+                ScriptOutcome::Kind::Failed, 2,
+                "journey.script:2: expected the client to run on for the steps after this one, "
+                "found it ended here"},
+       }) {
+    SCOPED_TRACE(c.script);
+    ClientHarness fresh(Options());
+    HarnessHost freshHost(fresh);
+    std::string error;
+    const auto script = ParseScript("journey.script", c.script, error);
+    ASSERT_TRUE(script) << error;
+    const ScriptOutcome o = RunScript(*script, freshHost, report);
+    EXPECT_EQ(o.kind, c.kind);
+    EXPECT_EQ(o.line, c.line);
+    EXPECT_EQ(o.message, c.message);
+    EXPECT_EQ(fresh.Text("DemoScreen/Clicks"), "1") << "a step after the quit ran";
+  }
 }
 
 TEST_F(ScriptRun, ShotAndDumpAreWrittenAndReported) {
