@@ -20,6 +20,7 @@
 #include "seed_data.hpp"
 #include "server_log.hpp"
 #include "service.hpp"
+#include "web_app.hpp"
 
 using namespace rorizar::devserver;
 
@@ -148,6 +149,11 @@ int main(int argc, char** argv) {
     std::cerr << "rorizar-devserver: --listen takes the address a phone will use (for example "
                  "192.168.1.20), not every address at once\n";
     return 2;
+  }
+
+  if (const auto web = AddWebAppEndpoints(server, router, options); !web.empty()) {
+    std::cerr << "rorizar-devserver: " << web << "\n";
+    return 1;
   }
 
   int port = options.port;

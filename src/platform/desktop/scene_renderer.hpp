@@ -57,6 +57,7 @@ class SceneRenderer {
   void DrawText(const DrawOp& op);
   void DrawField(const DrawOp& op);
   void DrawToggle(const DrawOp& op);
+  void DrawFocusRing(const DrawOp& op);
   void DrawPicture(const DrawOp& op);
 
   float scale_ = 1;

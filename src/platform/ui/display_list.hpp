@@ -20,6 +20,9 @@ struct UiState {
   const TextInput* focused = nullptr;
   std::size_t caret = 0;  // in characters
   const View* pressed = nullptr;
+  // The control keyboard focus is on, ringed so a person using keys sees where they are; null
+  // once the pointer is used.
+  const View* focusRing = nullptr;
   // Where map views take their tiles from; none: they draw their ground and markers only.
   MapTileSource* mapTiles = nullptr;
 };
@@ -42,7 +45,8 @@ struct DrawOp {
     Unclip,
     Group,  // start a group drawn at opacity `alpha`
     Ungroup,
-    Pressed,  // the darkening of a held button
+    Pressed,    // the darkening of a held button
+    FocusRing,  // the keyboard focus: an outline `radius` round, drawn above everything
   };
   enum Flags : std::uint16_t {
     kBold = 1 << 0,
