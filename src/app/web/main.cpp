@@ -73,9 +73,10 @@ EMSCRIPTEN_KEEPALIVE void rorizar_text_field_submitted() {
   if (g_app) g_app->textField().Submitted();
 }
 
-// A screen reader activated the mirror's entry `index`.
-EMSCRIPTEN_KEEPALIVE void rorizar_a11y_activate(int index) {
-  if (g_app) g_app->mirror().Activate(index);
+// A screen reader activated the mirror's element of node `key` (taken over).
+EMSCRIPTEN_KEEPALIVE void rorizar_a11y_activate(char* key) {
+  std::string node = TakeText(key);
+  if (g_app) g_app->mirror().Activate(node);
 }
 
 EMSCRIPTEN_KEEPALIVE void rorizar_location_fix(double latitude, double longitude) {

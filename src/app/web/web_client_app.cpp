@@ -61,7 +61,7 @@ bool WebClientApp::Start() {
   }
   router_ = std::make_unique<InputRouter>(*scene_, runtime_.input());
   textField_ = std::make_unique<DomTextField>(*router_);
-  mirror_ = std::make_unique<AccessibilityMirror>(accessibility_, *router_);
+  mirror_ = std::make_unique<DomAccessibility>(*router_);
   WireFrameSteps(runtime_, *scene_, *platform_);
   scene_->Start();
   return true;

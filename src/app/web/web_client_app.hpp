@@ -8,8 +8,8 @@
 #include "platform/runtime/runtime.hpp"
 #include "platform/ui/input_router.hpp"
 #include "platform/ui/scene.hpp"
-#include "platform/web/accessibility_mirror.hpp"
 #include "platform/web/canvas_renderer.hpp"
+#include "platform/web/dom_accessibility.hpp"
 #include "platform/web/dom_text_field.hpp"
 #include "platform/web/fetch_http.hpp"
 #include "platform/web/sealed_store.hpp"
@@ -37,7 +37,7 @@ class WebClientApp {
 
   InputRouter& input() { return *router_; }
   DomTextField& textField() { return *textField_; }
-  AccessibilityMirror& mirror() { return *mirror_; }
+  DomAccessibility& mirror() { return *mirror_; }
   WebLocation& location() { return location_; }
   // Layout units per canvas pixel.
   float Scale() const { return renderer_.Scale(); }
@@ -64,10 +64,7 @@ class WebClientApp {
   std::unique_ptr<Scene> scene_;
   std::unique_ptr<InputRouter> router_;
   std::unique_ptr<DomTextField> textField_;
-  // NOTE: the mirror reads the view tree directly until the portable accessibility model lands;
-  // switching over is a change of this source.
-  ViewTreeAccessibility accessibility_;
-  std::unique_ptr<AccessibilityMirror> mirror_;
+  std::unique_ptr<DomAccessibility> mirror_;
   bool firstFrameLogged_ = false;
 };
 

@@ -1,9 +1,11 @@
-// The accessibility mirror for accessibility_mirror.cpp: one invisible element per shown view,
-// over its place on the canvas, with its role and name. Only the entries the client sends change.
+// The accessibility mirror for dom_accessibility.cpp: one invisible element per node, keyed by
+// the node's key, over its place on the canvas, with its ARIA role, name and state.
 mergeInto(LibraryManager.library, {
+  $RorizarA11y__postset: 'RorizarA11y.elements = new Map();',
   $RorizarA11y: {
     root: null,
-    elements: [],
+    elements: null,
+    order: [],
     get: function () {
       if (RorizarA11y.root) return RorizarA11y.root;
       var root = document.createElement('div');
@@ -12,25 +14,26 @@ mergeInto(LibraryManager.library, {
       RorizarA11y.root = root;
       return root;
     },
-    tags: ['button', 'div', 'div', 'span'],
-    make: function (index, role) {
-      var element = document.createElement(RorizarA11y.tags[role]);
-      element.dataset.role = String(role);
-      if (role === 1) {
-        element.setAttribute('role', 'checkbox');
-        element.tabIndex = 0;
-      } else if (role === 2) {
-        element.setAttribute('role', 'textbox');
-        element.tabIndex = 0;
-      }
-      if (role !== 3) {
+    make: function (key, role) {
+      var element = document.createElement(role === 'button' ? 'button' : role === 'text' ? 'span'
+        : 'div');
+      element.dataset.role = role;
+      if (role !== 'button' && role !== 'text') element.setAttribute('role', role);
+      if (role === 'checkbox' || role === 'textbox') element.tabIndex = 0;
+      if (role === 'button' || role === 'checkbox' || role === 'textbox') {
+        var activate = function () {
+          var size = lengthBytesUTF8(key) + 1;
+          var ptr = _malloc(size);
+          stringToUTF8(key, ptr, size);
+          _rorizar_a11y_activate(ptr);
+        };
         element.addEventListener('click', function (event) {
-          _rorizar_a11y_activate(index);
+          activate();
           event.preventDefault();
         });
         element.addEventListener('keydown', function (event) {
-          if (role !== 0 && (event.key === ' ' || event.key === 'Enter')) {
-            _rorizar_a11y_activate(index);
+          if (role !== 'button' && (event.key === ' ' || event.key === 'Enter')) {
+            activate();
             event.preventDefault();
           }
         });
@@ -39,37 +42,62 @@ mergeInto(LibraryManager.library, {
     },
   },
   rorizar_a11y_set__deps: ['$RorizarA11y'],
-  rorizar_a11y_set: function (index, role, name, checked, disabled, x, y, w, h) {
+  rorizar_a11y_set: function (key, role, name, value, enabled, checked, inert, x, y, w, h) {
     var root = RorizarA11y.get();
-    var element = RorizarA11y.elements[index];
-    if (!element || element.dataset.role !== String(role)) {
-      var made = RorizarA11y.make(index, role);
+    var k = UTF8ToString(key);
+    var r = UTF8ToString(role);
+    var element = RorizarA11y.elements.get(k);
+    if (!element || element.dataset.role !== r) {
+      var made = RorizarA11y.make(k, r);
       if (element) root.replaceChild(made, element); else root.appendChild(made);
-      RorizarA11y.elements[index] = made;
+      RorizarA11y.elements.set(k, made);
       element = made;
     }
     var text = UTF8ToString(name);
-    if (role === 3) {
+    if (r === 'text') {
       if (element.textContent !== text) element.textContent = text;
     } else {
       element.setAttribute('aria-label', text);
     }
-    if (role === 1) element.setAttribute('aria-checked', checked ? 'true' : 'false');
-    if (disabled) element.setAttribute('aria-disabled', 'true');
-    else element.removeAttribute('aria-disabled');
+    if (r === 'textbox') element.setAttribute('aria-valuetext', UTF8ToString(value));
+    if (r === 'checkbox') element.setAttribute('aria-checked', checked ? 'true' : 'false');
+    if (r === 'dialog') element.setAttribute('aria-modal', 'true');
+    if (enabled) element.removeAttribute('aria-disabled');
+    else element.setAttribute('aria-disabled', 'true');
+    element.inert = !!inert;
     var canvas = document.getElementById('client');
     var box = canvas.getBoundingClientRect();
-    var k = box.width / canvas.width;
+    var scale = box.width / canvas.width;
     root.style.left = (window.scrollX + box.left) + 'px';
     root.style.top = (window.scrollY + box.top) + 'px';
-    element.style.left = (x * k) + 'px';
-    element.style.top = (y * k) + 'px';
-    element.style.width = (w * k) + 'px';
-    element.style.height = (h * k) + 'px';
+    element.style.left = (x * scale) + 'px';
+    element.style.top = (y * scale) + 'px';
+    element.style.width = (w * scale) + 'px';
+    element.style.height = (h * scale) + 'px';
   },
-  rorizar_a11y_trim__deps: ['$RorizarA11y'],
-  rorizar_a11y_trim: function (count) {
+  rorizar_a11y_remove__deps: ['$RorizarA11y'],
+  rorizar_a11y_remove: function (key) {
+    var k = UTF8ToString(key);
+    var element = RorizarA11y.elements.get(k);
+    if (!element) return;
+    element.remove();
+    RorizarA11y.elements.delete(k);
+  },
+  rorizar_a11y_order_begin__deps: ['$RorizarA11y'],
+  rorizar_a11y_order_begin: function () {
+    RorizarA11y.order = [];
+  },
+  rorizar_a11y_order_add__deps: ['$RorizarA11y'],
+  rorizar_a11y_order_add: function (key) {
+    RorizarA11y.order.push(UTF8ToString(key));
+  },
+  // A screen reader reads the elements in document order: it is the reading order.
+  rorizar_a11y_order_end__deps: ['$RorizarA11y'],
+  rorizar_a11y_order_end: function () {
     var root = RorizarA11y.get();
-    while (RorizarA11y.elements.length > count) root.removeChild(RorizarA11y.elements.pop());
+    for (var i = 0; i < RorizarA11y.order.length; i++) {
+      var element = RorizarA11y.elements.get(RorizarA11y.order[i]);
+      if (element) root.appendChild(element);
+    }
   },
 });
