@@ -12,6 +12,7 @@
 #include "platform/web/dom_accessibility.hpp"
 #include "platform/web/dom_text_field.hpp"
 #include "platform/web/fetch_http.hpp"
+#include "platform/web/frame_web_view.hpp"
 #include "platform/web/sealed_store.hpp"
 #include "platform/web/stb_pictures.hpp"
 #include "platform/web/web_log.hpp"
@@ -50,7 +51,7 @@ class WebClientApp {
   FetchHttp http_{pictures_};
   SealedStore store_;
   WebLocation location_;
-  WebPageView webView_{log_};
+  FrameWebView webView_{log_};
   WebGallery gallery_;
   WebPush push_;
   WebLocalisation localisation_;
