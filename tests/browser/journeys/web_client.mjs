@@ -7,9 +7,11 @@ import { dirname, join } from 'node:path';
 
 const texts = {
   ru: { getSms: 'Получить СМС', code: 'Код', accept: 'Я принимаю условия пользовательского соглашения',
-    next: 'Продолжить', home: 'Главная', phone: 'Номер телефона' },
+    next: 'Продолжить', home: 'Главная', phone: 'Номер телефона', profile: 'Профиль',
+    addCard: '+ Добавить карту', close: 'Закрыть' },
   en: { getSms: 'Get SMS', code: 'Code', accept: 'I accept the terms of the user agreement',
-    next: 'Continue', home: 'Home', phone: 'Phone number' },
+    next: 'Continue', home: 'Home', phone: 'Phone number', profile: 'Profile',
+    addCard: '+ Add a card', close: 'Close' },
 };
 
 async function started(page) {
@@ -78,6 +80,25 @@ async function journey(page, app, lang, shot) {
   const names = await mirror(page);
   assert.ok(!names.some((n) => n.name === t.getSms), 'signed out after a reload');
   await shot(`${lang}-home-after-reload`);
+
+  // A card bound on the service's form page, framed over the client.
+  await press(page, 'button', t.profile);
+  await press(page, 'button', t.addCard);
+  const frameElement = page.locator('iframe.client-page');
+  await frameElement.waitFor({ state: 'visible', timeout: 20000 });
+  const form = page.frameLocator('iframe.client-page');
+  await form.locator('#number').waitFor({ timeout: 30000 });
+  await form.locator('#number').fill('4111 1111 1111 1111');
+  await form.locator('#expiry').fill('12/39');
+  await form.locator('#cvc').fill('123');
+  await shot(`${lang}-card-form`);
+  await form.locator('form').evaluate((f) => f.submit());
+  await form.getByRole('heading', { name: 'Карта привязана' }).waitFor({ timeout: 30000 });
+  await shot(`${lang}-card-bound`);
+  await press(page, 'button', t.close);
+  await frameElement.waitFor({ state: 'hidden', timeout: 10000 });
+  await page.getByText('•••• 1111', { exact: true }).first().waitFor({ state: 'attached', timeout: 30000 });
+  await shot(`${lang}-profile-with-card`);
 }
 
 export async function run({ page, context, app, shot }) {
