@@ -3,15 +3,20 @@
 // the agreement, home, and a reload that keeps the session. The accessibility mirror is the
 // journey's way to find and press controls, so every step also checks that a screen reader can.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { dirname, join } from 'node:path';
 
 const texts = {
   ru: { getSms: 'Получить СМС', code: 'Код', accept: 'Я принимаю условия пользовательского соглашения',
     next: 'Продолжить', home: 'Главная', phone: 'Номер телефона', profile: 'Профиль',
-    addCard: '+ Добавить карту', close: 'Закрыть' },
+    addCard: '+ Добавить карту', close: 'Закрыть', addresses: 'Адреса',
+    search: 'Адрес или номер водомата', find: 'Найти', pay: 'Оплатить', buy: 'Купить',
+    phoneNumber: '79161234567' },
   en: { getSms: 'Get SMS', code: 'Code', accept: 'I accept the terms of the user agreement',
     next: 'Continue', home: 'Home', phone: 'Phone number', profile: 'Profile',
-    addCard: '+ Add a card', close: 'Close' },
+    addCard: '+ Add a card', close: 'Close', addresses: 'Addresses',
+    search: 'Address or machine number', find: 'Search', pay: 'Pay', buy: 'Buy',
+    phoneNumber: '79161234568' },
 };
 
 async function started(page) {
@@ -47,8 +52,8 @@ async function signIn(page, app, lang, shot) {
   const field = page.locator('#client-field:focus');
   await field.waitFor({ timeout: 5000 });
   assert.equal(await field.getAttribute('inputmode'), 'tel');
-  await page.keyboard.type('79161234567');
-  await page.waitForFunction(() => document.querySelector('#client-field').value === '79161234567');
+  await page.keyboard.type(t.phoneNumber);
+  await page.waitForFunction((n) => document.querySelector('#client-field').value === n, t.phoneNumber);
   await shot(`${lang}-phone-typed`);
   await press(page, 'button', t.getSms);
 
@@ -61,7 +66,16 @@ async function signIn(page, app, lang, shot) {
   await shot(`${lang}-code-typed`);
 }
 
-async function journey(page, app, lang, shot) {
+// The customer's orders as the devserver keeps them.
+function ordersOf(database, phone) {
+  const rows = execFileSync('sqlite3', ['-separator', '|', database,
+    `SELECT o.pay_status, o.water_status, o.volume, o.card_binding_id FROM orders o
+     JOIN customers c ON c.id = o.customer_id WHERE c.phone = '${phone.replace(/[^0-9]/g, '')}'`],
+  { encoding: 'utf8' });
+  return rows.split('\n').filter((line) => line !== '');
+}
+
+async function journey(page, app, lang, shot, database) {
   const t = texts[lang];
   await signIn(page, app, lang, shot);
   await page.getByRole('checkbox', { name: t.accept }).waitFor({ state: 'attached', timeout: 15000 });
@@ -99,10 +113,36 @@ async function journey(page, app, lang, shot) {
   await frameElement.waitFor({ state: 'hidden', timeout: 10000 });
   await page.getByText('•••• 1111', { exact: true }).first().waitFor({ state: 'attached', timeout: 30000 });
   await shot(`${lang}-profile-with-card`);
+
+  // A machine found by its number in the city's list, and 5 litres paid with the card.
+  await press(page, 'button', t.addresses);
+  await press(page, 'textbox', t.search);
+  await page.locator('#client-field:focus').waitFor({ timeout: 5000 });
+  await page.keyboard.type('5003');
+  await press(page, 'button', t.find);
+  await page.getByRole('button', { name: t.pay, exact: true }).first()
+    .waitFor({ state: 'attached', timeout: 30000 });
+  await shot(`${lang}-machine-found`);
+  await page.getByRole('button', { name: t.pay, exact: true }).first().dispatchEvent('click');
+  await press(page, 'button', lang === 'en' ? '5 l' : '5 л');
+  await shot(`${lang}-payment`);
+  // Every button of the payment screen has a name a screen reader can say.
+  const unnamed = (await mirror(page)).filter((n) => n.role === 'button' && !n.name.trim());
+  assert.deepEqual(unnamed, [], 'buttons without a name on the payment screen');
+  await press(page, 'button', t.buy);
+  await page.getByText(t.home, { exact: true }).first().waitFor({ state: 'attached', timeout: 90000 });
+  await page.waitForFunction((name) => [...document.querySelectorAll('#client-a11y > *')]
+    .some((e) => e.textContent === name), t.home, { timeout: 90000 });
+  await shot(`${lang}-after-purchase`);
+  if (database) {
+    const orders = ordersOf(database, t.phoneNumber);
+    assert.equal(orders.length, 1, `one order and one charge: ${orders.join('; ')}`);
+    console.log(`${lang}: the order in the devserver: ${orders[0]}`);
+  }
 }
 
-export async function run({ page, context, app, shot }) {
-  await journey(page, app, 'ru', shot);
+export async function run({ page, context, app, shot, database }) {
+  await journey(page, app, 'ru', shot, database);
   const folder = dirname(await shot('ru-done'));
   // English in a browser profile of its own: nothing of the Russian session is shared.
   const english = await context.browser().newContext({
@@ -114,7 +154,7 @@ export async function run({ page, context, app, shot }) {
     let step = 0;
     const shot2 = (name) => page2.screenshot({
       path: join(folder, `en-${String(++step).padStart(2, '0')}-${name}.png`) });
-    await journey(page2, app, 'en', shot2);
+    await journey(page2, app, 'en', shot2, database);
   } finally {
     await english.close();
   }

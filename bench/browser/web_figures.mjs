@@ -1,0 +1,100 @@
+// The web client's figures in Chromium at phone size, run by tests/browser/run_browser_test.mjs
+// (see web_figures.sh): the first frame with the CPU slowed four times (a mid-range phone), and
+// decoding 100,000 machines in the client's WASM module against JSON.parse and a walk of every
+// field in the same page, in turns, with the module's memory afterwards.
+import { readFileSync } from 'node:fs';
+
+const runs = Number(process.env.FIGURE_RUNS || 7);
+
+function spread(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const f = (v) => v.toFixed(1);
+  return `min ${f(sorted[0])} / median ${f(sorted[Math.floor(sorted.length / 2)])} / max ${f(sorted[sorted.length - 1])}`;
+}
+
+async function firstFrame(context, app) {
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+  await cdp.send('Network.enable');
+  await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
+  const drawn = new Promise((resolve) => page.on('console', (m) => {
+    const match = /First frame drawn (\d+) ms/.exec(m.text());
+    if (match) resolve(Number(match[1]));
+  }));
+  await page.goto(`${app}?lang=ru`);
+  const ms = await drawn;
+  await page.close();
+  return ms;
+}
+
+export async function run({ page, context, app }) {
+  const frames = [];
+  for (let i = 0; i < runs; ++i) frames.push(await firstFrame(context, app));
+  console.log(`figure: first frame, CPU 4x slower, loopback, no cache: ${spread(frames)} ms`);
+
+  const file = process.env.RORIZAR_VODOMATS;
+  if (!file) {
+    console.log('figure: decoding skipped (RORIZAR_VODOMATS names the 100,000-machine file)');
+    return;
+  }
+  const text = readFileSync(file, 'utf8');
+  await page.goto(`${app}?lang=ru`);
+  await page.waitForFunction(() => window.Module && Module._rorizar_bench_decode_machines);
+  const result = await page.evaluate(({ text, runs }) => {
+    function walk(list) {
+      let checksum = 0;
+      const machines = list.vodomats;
+      if (!Array.isArray(machines)) throw new Error('vodomats is not an array');
+      for (let i = 0; i < machines.length; ++i) {
+        const m = machines[i];
+        if (typeof m.map_lat !== 'number' || typeof m.map_lon !== 'number') throw new Error('coordinates');
+        checksum += m.map_lat + m.map_lon;
+        if (typeof m.address !== 'string') throw new Error('address');
+        checksum += m.address.length;
+        const region = m.region;
+        if (typeof region !== 'object' || region === null) throw new Error('region');
+        if (!Number.isInteger(region.tid) || typeof region.name !== 'string') throw new Error('region fields');
+        checksum += region.tid + region.name.length;
+        if (typeof m.id !== 'string') throw new Error('id');
+        checksum += m.id.length;
+        if (!Number.isInteger(m.externalNumber) || !Number.isInteger(m.distance)) throw new Error('integers');
+        checksum += m.externalNumber + m.distance;
+        if (typeof m.waterCost !== 'number') throw new Error('waterCost');
+        checksum += m.waterCost;
+      }
+      return { count: machines.length, checksum };
+    }
+    // The reply's bytes sit in the module's memory, as fetch hands them over.
+    const size = Module.lengthBytesUTF8(text) + 1;
+    const ptr = Module._malloc(size);
+    const copyStart = performance.now();
+    Module.stringToUTF8(text, ptr, size);
+    const copyMs = performance.now() - copyStart;
+    const wasm = [];
+    const js = [];
+    let count = 0;
+    for (let i = 0; i < runs + 1; ++i) {
+      let t = performance.now();
+      const decoded = Module._rorizar_bench_decode_machines(ptr, size - 1);
+      const w = performance.now() - t;
+      t = performance.now();
+      const walked = walk(JSON.parse(text));
+      const j = performance.now() - t;
+      if (decoded !== walked.count) throw new Error(`decoded ${decoded}, parsed ${walked.count}`);
+      count = decoded;
+      if (i > 0) {  // the first pair warms both up
+        wasm.push(w);
+        js.push(j);
+      }
+    }
+    Module._free(ptr);
+    return { count, bytes: size - 1, copyMs, wasm, js, heap: Module.HEAPU8.length };
+  }, { text, runs });
+  const ratios = result.js.map((j, i) => j / result.wasm[i]);
+  console.log(`figure: ${result.count} machines, ${(result.bytes / 1e6).toFixed(1)} MB of JSON`);
+  console.log(`figure: WASM decode ${spread(result.wasm)} ms; JSON.parse + walk ${spread(result.js)} ms`);
+  console.log(`figure: JSON.parse+walk time / WASM time: ${spread(ratios.map((r) => r * 1))} (x)`);
+  console.log(`figure: copying the text into the module: ${result.copyMs.toFixed(1)} ms`);
+  console.log(`figure: WASM memory after decoding (its peak): ${(result.heap / 1048576).toFixed(0)} MiB`);
+}
