@@ -4,19 +4,26 @@
 // journey's way to find and press controls, so every step also checks that a screen reader can.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { dirname, join } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const photo = resolve(dirname(fileURLToPath(import.meta.url)), '../../../fuzz/corpus/picture_decode/progressive.jpg');
 
 const texts = {
   ru: { getSms: 'Получить СМС', code: 'Код', accept: 'Я принимаю условия пользовательского соглашения',
     next: 'Продолжить', home: 'Главная', phone: 'Номер телефона', profile: 'Профиль',
     addCard: '+ Добавить карту', close: 'Закрыть', addresses: 'Адреса',
     search: 'Адрес или номер водомата', find: 'Найти', pay: 'Оплатить', buy: 'Купить',
-    phoneNumber: '79161234567' },
+    phoneNumber: '79161234567', name: 'Имя', person: 'Анна Петрова', feedback: 'Обратная связь',
+    message: 'Ваше сообщение', attach: 'Прикрепить фото', send: 'Отправить',
+    sent: 'Спасибо! Ваше сообщение отправлено', logout: 'Выйти' },
   en: { getSms: 'Get SMS', code: 'Code', accept: 'I accept the terms of the user agreement',
     next: 'Continue', home: 'Home', phone: 'Phone number', profile: 'Profile',
     addCard: '+ Add a card', close: 'Close', addresses: 'Addresses',
     search: 'Address or machine number', find: 'Search', pay: 'Pay', buy: 'Buy',
-    phoneNumber: '79161234568' },
+    phoneNumber: '79161234568', name: 'Name', person: 'Anna Petrova', feedback: 'Feedback',
+    message: 'Your message', attach: 'Attach a photo', send: 'Send',
+    sent: 'Thank you! Your message has been sent', logout: 'Log out' },
 };
 
 async function started(page) {
@@ -139,6 +146,46 @@ async function journey(page, app, lang, shot, database) {
     assert.equal(orders.length, 1, `one order and one charge: ${orders.join('; ')}`);
     console.log(`${lang}: the order in the devserver: ${orders[0]}`);
   }
+
+  // The profile edited, and read back from the service after a reload.
+  await press(page, 'button', t.profile);
+  await press(page, 'textbox', t.name);
+  await page.locator('#client-field:focus').waitFor({ timeout: 5000 });
+  await page.keyboard.type(t.person);
+  await page.keyboard.press('Enter');
+  await page.waitForTimeout(1500);
+  await page.reload();
+  await started(page);
+  await press(page, 'button', t.profile);
+  await page.waitForFunction(({ name, person }) => [...document.querySelectorAll('#client-a11y [role=textbox]')]
+    .some((e) => e.getAttribute('aria-valuetext') === person), { name: t.name, person: t.person },
+  { timeout: 30000 });
+  await shot(`${lang}-profile-read-back`);
+
+  // Feedback with a photo from the phone's gallery.
+  await press(page, 'button', t.feedback);
+  await press(page, 'textbox', t.message);
+  await page.locator('#client-field:focus').waitFor({ timeout: 5000 });
+  await page.keyboard.type(lang === 'en' ? 'The machine at 5003 works well' : 'Водомат 5003 работает хорошо');
+  const chooser = page.waitForEvent('filechooser');
+  await press(page, 'button', t.attach);
+  await (await chooser).setFiles(photo);
+  await page.waitForTimeout(1000);
+  await shot(`${lang}-feedback-with-photo`);
+  await press(page, 'button', t.send);
+  await page.getByText(t.sent, { exact: true }).first().waitFor({ state: 'attached', timeout: 30000 });
+  await shot(`${lang}-feedback-sent`);
+  if (database) {
+    const rows = execFileSync('sqlite3', [database, `SELECT length(f.picture) > 0 FROM feedback f
+      JOIN customers c ON c.id = f.customer_id WHERE c.phone = '${t.phoneNumber}'`], { encoding: 'utf8' });
+    assert.equal(rows.trim(), '1', 'one feedback with its photo');
+  }
+
+  // Logout takes the customer back to the phone entry.
+  await press(page, 'button', t.profile);
+  await press(page, 'button', t.logout);
+  await page.getByRole('textbox', { name: t.phone, exact: true }).waitFor({ state: 'attached', timeout: 30000 });
+  await shot(`${lang}-signed-out`);
 }
 
 export async function run({ page, context, app, shot, database }) {
