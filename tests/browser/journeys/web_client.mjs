@@ -121,8 +121,13 @@ async function journey(page, app, lang, shot, database) {
   await page.getByText('•••• 1111', { exact: true }).first().waitFor({ state: 'attached', timeout: 30000 });
   await shot(`${lang}-profile-with-card`);
 
-  // A machine found by its number in the city's list, and 5 litres paid with the card.
+  // The city's machines on the map, with its tiles and group markers, then in the list.
   await press(page, 'button', t.addresses);
+  await press(page, 'button', lang === 'en' ? 'Map' : 'Карта');
+  await page.waitForTimeout(3000);
+  await shot(`${lang}-map`);
+  await press(page, 'button', lang === 'en' ? 'List' : 'Список');
+  // A machine found by its number in the city's list, and 5 litres paid with the card.
   await press(page, 'textbox', t.search);
   await page.locator('#client-field:focus').waitFor({ timeout: 5000 });
   await page.keyboard.type('5003');
