@@ -28,7 +28,64 @@ async function firstFrame(context, app) {
   return ms;
 }
 
+// The longest gap between animation frames while `work` runs, in ms.
+async function longestFrame(page, work) {
+  await page.evaluate(() => {
+    window.frameGaps = [];
+    let last = performance.now();
+    const tick = (now) => {
+      window.frameGaps.push(now - last);
+      last = now;
+      if (window.frameGaps !== null) requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  });
+  await work();
+  return page.evaluate(() => {
+    const gaps = window.frameGaps;
+    window.frameGaps = null;
+    return Math.max(...gaps.slice(1));
+  });
+}
+
+async function press(page, role, name) {
+  const control = page.getByRole(role, { name, exact: true });
+  await control.waitFor({ state: 'attached', timeout: 60000 });
+  await control.dispatchEvent('click');
+}
+
+// Signed in with the devserver's machines (started with --machines 100000): the longest frame
+// while the list arrives and is decoded.
+async function bigList(page, app) {
+  await page.goto(`${app}?lang=ru`);
+  await page.waitForFunction(() => document.querySelector('#client-a11y > *') !== null, null, { timeout: 60000 });
+  const phone = page.getByRole('textbox', { name: 'Номер телефона', exact: true });
+  const box = await phone.boundingBox();
+  await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+  await page.locator('#client-field:focus').waitFor();
+  await page.keyboard.type('79161234599');
+  await press(page, 'button', 'Получить СМС');
+  await press(page, 'textbox', 'Код');
+  await page.locator('#client-field:focus').waitFor();
+  const refresh = await longestFrame(page, async () => {
+    await page.keyboard.type('1234');
+    await press(page, 'checkbox', 'Я принимаю условия пользовательского соглашения');
+    await press(page, 'button', 'Продолжить');
+    await press(page, 'button', 'Адреса');
+    await page.waitForFunction(() => [...document.querySelectorAll('#client-a11y button')]
+      .filter((e) => e.getAttribute('aria-label') === 'Оплатить').length > 0, null, { timeout: 120000 });
+    await page.waitForTimeout(3000);
+  });
+  console.log(`figure: longest frame from the code to the machine list (100,000 fetched and decoded): ${refresh.toFixed(0)} ms`);
+  // FIXME: the map's drag with all of them is not measured yet: a press of the map button right
+  // after the list arrives is not taken in this run, so the drag would measure the list.
+}
+
 export async function run({ page, context, app }) {
+  if (process.env.FIGURE_BIG_LIST) {
+    await bigList(page, app);
+    return;
+  }
   const frames = [];
   for (let i = 0; i < runs; ++i) frames.push(await firstFrame(context, app));
   console.log(`figure: first frame, CPU 4x slower, loopback, no cache: ${spread(frames)} ms`);

@@ -30,3 +30,7 @@ if [ -x "$build/bench/bench_json_records" ]; then
 fi
 node "$root/tests/browser/run_browser_test.mjs" --devserver "$build/devserver/rorizar-devserver" \
   --web "$app" --journey "$root/bench/browser/web_figures.mjs" --shots "$data/shots"
+# The longest frame while 100,000 machines arrive and are decoded.
+FIGURE_BIG_LIST=1 node "$root/tests/browser/run_browser_test.mjs" \
+  --devserver "$build/devserver/rorizar-devserver" --server-arg --machines --server-arg 100000 \
+  --web "$app" --journey "$root/bench/browser/web_figures.mjs" --shots "$data/shots-big"

@@ -7,6 +7,7 @@
 #include "platform/runtime/clock.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "platform/ui/input_router.hpp"
+#include "platform/ui/map_tiles.hpp"
 #include "platform/ui/scene.hpp"
 #include "platform/web/canvas_renderer.hpp"
 #include "platform/web/dom_accessibility.hpp"
@@ -63,6 +64,7 @@ class WebClientApp {
   Runtime runtime_{clock_, log_};
   CanvasRenderer renderer_;
   std::unique_ptr<Scene> scene_;
+  std::unique_ptr<MapTiles> mapTiles_;
   std::unique_ptr<InputRouter> router_;
   std::unique_ptr<DomTextField> textField_;
   std::unique_ptr<DomAccessibility> mirror_;
