@@ -303,6 +303,19 @@ TEST_F(ProfileEdits, TheCityControlOpensTheCityChoiceAndBackReturnsHere) {
   EXPECT_EQ(manager().activeScreenIndex, kProfileScreen);
 }
 
+// After a restart the stored record's city was shown, and stayed, when the customer reached the
+// profile before the service's fresh record arrived.
+TEST_F(ProfileEdits, TheCityFollowsARecordThatArrivesWhileTheScreenIsShown) {
+  SignedInOn(kProfileScreen);
+  ASSERT_EQ(profile().city.Get()->text, "Пермь");
+  profile().userName.Get()->SetText("Анна Петровна");
+  // What the home screen's refresh does with the service's reply.
+  FromJsonOverwrite(R"({"user":{"region":{"tid":2,"name":"Казань"}}})", manager().userInfo);
+  client->Frames(1);
+  EXPECT_EQ(profile().city.Get()->text, "Казань");
+  EXPECT_EQ(profile().userName.Get()->text(), "Анна Петровна") << "what is being typed stays";
+}
+
 struct SocialCase {
   const char* name;
   const char* key;
