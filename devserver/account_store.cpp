@@ -20,6 +20,10 @@ namespace {
 
 constexpr std::int64_t kHourMs = 60LL * 60 * 1000;
 
+std::string SessionKey(const Blob& digest) {
+  return std::string(digest.begin(), digest.end());
+}
+
 std::int64_t CountSince(Connection& sql, const char* table, const char* timeColumn,
                         std::int64_t customerId, std::int64_t sinceMs) {
   // The names come from this file only; the values are bound.
@@ -121,7 +125,7 @@ void AccountStore::CreateSession(const Blob& tokenDigest, std::int64_t customerI
 std::optional<std::int64_t> AccountStore::CustomerOfSession(const Blob& tokenDigest) {
   {
     std::shared_lock guard(sessionsMutex_);
-    if (const auto found = sessions_.find(tokenDigest); found != sessions_.end()) {
+    if (const auto found = sessions_.find(SessionKey(tokenDigest)); found != sessions_.end()) {
       return found->second;
     }
   }
@@ -139,7 +143,7 @@ bool AccountStore::RevokeSession(const Blob& tokenDigest) {
   auto lock = db_.Lock();
   {
     std::unique_lock guard(sessionsMutex_);
-    sessions_.erase(tokenDigest);
+    sessions_.erase(SessionKey(tokenDigest));
   }
   db_.Sql().Prepare("DELETE FROM sessions WHERE token_hash = ?").Bind(1, tokenDigest).Run();
   return db_.Sql().Changes() > 0;
@@ -149,7 +153,7 @@ void AccountStore::RememberSession(const Blob& tokenDigest, std::int64_t custome
   constexpr std::size_t kMostHeld = 100000;
   std::unique_lock guard(sessionsMutex_);
   if (sessions_.size() >= kMostHeld) sessions_.clear();
-  sessions_[tokenDigest] = customerId;
+  sessions_[SessionKey(tokenDigest)] = customerId;
 }
 
 std::optional<CustomerRow> AccountStore::Customer(std::int64_t id) {

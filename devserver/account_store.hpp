@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <shared_mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "database.hpp"
@@ -110,7 +110,8 @@ class AccountStore {
 
   Database& db_;
   std::shared_mutex sessionsMutex_;
-  std::map<Blob, std::int64_t> sessions_;
+  // Keyed by the digest's bytes.
+  std::unordered_map<std::string, std::int64_t> sessions_;
 };
 
 }  // namespace rorizar::devserver
