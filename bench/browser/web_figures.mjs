@@ -96,32 +96,15 @@ export async function run({ page, context, app }) {
     return;
   }
   const text = readFileSync(file, 'utf8');
+  const walkSource = readFileSync(new URL('../node/vodomats_walk.js', import.meta.url), 'utf8')
+    .replace(/^if \(typeof module.*$/m, '');
   await page.goto(`${app}?lang=ru`);
   await page.waitForFunction(() => window.Module && Module._rorizar_bench_decode_machines);
+  // The same walk as Node's peer (bench/node/vodomats_walk.js), given to the page as a script of
+  // the harness's own (the page's policy allows no eval).
+  await page.evaluate(`${walkSource}\nwindow.peerWalk = walk;`);
   const result = await page.evaluate(({ text, runs }) => {
-    function walk(list) {
-      let checksum = 0;
-      const machines = list.vodomats;
-      if (!Array.isArray(machines)) throw new Error('vodomats is not an array');
-      for (let i = 0; i < machines.length; ++i) {
-        const m = machines[i];
-        if (typeof m.map_lat !== 'number' || typeof m.map_lon !== 'number') throw new Error('coordinates');
-        checksum += m.map_lat + m.map_lon;
-        if (typeof m.address !== 'string') throw new Error('address');
-        checksum += m.address.length;
-        const region = m.region;
-        if (typeof region !== 'object' || region === null) throw new Error('region');
-        if (!Number.isInteger(region.tid) || typeof region.name !== 'string') throw new Error('region fields');
-        checksum += region.tid + region.name.length;
-        if (typeof m.id !== 'string') throw new Error('id');
-        checksum += m.id.length;
-        if (!Number.isInteger(m.externalNumber) || !Number.isInteger(m.distance)) throw new Error('integers');
-        checksum += m.externalNumber + m.distance;
-        if (typeof m.waterCost !== 'number') throw new Error('waterCost');
-        checksum += m.waterCost;
-      }
-      return { count: machines.length, checksum };
-    }
+    const walk = window.peerWalk;
     // The reply's bytes sit in the module's memory, as fetch hands them over.
     const size = Module.lengthBytesUTF8(text) + 1;
     const ptr = Module._malloc(size);
