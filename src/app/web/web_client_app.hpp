@@ -40,6 +40,7 @@ class WebClientApp {
   InputRouter& input() { return *router_; }
   DomTextField& textField() { return *textField_; }
   DomAccessibility& mirror() { return *mirror_; }
+  const WebLog& log() const { return log_; }
   WebLocation& location() { return location_; }
   // Layout units per canvas pixel.
   float Scale() const { return renderer_.Scale(); }

@@ -126,6 +126,21 @@ async function journey(page, app, lang, shot, database) {
   await press(page, 'button', lang === 'en' ? 'Map' : 'Карта');
   await page.waitForTimeout(3000);
   await shot(`${lang}-map`);
+  // Two fingers spread apart zoom the map in.
+  const cdp = await page.context().newCDPSession(page);
+  const touch = (type, spread) => cdp.send('Input.dispatchTouchEvent', {
+    type,
+    touchPoints: type === 'touchEnd' ? [] : [{ x: 195 - spread, y: 560, id: 1 }, { x: 195 + spread, y: 560, id: 2 }],
+  });
+  await touch('touchStart', 40);
+  for (let spread = 40; spread <= 170; spread += 10) await touch('touchMove', spread);
+  await touch('touchEnd', 0);
+  await page.waitForTimeout(2000);
+  await shot(`${lang}-map-pinched`);
+  // Support can read the recent log lines; what they hold is masked.
+  const logged = await page.evaluate(() => window.rorizarLog());
+  assert.match(logged, /First frame drawn/);
+  assert.doesNotMatch(logged, new RegExp(t.phoneNumber.slice(1)), 'a phone number in the log');
   await press(page, 'button', lang === 'en' ? 'List' : 'Список');
   // A machine found by its number in the city's list, and 5 litres paid with the card.
   await press(page, 'textbox', t.search);
