@@ -2,6 +2,7 @@
 // of the payment provider's card form, which opens in the payment page overlay. The profile
 // learns of the new card when the overlay is closed over it.
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <utility>
@@ -19,16 +20,19 @@ namespace rorizar {
 Task<void> UserProfileScreen::BindCardAsync() {
   const ScreenContext ctx(*this);
   const Weak<UserProfileScreen> self = WeakAs(this);
-  auto reply = std::make_shared<std::string>();
-  ReplyCallback keep = [reply](const std::string& text) { *reply = text; };
-  co_await ctx.Step(ctx.Web().BindCardAsync(std::move(keep)));
+  // A refused session ends the step (the phone entry screen is up): a payment page over it
+  // would bind nothing and hide the sign-in.
+  Task<CardResp> binding = ctx.Web().BindCard();
+  CardResp card;
+  std::exception_ptr undecodable;
+  try {
+    card = co_await ctx.Step(std::move(binding));
+  } catch (const JsonError&) {
+    undecodable = std::current_exception();
+  }
 
   UserProfileScreen* screen = self.Get();
   if (screen == nullptr) co_return;
-  // A refused session was signed out while the request ended (the phone entry screen is up): a
-  // payment page over it would bind nothing and hide the sign-in.
-  const auto& token = ctx.Manager().userInfo.access_token;
-  if (!token || token->empty()) co_return;
   View* overlay = screen->webViewWindow.Get();
   WebViewWindow* window = overlay != nullptr ? overlay->GetComponent<WebViewWindow>() : nullptr;
   if (window == nullptr) {
@@ -37,7 +41,7 @@ Task<void> UserProfileScreen::BindCardAsync() {
   }
   overlay->SetActive(true);
   // A reply that does not decode fails here, with the overlay shown and no page opened.
-  const CardResp card = FromJson<CardResp>(*reply);
+  if (undecodable) std::rethrow_exception(undecodable);
   if (!card.formUrl || card.formUrl->empty()) {
     screen->platform().log.Warning("BindCardAsync: the reply holds no form address");
     co_return;

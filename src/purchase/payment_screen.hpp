@@ -46,7 +46,8 @@ class PaymentScreen final : public Component, public PaymentEntry {
   // The tariff every computation uses; 0 until one is known.
   float waterPrice = 0;
   Water water;
-  std::optional<BuyResp> buyResp;
+  // The follow-up's status line.
+  Weak<Label> statusText;
 
   void InitializePayment(const Rorizar& vodomat) override;
   // The sum was typed: the litres follow, and the sum is rewritten for whole litres.
@@ -58,10 +59,12 @@ class PaymentScreen final : public Component, public PaymentEntry {
   void BuyWater();
   // The go-to-settings pop-up's own close control.
   void CloseGoToSettings();
-  // Sends the purchase and follows an accepted order to its end. `waterToBuy` is this screen's
-  // own `water`: every caller passes it. Returns to the caller once the request is under way.
-  Task<void> CheckOut(Water& waterToBuy);
-  Task<void> TimerShow();
+  // Sends the purchase and follows an accepted order to its end. Returns to the caller once the
+  // request is under way.
+  Task<void> CheckOut(Water waterToBuy);
+  // Follows `order`, as the purchase answered it, polling the service until the machine reports
+  // an end or two minutes pass.
+  Task<void> TimerShow(BuyResp order);
 
   // A checkout or its follow-up is running: a further purchase must wait for its end.
   bool CheckoutRunning() const { return checkoutRunning_; }
@@ -70,7 +73,7 @@ class PaymentScreen final : public Component, public PaymentEntry {
                        (choosenVodomat, vodomatNumber, waterCost, waterAmountInput, priceInput,
                         usingBonuses, choseCardPopUp, goToSettingsPopUp, timerPopUp, loading, done,
                         error, background, isOn, isOff, image1, image2, image3, waterPrice, water,
-                        buyResp, CountWater, CountPrice, SetWaterAmount, UsingBonuses, BuyWater,
+                        statusText, CountWater, CountPrice, SetWaterAmount, UsingBonuses, BuyWater,
                         CloseGoToSettings),
                        (), ())
 
@@ -82,9 +85,6 @@ class PaymentScreen final : public Component, public PaymentEntry {
 
   Task<void> Activate();
   void PaintPresets(std::int32_t volume);
-  // The held order's status, lowered, and as received.
-  std::string LoweredStatus() const;
-  std::string ReceivedStatus() const;
 
   bool checkoutRunning_ = false;
 };

@@ -3,6 +3,7 @@
 #include "backend/store_keys.hpp"
 #include "backend/web_handler.hpp"
 #include "platform/platform.hpp"
+#include "platform/runtime/runtime.hpp"
 #include "shell/app_manager.hpp"
 #include "shell/screen_context.hpp"
 
@@ -46,7 +47,7 @@ void LoginScreen::GetSMS() {
   if (!manager->userInfo.user) manager->userInfo.user = User{};
   manager->userInfo.user->phone = phone;
   platform().store.SetString(StoreKey::kPhoneNumber, phone);
-  web->RegisterWraper();
+  Spawn(web->Register());
   manager->timeBeforePhoneSend = timeDelay;
   if (field != nullptr) field->SetText("");
   manager->SwitchScreen(Screen::Code);
@@ -61,7 +62,7 @@ void LoginScreen::SMSAgain() {
     return;
   }
   if (manager->timeBeforePhoneSend > 0) return;
-  web->RegisterWraper();
+  Spawn(web->Register());
   manager->timeBeforePhoneSend = timeDelay;
 }
 
