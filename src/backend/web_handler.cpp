@@ -135,6 +135,10 @@ bool WebHandler::IsServiceAddress(std::string_view url) const {
   return SameOrigin(url, servAddress);
 }
 
+double WebHandler::AttemptTimeLimitSeconds() const {
+  return requestTimeLimitSeconds;
+}
+
 void WebHandler::ExpireSession() {
   ShowLoading(false);
   ShowNoInternet(false);

@@ -28,14 +28,6 @@ void UIBubblePopupQuellan::LoadTextures() {
   userMarkerTexture_ = LoadTexture(userMarkerTexture);
 }
 
-void UIBubblePopupQuellan::OnDestroy() {
-  if (MapView* map = subscribed_.Get(); map != nullptr && subscriptions_.size() == 3) {
-    map->onCenterChanged.Disconnect(subscriptions_[0]);
-    map->onZoomChanged.Disconnect(subscriptions_[1]);
-    map->onMapClick.Disconnect(subscriptions_[2]);
-  }
-}
-
 std::shared_ptr<Texture> UIBubblePopupQuellan::LoadTexture(const std::string& file) const {
   if (file.empty()) return nullptr;
   Platform& p = platform();
@@ -78,7 +70,7 @@ Task<void> UIBubblePopupQuellan::Initialise(std::vector<Rorizar> vodomats) {
     marker->tags = tags;
     marker->SetScale(0.8f);
     if (machine.id) marker->SetValue(kDataKey, *machine.id);
-    marker->onClick.Connect([self](MapMarker& tapped) {
+    marker->onClick.AddListener([self](MapMarker& tapped) {
       if (UIBubblePopupQuellan* c = self.Get()) c->OnMarkerClick(tapped);
     });
     // The map ends up centred on the last machine of the list.
@@ -90,7 +82,7 @@ Task<void> UIBubblePopupQuellan::Initialise(std::vector<Rorizar> vodomats) {
   own->SetValue(kDataKey, Text(TextId::OwnPosition, platform().localisation));
   own->SetTexture(userMarkerTexture_);
   own->onClick.Clear();
-  own->onClick.Connect([self](MapMarker& tapped) {
+  own->onClick.AddListener([self](MapMarker& tapped) {
     if (UIBubblePopupQuellan* c = self.Get()) c->OnMarkerClick(tapped);
   });
   map->markers().Add(own);
@@ -104,17 +96,15 @@ Task<void> UIBubblePopupQuellan::Initialise(std::vector<Rorizar> vodomats) {
 void UIBubblePopupQuellan::Subscribe(MapView& map) {
   if (subscribed_.Get() == &map) return;
   const Weak<UIBubblePopupQuellan> self = WeakAs(this);
-  subscriptions_ = {
-      map.onCenterChanged.Connect([self] {
-        if (UIBubblePopupQuellan* c = self.Get()) c->UpdateBubblePosition();
-      }),
-      map.onZoomChanged.Connect([self] {
-        if (UIBubblePopupQuellan* c = self.Get()) c->UpdateBubblePosition();
-      }),
-      map.onMapClick.Connect([self] {
-        if (UIBubblePopupQuellan* c = self.Get()) c->OnMapClick();
-      }),
-  };
+  centerChanged_ = map.onCenterChanged.Connect([self] {
+    if (UIBubblePopupQuellan* c = self.Get()) c->UpdateBubblePosition();
+  });
+  zoomChanged_ = map.onZoomChanged.Connect([self] {
+    if (UIBubblePopupQuellan* c = self.Get()) c->UpdateBubblePosition();
+  });
+  mapClicked_ = map.onMapClick.Connect([self] {
+    if (UIBubblePopupQuellan* c = self.Get()) c->CloseBubble();
+  });
   subscribed_ = map.WeakAs(&map);
 }
 
@@ -140,7 +130,7 @@ void UIBubblePopupQuellan::GroupMarkers(MapView& map) {
                 computed.tilePositionX, computed.tilePositionY);
     group.instance->SetValue(kDataKey, GroupDataText(group.markers.size(), english));
     group.instance->onClick.Clear();
-    group.instance->onClick.Connect([self](MapMarker& tapped) {
+    group.instance->onClick.AddListener([self](MapMarker& tapped) {
       if (UIBubblePopupQuellan* c = self.Get()) c->OnMarkerClick(tapped);
     });
   }
@@ -184,7 +174,7 @@ void UIBubblePopupQuellan::OnMarkerClick(MapMarker& marker) {
   }
 }
 
-void UIBubblePopupQuellan::OnMapClick() {
+void UIBubblePopupQuellan::CloseBubble() {
   targetMarker.reset();
   ShowBubble(false);
 }

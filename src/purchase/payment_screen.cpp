@@ -16,6 +16,7 @@
 #include "platform/runtime/runtime.hpp"
 #include "platform/runtime/waits.hpp"
 #include "platform/secret_mask.hpp"
+#include "platform/typed_number.hpp"
 #include "purchase/chose_card_pop_up.hpp"
 #include "purchase/water_status.hpp"
 #include "shell/app_manager.hpp"
@@ -174,6 +175,8 @@ void PaymentScreen::InitializePayment(const Rorizar& vodomat) {
 
   SetFieldText(waterAmountInput, "0");
   SetFieldText(priceInput, "0.00");
+  litres_ = Litres::Whole;
+  SetShown(litresNote, false);
   if (waterPrice == 0) waterPrice = vodomat.waterCost;
 
   water = Water{};
@@ -182,15 +185,27 @@ void PaymentScreen::InitializePayment(const Rorizar& vodomat) {
 }
 
 void PaymentScreen::CountWater() {
-  const float sum = ParseFloat(FieldText(priceInput)).value_or(0.0f);
+  const float sum = ParseTypedAmount(FieldText(priceInput)).value_or(0.0f);
   water.volume = LitresFor(sum, waterPrice);
   const float cost = waterPrice * static_cast<float>(water.volume);
   SetFieldText(priceInput, GeneralText(cost, 7));
   SetFieldText(waterAmountInput, std::to_string(water.volume));
+  litres_ = Litres::Whole;
+  SetShown(litresNote, false);
 }
 
 void PaymentScreen::CountPrice() {
-  water.volume = ParseInt32(FieldText(waterAmountInput)).value_or(0);
+  const std::string typed = FieldText(waterAmountInput);
+  const std::optional<std::int32_t> volume = ParseTypedCount(typed);
+  if (volume) {
+    litres_ = Litres::Whole;
+  } else {
+    litres_ =
+        typed.find_first_not_of(" \t") == std::string::npos ? Litres::Empty : Litres::NotWhole;
+  }
+  // An empty field is one being typed into; it is no mistake until Buy.
+  SetShown(litresNote, litres_ == Litres::NotWhole);
+  water.volume = volume.value_or(0);
   const float cost = waterPrice * static_cast<float>(water.volume);
   SetFieldText(priceInput, FixedText(cost, 2));
   PaintPresets(water.volume);
@@ -222,6 +237,11 @@ void PaymentScreen::BuyWater() {
     platform().log.Info("Buy: a purchase is already running; this tap does nothing");
     return;
   }
+  if (litres_ != Litres::Whole) {
+    SetShown(litresNote, true);
+    platform().log.Info("Buy: the litres are no whole number; nothing is ordered");
+    return;
+  }
   const ScreenContext ctx(*this);
   AppManager* manager = ctx.FindManager();
   if (manager == nullptr || !manager->userInfo.user) {
@@ -238,6 +258,8 @@ void PaymentScreen::BuyWater() {
     return;
   }
   if (enoughPoints) {
+    // Points pay it all: no card goes with it, whichever paid an earlier purchase of this visit.
+    water.cardBindingId.reset();
     Spawn(CheckOut(water));
     return;
   }
@@ -246,10 +268,12 @@ void PaymentScreen::BuyWater() {
     Spawn(CheckOut(water));
     return;
   }
+  // The card is the one the customer taps, never one left from before.
+  water.cardBindingId.reset();
   // Shown first: the pop-up takes its place as the one instance when it first comes into being.
   SetShown(choseCardPopUp, true);
   if (ChoseCardPopUp* popUp = ChoseCardPopUp::InstanceIn(scene())) {
-    popUp->CardsPopUpInit(water);
+    popUp->CardsPopUpInit(*this);
   } else {
     platform().log.Error("Buy: the card-choice pop-up is missing");
   }
