@@ -176,7 +176,7 @@ void PaymentScreen::InitializePayment(const Rorizar& vodomat) {
   SetFieldText(waterAmountInput, "0");
   SetFieldText(priceInput, "0.00");
   litres_ = Litres::Whole;
-  SetShown(litresNote, false);
+  ShowLitresNotes();
   if (waterPrice == 0) waterPrice = vodomat.waterCost;
 
   water = Water{};
@@ -188,10 +188,10 @@ void PaymentScreen::CountWater() {
   const float sum = ParseTypedAmount(FieldText(priceInput)).value_or(0.0f);
   water.volume = LitresFor(sum, waterPrice);
   const float cost = waterPrice * static_cast<float>(water.volume);
-  SetFieldText(priceInput, GeneralText(cost, 7));
+  litres_ = SumFits(cost) ? Litres::Whole : Litres::TooMany;
+  SetFieldText(priceInput, litres_ == Litres::Whole ? GeneralText(cost, 7) : std::string());
   SetFieldText(waterAmountInput, std::to_string(water.volume));
-  litres_ = Litres::Whole;
-  SetShown(litresNote, false);
+  ShowLitresNotes();
 }
 
 void PaymentScreen::CountPrice() {
@@ -203,12 +203,29 @@ void PaymentScreen::CountPrice() {
     litres_ =
         typed.find_first_not_of(" \t") == std::string::npos ? Litres::Empty : Litres::NotWhole;
   }
-  // An empty field is one being typed into; it is no mistake until Buy.
-  SetShown(litresNote, litres_ == Litres::NotWhole);
   water.volume = volume.value_or(0);
   const float cost = waterPrice * static_cast<float>(water.volume);
-  SetFieldText(priceInput, FixedText(cost, 2));
+  if (SumFits(cost)) {
+    SetFieldText(priceInput, FixedText(cost, 2));
+  } else {
+    // A sum cut to the field's width would show another amount than the one charged.
+    litres_ = Litres::TooMany;
+    SetFieldText(priceInput, "");
+  }
+  ShowLitresNotes();
   PaintPresets(water.volume);
+}
+
+bool PaymentScreen::SumFits(float cost) const {
+  const TextInput* field = priceInput.Get();
+  if (field == nullptr || field->characterLimit <= 0) return true;
+  return Utf8Length(FixedText(cost, 2)) <= static_cast<std::size_t>(field->characterLimit);
+}
+
+void PaymentScreen::ShowLitresNotes() {
+  // An empty field is one being typed into; it is no mistake until Buy.
+  SetShown(litresNote, litres_ == Litres::NotWhole);
+  SetShown(amountNote, litres_ == Litres::TooMany);
 }
 
 void PaymentScreen::SetWaterAmount(std::int32_t amount) {
@@ -235,6 +252,11 @@ void PaymentScreen::UsingBonuses() {
 void PaymentScreen::BuyWater() {
   if (checkoutRunning_) {
     platform().log.Info("Buy: a purchase is already running; this tap does nothing");
+    return;
+  }
+  if (litres_ == Litres::TooMany) {
+    ShowLitresNotes();
+    platform().log.Info("Buy: the sum of these litres does not fit its field; nothing is ordered");
     return;
   }
   if (litres_ != Litres::Whole) {

@@ -32,6 +32,8 @@ class PaymentScreen final : public Component, public PaymentEntry {
   Weak<TextInput> priceInput;
   // Says that the litres typed are no whole number, so nothing can be ordered.
   Weak<View> litresNote;
+  // Says that a volume is more than can be ordered: its sum does not fit the sum field.
+  Weak<View> amountNote;
   bool usingBonuses = false;
   Weak<View> choseCardPopUp;
   Weak<View> goToSettingsPopUp;
@@ -73,10 +75,10 @@ class PaymentScreen final : public Component, public PaymentEntry {
 
   BOOST_DESCRIBE_CLASS(PaymentScreen, (),
                        (choosenVodomat, vodomatNumber, waterCost, waterAmountInput, priceInput,
-                        litresNote, usingBonuses, choseCardPopUp, goToSettingsPopUp, timerPopUp,
-                        loading, done, error, background, isOn, isOff, image1, image2, image3,
-                        waterPrice, water, statusText, CountWater, CountPrice, SetWaterAmount,
-                        UsingBonuses, BuyWater, CloseGoToSettings),
+                        litresNote, amountNote, usingBonuses, choseCardPopUp, goToSettingsPopUp,
+                        timerPopUp, loading, done, error, background, isOn, isOff, image1, image2,
+                        image3, waterPrice, water, statusText, CountWater, CountPrice,
+                        SetWaterAmount, UsingBonuses, BuyWater, CloseGoToSettings),
                        (), ())
 
  protected:
@@ -87,12 +89,17 @@ class PaymentScreen final : public Component, public PaymentEntry {
 
   Task<void> Activate();
   void PaintPresets(std::int32_t volume);
+  // Whether the sum of `cost` fits the sum field whole, with its two decimals.
+  bool SumFits(float cost) const;
+  // Shows the note that matches `litres_`, and hides the other.
+  void ShowLitresNotes();
 
   bool checkoutRunning_ = false;
   // What the litres field holds: a number of litres, nothing yet, or a text that is no number of
   // litres (a fraction, a sign, other scripts' digits), which must never be read as some other
   // volume.
-  enum class Litres { Whole, Empty, NotWhole };
+  // A whole number can still be too many: one whose sum the sum field cannot show whole.
+  enum class Litres { Whole, Empty, NotWhole, TooMany };
   Litres litres_ = Litres::Whole;
 };
 
