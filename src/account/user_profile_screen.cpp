@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "account/card_binder.hpp"
 #include "account/profile_card_row.hpp"
 #include "backend/json.hpp"
 #include "backend/store_keys.hpp"
@@ -259,6 +260,16 @@ void UserProfileScreen::SocialButton(std::string url) {
     return;
   }
   platform().app.OpenURL(address);
+}
+
+Task<void> UserProfileScreen::BindCardAsync() {
+  CardBinder* binder = view().GetComponent<CardBinder>();
+  if (binder == nullptr) {
+    platform().log.Error("BindCardAsync: the profile has no card binding");
+    co_return;
+  }
+  Task<void> binding = binder->BindNewCard();
+  co_await binding;
 }
 
 Task<void> UserProfileScreen::Logout() {
