@@ -20,6 +20,7 @@
 #include "purchase/chose_card_pop_up.hpp"
 #include "purchase/water_status.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/bottom_bar.hpp"
 #include "shell/pop_up.hpp"
 #include "shell/screen_context.hpp"
 #include "shell/screens.hpp"
@@ -64,6 +65,17 @@ std::int32_t LitresFor(float sum, float tariff) {
 // The machine's status as the service words it; empty while no order is known.
 std::string StatusOf(const BuyResp& reply) {
   return reply.order ? reply.order->waterStatus.value_or("") : std::string();
+}
+
+// Through the bar, so that its highlight names the screen shown.
+void GoHome(AppManager& manager) {
+  if (View* bar = manager.bottomBar.Get()) {
+    if (BottomBar* buttons = bar->GetComponent<BottomBar>()) {
+      buttons->Home();
+      return;
+    }
+  }
+  manager.SwitchScreen(Screen::Home);
 }
 
 // The follow-up's order requests in flight, oldest first. They are not awaited one by one: a slow
@@ -383,21 +395,28 @@ Task<void> PaymentScreen::TimerShow(BuyResp order) {
   const bool cancelled = !succeeded && ContainsAny(lowered, {water_status::kCancelled});
   // Only an order that reached no end at all has timed out; one that ended at the last second
   // must not be followed by an error.
+  std::string ending;
   if (succeeded) {
-    setStatusText(Text(TextId::OrderSuccess, language, {FieldText(screen->priceInput)}));
+    ending = Text(TextId::OrderSuccess, language, {FieldText(screen->priceInput)});
     SetShown(screen->loading, false);
     SetShown(screen->done, true);
     SetShown(screen->error, false);
   } else if (cancelled) {
-    setStatusText(Text(TextId::OrderCancelled, language));
+    ending = Text(TextId::OrderCancelled, language);
     SetShown(screen->loading, false);
   } else if (remaining == 0) {
-    setStatusText(Text(TextId::OrderTimedOut, language));
+    ending = Text(TextId::OrderTimedOut, language);
     SetShown(screen->done, false);
     SetShown(screen->error, true);
     SetShown(screen->loading, false);
   } else {
     co_return;
+  }
+  setStatusText(ending);
+  // The follow-up's pop-up belongs to this screen: a customer who went elsewhere meanwhile is
+  // told the end where they are.
+  if (!screen->Shown(ctx)) {
+    if (PopUp* popUp = ctx.FindPopUp()) popUp->ShowMessage(ending, kEndingHoldSeconds);
   }
   // Every ending stays in sight for a while before the pop-up goes.
   SecondsWait hold = Seconds(kEndingHoldSeconds);
@@ -406,8 +425,14 @@ Task<void> PaymentScreen::TimerShow(BuyResp order) {
   screen = self.Get();
   if (screen == nullptr) co_return;
   SetShown(screen->timerPopUp, false);
-  // Wherever the customer is by now: the purchase is over, and home shows the new balance.
-  if (succeeded) ctx.Manager().SwitchScreen(Screen::Home);
+  // Home shows the new balance, but only a customer still waiting here is taken there; one who
+  // went on to something else stays with it. The bar's highlight goes with the switch.
+  if (succeeded && screen->Shown(ctx)) GoHome(ctx.Manager());
+}
+
+bool PaymentScreen::Shown(const ScreenContext& ctx) const {
+  const AppManager* manager = ctx.FindManager();
+  return manager != nullptr && manager->activeScreenIndex == Screen::Payment;
 }
 
 }  // namespace rorizar
