@@ -166,6 +166,15 @@ async function journey(page, app, lang, shot, database) {
     assert.equal(orders.length, 1, `one order and one charge: ${orders.join('; ')}`);
     console.log(`${lang}: the order in the devserver: ${orders[0]}`);
   }
+  // Home's history holds the order; the specials hold the service's articles.
+  await press(page, 'button', lang === 'en' ? 'Purchase history' : 'История покупок');
+  await page.getByText(/Оплачен картой|Водомат выполнил заказ/).first()
+    .waitFor({ state: 'attached', timeout: 30000 });
+  await shot(`${lang}-history`);
+  await press(page, 'button', lang === 'en' ? 'Specials' : 'Акции');
+  await page.getByText('Бонусы за каждый литр', { exact: true }).first()
+    .waitFor({ state: 'attached', timeout: 30000 });
+  await shot(`${lang}-specials`);
 
   // The profile edited, and read back from the service after a reload.
   await press(page, 'button', t.profile);
