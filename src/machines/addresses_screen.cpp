@@ -48,17 +48,6 @@ std::vector<Rorizar> CityList(const AppManager& manager) {
   return CityVodomats(manager.allVodomats.vodomats, city->tid);
 }
 
-std::string SessionToken(const AppManager* manager) {
-  return manager != nullptr ? manager->userInfo.access_token.value_or(std::string())
-                            : std::string();
-}
-
-// Whether a reply belongs to the session it was asked for. A refused token signs the customer
-// out before the reply is handed on: that reply is no machine list, and the customer has left.
-bool StillSignedIn(const ScreenContext& ctx, const std::string& token) {
-  return !token.empty() && SessionToken(ctx.FindManager()) == token;
-}
-
 void SetTabColour(const Weak<Button>& tab, Color colour) {
   if (Button* button = tab.Get()) {
     if (Image* image = button->view().GetComponent<Image>()) image->color = colour;
@@ -68,6 +57,18 @@ void SetTabColour(const Weak<Button>& tab, Color colour) {
 void SetShown(const Weak<View>& view, bool shown) {
   if (View* v = view.Get()) v->SetActive(shown);
 }
+
+// Hides a notice however the sequence that showed it ends, a failed request included.
+class HiddenAtEnd {
+ public:
+  explicit HiddenAtEnd(Weak<View> notice) : notice_(std::move(notice)) {}
+  ~HiddenAtEnd() { SetShown(notice_, false); }
+  HiddenAtEnd(const HiddenAtEnd&) = delete;
+  HiddenAtEnd& operator=(const HiddenAtEnd&) = delete;
+
+ private:
+  Weak<View> notice_;
+};
 
 }  // namespace
 
@@ -126,23 +127,29 @@ Task<void> AddressesScreen::GetAddresesOnEnable() {
     if (web == nullptr) {
       log.Error("AddressesScreen: no backend client to fetch the machine list");
     } else {
-      const std::string token = SessionToken(ctx.FindManager());
-      ReplyCallback onMachines = [ctx, token, &store, &wallClock, &log](const std::string& reply) {
-        AppManager* manager = ctx.FindManager();
-        if (manager == nullptr || !StillSignedIn(ctx, token)) return;
-        manager->allVodomats = FromJson<Vodomats>(reply);
-        store.SetString(StoreKey::kAllVodomats, ToJson(manager->allVodomats));
-        store.SetString(StoreKey::kSavedTime, GeneralDateTimeText(LocalNow(wallClock)));
-        if (!store.Flush()) log.Error("The machine list could not be written to the store");
-      };
-      co_await ctx.Step(web->GetAllVodomatsWrapper(std::move(onMachines)));
-      // Signed out meanwhile: every further request would be refused and sign out once more.
-      if (!StillSignedIn(ctx, token)) co_return;
+      // A list is what a reply that decodes as one holds, whatever the session's token looks
+      // like; a refused session ends the step before any list comes.
+      Task<Vodomats> asking = web->GetAllVodomats();
+      Vodomats fetched = co_await ctx.Step(std::move(asking));
+      AppManager& manager = ctx.Manager();
+      manager.allVodomats = std::move(fetched);
+      store.SetString(StoreKey::kAllVodomats, ToJson(manager.allVodomats));
+      store.SetString(StoreKey::kSavedTime, GeneralDateTimeText(LocalNow(wallClock)));
+      if (!store.Flush()) log.Error("The machine list could not be written to the store");
     }
   }
 
-  // Up to eleven looks at the location service over ten seconds.
+  // Up to eleven looks at the location service over ten seconds. Without a fix yet, ten seconds
+  // of a blank list would look like no machine at all: the city's machines are listed at once,
+  // with a word that the position is being looked for, until the near list replaces them.
   Location& location = p.location;
+  std::optional<HiddenAtEnd> locating;
+  if (location.Status() != LocationStatus::Running) {
+    if (AddressesScreen* screen = self.Get()) {
+      screen->ShowCityWhileLocating();
+      locating.emplace(screen->locatingNotice);
+    }
+  }
   float latitude = 0;
   float longitude = 0;
   int budget = kLocationBudget;
@@ -180,19 +187,33 @@ Task<void> AddressesScreen::GetAddresesOnEnable() {
   ctx.Check();
 
   if (!query.empty()) {
-    const std::string token = SessionToken(ctx.FindManager());
-    ReplyCallback onNear = [ctx, self, token](const std::string& reply) {
-      AppManager* manager = ctx.FindManager();
-      if (manager == nullptr || !StillSignedIn(ctx, token)) return;
-      // The service's order: nearest first.
-      manager->currentVodomats = FromJson<Vodomats>(reply);
-      if (AddressesScreen* screen = self.Get()) screen->ActivateAddresses();
-    };
-    co_await ctx.Step(ctx.Web().GetVodomatsAddressesWrapper(std::move(onNear), query));
+    Task<Vodomats> asking = ctx.Web().GetNearVodomats(query);
+    Vodomats near = co_await ctx.Step(std::move(asking));
+    // The service's order: nearest first.
+    AppManager& manager = ctx.Manager();
+    manager.currentVodomats = std::move(near);
+    // Nothing near: the screen falls back to the city's list.
+    const bool nothingNear = manager.currentVodomats.vodomats.empty();
+    if (AddressesScreen* screen = self.Get()) {
+      screen->ActivateAddresses();
+      screen->RememberListed(nothingNear ? Listed::City : Listed::Near);
+    }
   } else if (AppManager* manager = ctx.FindManager()) {
     manager->currentVodomats.vodomats = CityList(*manager);
-    if (AddressesScreen* screen = self.Get()) screen->ActivateAddresses();
+    if (AddressesScreen* screen = self.Get()) {
+      screen->ActivateAddresses();
+      screen->RememberListed(Listed::City);
+    }
   }
+}
+
+void AddressesScreen::RememberListed(Listed kind) {
+  listed_ = kind;
+  listedNear_.clear();
+  // The city's list is made again when it is wanted rather than held twice: a city can be big,
+  // while a near list is a few machines.
+  const AppManager* manager = ScreenContext(*this).FindManager();
+  if (kind == Listed::Near && manager != nullptr) listedNear_ = manager->currentVodomats.vodomats;
 }
 
 void AddressesScreen::ColourTabs(bool mapActive) {
@@ -215,7 +236,17 @@ void AddressesScreen::ShowList() {
   }
 }
 
+void AddressesScreen::ShowCityWhileLocating() {
+  AppManager* manager = ScreenContext(*this).FindManager();
+  if (manager == nullptr) return;
+  manager->currentVodomats.vodomats = CityList(*manager);
+  RememberListed(Listed::City);
+  ShowList();
+  SetShown(locatingNotice, true);
+}
+
 void AddressesScreen::ActivateAddresses() {
+  SetShown(locatingNotice, false);
   ShowList();
   const ScreenContext ctx(*this);
   AppManager* manager = ctx.FindManager();
@@ -281,8 +312,16 @@ void AddressesScreen::ResetMapParameters() {
 void AddressesScreen::SetMapOnUser() {
   MapView* mapView = mapObject.Get();
   if (mapView == nullptr) return;
+  Location& location = platform().location;
+  const LocationFix fix = location.LastFix();
+  // Without a fix the map would jump to the ocean off Africa and say nothing.
+  if (location.Status() != LocationStatus::Running || fix.latitude == 0 || fix.longitude == 0) {
+    if (PopUp* popUp = ScreenContext(*this).FindPopUp()) {
+      popUp->ShowMessage(Text(TextId::NoPosition, platform().localisation));
+    }
+    return;
+  }
   mapView->SetZoom(14);
-  const LocationFix fix = platform().location.LastFix();
   mapView->SetCenter(fix.latitude, fix.longitude);
 }
 
@@ -297,15 +336,23 @@ std::vector<Rorizar> AddressesScreen::SearchVodomat(const std::string& searchTex
 Task<void> AddressesScreen::SearchButton() {
   TextInput* input = searchInput.Get();
   const std::string text = input != nullptr ? input->text() : std::string();
-  if (text.empty()) {
-    Task<void> load = GetAddresesOnEnable();
-    co_await load;
-    co_return;
-  }
   AppManager* manager = ScreenContext(*this).FindManager();
   if (manager == nullptr) co_return;
+  if (text.empty()) {
+    // No search is the list the screen showed before any search, at once: going through the
+    // location wait again kept the last search's "nothing found" up for ten seconds.
+    SetShown(nothingFound, false);
+    manager->currentVodomats.vodomats = listed_ == Listed::Near ? listedNear_ : CityList(*manager);
+    if (RecyclingList* list = addressesLSR.Get()) {
+      list->totalCount = RowCount(manager->currentVodomats.vodomats.size());
+      list->RefillCells();
+    }
+    SetShown(emptyCityNotice, manager->currentVodomats.vodomats.empty() && listed_ != Listed::None);
+    co_return;
+  }
   SetShown(nothingFound, false);
   SetShown(emptyCityNotice, false);
+  SetShown(locatingNotice, false);
   manager->currentVodomats.vodomats = SearchVodomat(text);
   if (RecyclingList* list = addressesLSR.Get()) {
     list->totalCount = RowCount(manager->currentVodomats.vodomats.size());

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/customer_texts.hpp"
 #include "purchase/card_to_choose_row.hpp"
+#include "shell/bottom_bar.hpp"
 #include "tests/unit/purchase/purchase_fixture.hpp"
 
 namespace rorizar::purchase_test {
@@ -128,7 +130,7 @@ TEST(FollowUp, AnEndReportedInTheLastSecondIsNotFollowedByAnError) {
     payment.client.fakes.http.HoldAll(false);
     payment.client.fakes.http.ReleaseAll();
     payment.client.Frames(1);
-    EXPECT_EQ(payment.Screen().buyResp->order->waterStatus, c.status);
+    EXPECT_EQ(payment.client.fakes.http.HeldCount(), 0u) << "the last poll was answered";
 
     ASSERT_TRUE(payment.client.RunUntil([&] { return payment.client.Text(kStatus) == c.told; }, 2));
     payment.client.RunFor(5.2);
@@ -141,26 +143,57 @@ TEST(FollowUp, AnEndReportedInTheLastSecondIsNotFollowedByAnError) {
   }
 }
 
-TEST(FollowUp, SuccessShowsTheSumAndGoesHomeFromWhereverTheCustomerIs) {
-  PaymentClient payment;
-  payment.BuyWithOneCard();
-  payment.client.RunFor(2);
-  payment.Manager().SwitchScreen(kSettingsScreen);
-  payment.client.Frames(1);
-
-  payment.service.orderStatus = "Водомат ВЫПОЛНИЛ заказ";
-  ASSERT_TRUE(
-      payment.client.RunUntil([&] { return payment.client.Text(kStatus) == kSuccessText; }, 10));
-  EXPECT_TRUE(payment.Screen().done.Get()->activeSelf());
-  EXPECT_FALSE(payment.Screen().loading.Get()->activeSelf());
-  EXPECT_FALSE(payment.Screen().error.Get()->activeSelf());
-  EXPECT_EQ(payment.ShownScreen(), kSettingsScreen);
-  payment.client.RunFor(4.9);
-  EXPECT_EQ(payment.ShownScreen(), kSettingsScreen);
-  payment.client.RunFor(0.2);
-  EXPECT_EQ(payment.ShownScreen(), Screen::Home);
-  EXPECT_FALSE(payment.Screen().timerPopUp.Get()->activeSelf());
-  EXPECT_EQ(payment.OrderRequests(), 1u);
+// The end of an order once switched home from wherever the customer had gone, and left the bar
+// lighting the button pressed before. Only a customer still on the payment screen is taken home,
+// through the bar; one elsewhere is told the end there and stays.
+TEST(FollowUp, SuccessGoesHomeOnlyFromThePaymentScreenAndElsewhereTheEndIsTold) {
+  struct Case {
+    const char* name;
+    bool leave;  // the customer goes to the profile's settings while the order runs
+    const char* finalStatus;
+    const char* told;
+    int screenAfter;
+  };
+  const Case cases[] = {
+      {"success, still waiting", false, "Водомат ВЫПОЛНИЛ заказ", kSuccessText, Screen::Home},
+      {"success, gone elsewhere", true, "Водомат ВЫПОЛНИЛ заказ", kSuccessText, kSettingsScreen},
+      {"cancelled, gone elsewhere", true, kCancelled, kCancelledText, kSettingsScreen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PaymentClient payment;
+    // The customer came by the bar's Addresses button, which is lit.
+    BottomBar* bar = payment.client.Get<BottomBar>("BottomBar");
+    bar->AllDisable();
+    bar->enabledButtons[1].Get()->color = BottomBar::kActive;
+    payment.BuyWithOneCard();
+    payment.client.RunFor(2);
+    if (c.leave) {
+      payment.Manager().SwitchScreen(kSettingsScreen);
+      payment.client.Frames(1);
+    }
+    payment.service.orderStatus = c.finalStatus;
+    ASSERT_TRUE(
+        payment.client.RunUntil([&] { return payment.client.Text(kStatus) == c.told; }, 10));
+    EXPECT_EQ(payment.client.Visible(kPopUpMessage), c.leave);
+    if (c.leave) {
+      EXPECT_EQ(payment.client.Text(kPopUpMessage), c.told);
+    }
+    payment.client.RunFor(4.9);
+    EXPECT_EQ(payment.ShownScreen(), c.leave ? kSettingsScreen : Screen::Payment);
+    payment.client.RunFor(0.2);
+    EXPECT_EQ(payment.ShownScreen(), c.screenAfter);
+    EXPECT_FALSE(payment.Screen().timerPopUp.Get()->activeSelf());
+    EXPECT_EQ(payment.OrderRequests(), 1u);
+    const std::size_t lit = c.screenAfter == Screen::Home ? 0 : 1;
+    for (std::size_t i = 0; i < bar->enabledButtons.size(); ++i) {
+      EXPECT_EQ(bar->enabledButtons[i].Get()->color,
+                i == lit ? BottomBar::kActive : BottomBar::kIdle)
+          << "bar button " << i;
+    }
+    payment.client.RunFor(10);
+    EXPECT_EQ(payment.ShownScreen(), c.screenAfter) << "nothing switches later";
+  }
 }
 
 TEST(FollowUp, ComingBackToTheMachineWhileItRunsKeepsItsPopUp) {
@@ -180,14 +213,15 @@ TEST(FollowUp, OrderRepliesAreReadOverTheHeldOrderAndABrokenOneChangesNothing) {
   payment.BuyWithOneCard();
   payment.service.orderBody = "<html>gateway</html>";
   payment.client.RunFor(5.5);
-  EXPECT_EQ(payment.Screen().buyResp->order->waterStatus, kAccepted);
-  EXPECT_EQ(payment.Screen().buyResp->order->amount, 66.5f);
+  EXPECT_NE(payment.client.Text(kStatus).find(std::string("Статус: ") + kAccepted),
+            std::string::npos)
+      << payment.client.Text(kStatus);
+  EXPECT_EQ(payment.OrderRequests(), 1u);
 
-  // Only the status comes: the number and the amount stay, so the next request goes to 77.
+  // Only the status comes: the number stays, so the next request goes to 77 again.
   payment.service.orderBody = R"({"order":{"waterStatus":"Заказ в обработке"}})";
   payment.client.RunFor(5);
-  EXPECT_EQ(payment.Screen().buyResp->order->waterStatus, "Заказ в обработке");
-  EXPECT_EQ(payment.Screen().buyResp->order->amount, 66.5f);
+  EXPECT_EQ(payment.OrderRequests(), 2u);
   payment.client.RunFor(5);
   EXPECT_NE(payment.client.Text(kStatus).find("Статус: Заказ в обработке"), std::string::npos);
   EXPECT_EQ(payment.OrderRequests(), 3u);
@@ -305,6 +339,23 @@ TEST(RefusedPurchase, ShowsTheServicesReasonWhileA500StillWaitsForTheNetwork) {
       ASSERT_TRUE(payment.client.Tap(kBuy));
       EXPECT_EQ(payment.Purchases().size(), 1u);
     }
+  }
+}
+
+// The service refuses the session at the purchase itself: the customer is signed out and told
+// why, and nothing of the checkout may write its own message over that.
+TEST(RefusedPurchase, ASignOutAtThePurchaseKeepsItsMessage) {
+  for (const char* language : {"Russian", "English"}) {
+    SCOPED_TRACE(language);
+    PaymentClient payment(language);
+    payment.service.buyReply = FakeHttp::Status(403, R"({"error":"token expired"})");
+    payment.BuyWithOneCard();
+    payment.client.RunFor(3);
+    EXPECT_EQ(payment.ShownScreen(), Screen::PhoneEntry);
+    EXPECT_EQ(payment.client.Text("PopUp/Message"),
+              Text(TextId::SessionExpired, LanguageNamed(language)));
+    EXPECT_FALSE(payment.client.Visible(kTimerPopUp));
+    EXPECT_FALSE(payment.client.fakes.log.Contains("Unhandled failure in a task"));
   }
 }
 
