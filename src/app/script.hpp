@@ -13,6 +13,7 @@ struct ScriptStep {
     TapText,
     TapMarker,
     Type,
+    TypeFocused,
     Clear,
     Back,
     Key,
@@ -20,6 +21,7 @@ struct ScriptStep {
     Until,
     Expect,
     ExpectScreen,
+    ExpectFocus,
     Shot,
     Dump,
     PageRun,
@@ -30,7 +32,7 @@ struct ScriptStep {
 
   Op op = Op::Wait;
   int line = 0;
-  std::string path;  // the view (Tap, Type, Clear, Until, Expect)
+  std::string path;  // the view (Tap, Type, Clear, Until, Expect, ExpectFocus)
   // typed text, text to find or compare, a marker's "data" text, key name, shot name, dump file,
   // picked file (Pick; empty for a cancelled pick)
   std::string text;
@@ -46,6 +48,7 @@ struct Script {
 
 // Reads a script: one command per line, blank lines and lines starting with "#" ignored.
 //   tap PATH | tap "TEXT" | tap-marker TEXT | type PATH TEXT | clear PATH | back | key NAME
+//   type-focused TEXT | expect-focus PATH
 //   wait SECONDS | until PATH visible|hidden|text=TEXT [within SECONDS] (10 s unless given)
 //   expect PATH visible|hidden|enabled|disabled|text=TEXT | expect-screen NAME|N | shot NAME
 //   dump NAME

@@ -196,6 +196,10 @@ class Driver {
       case Op::Type:
       case Op::Clear:
         return TypeOrClear(step);
+      case Op::TypeFocused:
+        return TypeFocused(step);
+      case Op::ExpectFocus:
+        return ExpectFocus(step);
       case Op::Back:
         host_.input().PressKey(Key::Back);
         return Frames(1);
@@ -295,6 +299,26 @@ class Driver {
       if (Result r = Frames(1); r != Result::Ok) return r;
     }
     return Result::Ok;
+  }
+
+  // Typing on the keyboard, into whichever field has it, as a person using keys only does.
+  Result TypeFocused(const ScriptStep& step) {
+    for (const std::string& character : Utf8Characters(step.text)) {
+      if (!host_.input().HasFocus()) return Fail("a field with the keyboard", "none");
+      host_.input().Text(character);
+      if (Result r = Frames(1); r != Result::Ok) return r;
+    }
+    return Result::Ok;
+  }
+
+  Result ExpectFocus(const ScriptStep& step) {
+    std::string error;
+    View* v = Lookup(step.path, error);
+    if (v == nullptr) return Fail("a view at " + step.path, "none (" + error + ")");
+    const View* ringed = host_.input().KeyboardFocus();
+    if (ringed == v) return Result::Ok;
+    return Fail("the focus on " + step.path,
+                ringed == nullptr ? "no focus ring" : "it on " + ringed->Path());
   }
 
   // Each key as the window's keyboard sends it: a field with the keyboard takes what it would

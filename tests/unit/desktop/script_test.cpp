@@ -355,6 +355,40 @@ TEST_F(ScriptRun, AClientThatQuitsBeforeTheLastStepFailsTheRun) {
   }
 }
 
+// Keys drive the focus ring as the window's keyboard does; the ring and the keyboard are checked
+// where they are, and a step that needs them says what it found instead.
+TEST_F(ScriptRun, KeysMoveTheRingAndTypeWhereItIs) {
+  struct Case {
+    const char* script;
+    const char* message;  // empty: the run passes
+  };
+  for (const Case& c : {
+           Case{"key tab\nexpect-focus @DemoScreen.Press\nkey enter\nkey space\n"
+                "expect DemoScreen/Clicks text=2\n"
+                "key tab\nexpect-focus DemoScreen/Name\ntype-focused Ёж\n"
+                "expect DemoScreen/Name text=Ёж\nkey shift-tab\nexpect-focus @DemoScreen.Press\n",
+                ""},
+           Case{"expect-focus @DemoScreen.Press\n",
+                "journey.script:1: expected the focus on @DemoScreen.Press, found no focus ring"},
+           Case{"key tab\nexpect-focus DemoScreen/Name\n",
+                "journey.script:2: expected the focus on DemoScreen/Name, found it on "
+                "DemoScreen/Press"},
+           Case{"type-focused x\n",
+                "journey.script:1: expected a field with the keyboard, found none"},
+       }) {
+    SCOPED_TRACE(c.script);
+    ClientHarness fresh(Options());
+    HarnessHost freshHost(fresh);
+    std::string error;
+    const auto script = ParseScript("journey.script", c.script, error);
+    ASSERT_TRUE(script) << error;
+    const ScriptOutcome o = RunScript(*script, freshHost, report);
+    EXPECT_EQ(o.kind,
+              *c.message == '\0' ? ScriptOutcome::Kind::Passed : ScriptOutcome::Kind::Failed);
+    EXPECT_EQ(o.message, c.message);
+  }
+}
+
 TEST_F(ScriptRun, ShotAndDumpAreWrittenAndReported) {
   const ScriptOutcome o = Run("shot first\ndump rorizar-tree.json\n");
   ASSERT_EQ(o.kind, ScriptOutcome::Kind::Passed) << o.message;
