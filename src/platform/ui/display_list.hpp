@@ -27,6 +27,9 @@ struct UiState {
   MapTileSource* mapTiles = nullptr;
 };
 
+// What shows where nothing is drawn, on every platform.
+inline constexpr Color kScreenBackground = Color::Rgba(244, 247, 250);
+
 // One drawing step, in device pixels with y downward. A frame is drawn from a list of these;
 // comparing a frame's list with the last one is how an unchanged frame is recognised, so every
 // property that changes a pixel is part of the step.
