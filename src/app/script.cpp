@@ -204,6 +204,7 @@ class LineParser {
         {"pick", &LineParser::Pick},
         {"type-focused", &LineParser::TypeFocused},
         {"expect-focus", &LineParser::ExpectFocus},
+        {"tab-to", &LineParser::TabTo},
     };
     for (const Command& command : kCommands) {
       if (command_ == command.name) return (this->*command.parse)();
@@ -262,6 +263,20 @@ class LineParser {
   bool ExpectFocus() {
     step_.op = Op::ExpectFocus;
     return Path() && Done();
+  }
+  bool TabTo() {
+    step_.op = Op::TabTo;
+    step_.seconds = kDefaultUntilSeconds;
+    if (!Path()) return false;
+    if (c_.AtEnd()) return true;
+    std::string word;
+    std::string seconds;
+    if (!c_.Word(word, error_) || word != "within" || !c_.Word(seconds, error_) ||
+        !ParseSeconds(seconds, step_.seconds)) {
+      error_ = "tab-to takes a view path and an optional within SECONDS";
+      return false;
+    }
+    return Done();
   }
   bool Clear() {
     step_.op = Op::Clear;

@@ -200,6 +200,8 @@ class Driver {
         return TypeFocused(step);
       case Op::ExpectFocus:
         return ExpectFocus(step);
+      case Op::TabTo:
+        return TabTo(step);
       case Op::Back:
         host_.input().PressKey(Key::Back);
         return Frames(1);
@@ -319,6 +321,26 @@ class Driver {
     if (ringed == v) return Result::Ok;
     return Fail("the focus on " + step.path,
                 ringed == nullptr ? "no focus ring" : "it on " + ringed->Path());
+  }
+
+  // Tab, a press a frame, until the ring is on the view: what a person using keys does to reach
+  // a control, whatever loading sign or message is in the way for a moment.
+  Result TabTo(const ScriptStep& step) {
+    const double deadline = host_.runtime().Time() + step.seconds;
+    for (;;) {
+      std::string error;
+      View* v = Lookup(step.path, error);
+      const View* ringed = host_.input().KeyboardFocus();
+      if (v != nullptr && ringed == v) return Result::Ok;
+      if (host_.runtime().Time() >= deadline) {
+        return Fail("Tab to reach " + step.path + " within " + Seconds(step.seconds),
+                    v == nullptr        ? "no view (" + error + ")"
+                    : ringed == nullptr ? "no focus ring"
+                                        : "the ring on " + ringed->Path());
+      }
+      host_.input().Navigate(NavigationKey::Next);
+      if (Result r = Frames(1); r != Result::Ok) return r;
+    }
   }
 
   // Each key as the window's keyboard sends it: a field with the keyboard takes what it would

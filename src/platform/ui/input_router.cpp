@@ -321,7 +321,7 @@ bool ScrollsHorizontally(const View& view) {
 void InputRouter::SetRing(View* view) {
   View* before = ring_.Get();
   if (before != nullptr && view != nullptr) {
-    const Modal* modal = TopmostModal(scene_);
+    const Modal* modal = TopmostModal(scene_, FocusTrap::Only);
     if (modal != nullptr && WithinView(*view, modal->view()) &&
         !WithinView(*before, modal->view())) {
       ringBeforePopUp_ = ring_;
