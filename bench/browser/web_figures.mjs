@@ -129,7 +129,7 @@ export async function run({ page, context, app }) {
       }
     }
     Module._free(ptr);
-    return { count, bytes: size - 1, copyMs, wasm, js, heap: Module.HEAPU8.length };
+    return { count, bytes: size - 1, copyMs, wasm, js, heap: Module._emscripten_get_heap_size() };
   }, { text, runs });
   const ratios = result.js.map((j, i) => j / result.wasm[i]);
   console.log(`figure: ${result.count} machines, ${(result.bytes / 1e6).toFixed(1)} MB of JSON`);
