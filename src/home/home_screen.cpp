@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "backend/json.hpp"
+#include "backend/machine_list_work.hpp"
 #include "backend/store_keys.hpp"
 #include "backend/web_handler.hpp"
 #include "home/promotion_pictures.hpp"
@@ -29,20 +30,6 @@ bool SignedIn(const ScreenContext& ctx) {
   if (manager == nullptr) return false;
   const auto& token = manager->userInfo.access_token;
   return token.has_value() && !token->empty();
-}
-
-// A machine list on its way between a reply or the store and the manager. The background work
-// shares it rather than borrowing from the task, which may be gone before the work is done.
-struct MachineList {
-  std::string text;
-  Vodomats list;
-  std::string written;
-};
-
-// What is left of a list (the one it replaced, after a swap) is freed by the worker: a network's
-// worth of machines takes a while to free, too.
-void FreeInBackground(BackgroundWork& background, std::shared_ptr<MachineList> done) {
-  background.Run([done = std::move(done)] {}, {});
 }
 
 int RowCount(std::size_t size) {
@@ -103,10 +90,9 @@ Task<void> HomeScreen::RefreshMachines(ScreenContext ctx, Platform& services) {
   if (auto saved = store.GetString(StoreKey::kAllVodomats)) {
     auto held = std::make_shared<MachineList>();
     held->text = std::move(*saved);
-    std::function<void()> decode = [held] { held->list = FromJson<Vodomats>(held->text); };
     bool read = false;
     try {
-      co_await ctx.Step(InBackground(background, std::move(decode)));
+      co_await ctx.Step(DecodeInBackground(background, held));
       read = true;
     } catch (const JsonError& e) {
       log.Error(std::string("The stored machine list cannot be read: ") + e.what());
@@ -123,8 +109,7 @@ Task<void> HomeScreen::RefreshMachines(ScreenContext ctx, Platform& services) {
   fresh->list = co_await ctx.Step(std::move(asking));
   // A network's worth of machines takes several frames to write out for the store, done off the
   // UI thread (like its decoding) so that nothing the customer sees stalls.
-  std::function<void()> write = [fresh] { fresh->written = ToJson(fresh->list); };
-  co_await ctx.Step(InBackground(background, std::move(write)));
+  co_await ctx.Step(WriteInBackground(background, fresh));
   AppManager* manager = ctx.FindManager();
   // Signed out by a logout while the list was written out: the cleared store stays clear.
   if (manager == nullptr || !SignedIn(ctx)) co_return;

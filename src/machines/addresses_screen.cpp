@@ -1,10 +1,12 @@
 #include "machines/addresses_screen.hpp"
 
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 
 #include "backend/json.hpp"
+#include "backend/machine_list_work.hpp"
 #include "backend/percent_encoding.hpp"
 #include "backend/store_keys.hpp"
 #include "backend/web_handler.hpp"
@@ -109,17 +111,21 @@ Task<void> AddressesScreen::GetAddresesOnEnable() {
   KeyValueStore& store = p.store;
   Log& log = p.log;
   WallClock& wallClock = p.wallClock;
+  BackgroundWork& background = p.background;
 
-  if (AppManager* manager = ctx.FindManager()) {
-    if (const auto saved = store.GetString(StoreKey::kAllVodomats)) {
-      try {
-        manager->allVodomats = FromJson<Vodomats>(*saved);
-      } catch (const JsonError& e) {
-        // The stored list then counts as missing and is fetched again below.
-        log.Error(std::string("The stored machine list cannot be read: ") + e.what());
-        manager->allVodomats = Vodomats{};
-      }
+  // A network's worth of machines is decoded, written out and freed off the UI thread.
+  if (auto saved = store.GetString(StoreKey::kAllVodomats); saved && ctx.FindManager()) {
+    auto held = std::make_shared<MachineList>();
+    held->text = std::move(*saved);
+    try {
+      co_await ctx.Step(DecodeInBackground(background, held));
+    } catch (const JsonError& e) {
+      // The stored list then counts as missing and is fetched again below.
+      log.Error(std::string("The stored machine list cannot be read: ") + e.what());
+      held->list = Vodomats{};
     }
+    if (AppManager* manager = ctx.FindManager()) std::swap(manager->allVodomats, held->list);
+    FreeInBackground(background, std::move(held));
   }
 
   if (!CacheIsFresh()) {
@@ -130,12 +136,17 @@ Task<void> AddressesScreen::GetAddresesOnEnable() {
       // A list is what a reply that decodes as one holds, whatever the session's token looks
       // like; a refused session ends the step before any list comes.
       Task<Vodomats> asking = web->GetAllVodomats();
-      Vodomats fetched = co_await ctx.Step(std::move(asking));
+      auto fresh = std::make_shared<MachineList>();
+      fresh->list = co_await ctx.Step(std::move(asking));
+      co_await ctx.Step(WriteInBackground(background, fresh));
       AppManager& manager = ctx.Manager();
-      manager.allVodomats = std::move(fetched);
-      store.SetString(StoreKey::kAllVodomats, ToJson(manager.allVodomats));
+      std::swap(manager.allVodomats, fresh->list);
+      store.PutString(StoreKey::kAllVodomats, std::move(fresh->written));
       store.SetString(StoreKey::kSavedTime, GeneralDateTimeText(LocalNow(wallClock)));
-      if (!store.Flush()) log.Error("The machine list could not be written to the store");
+      // Written through at once, in the background: a network's worth of machines takes the
+      // disk a while.
+      if (!store.FlushSoon()) log.Error("The machine list could not be written to the store");
+      FreeInBackground(background, std::move(fresh));
     }
   }
 
