@@ -86,9 +86,7 @@ struct PendingBinding {
 class Builder {
  public:
   Builder(Scene& scene, const ComponentRegistry& registry)
-      : scene_(scene),
-        registry_(registry),
-        language_(scene.platform().localisation.CurrentLanguage()) {}
+      : scene_(scene), registry_(registry), language_(scene.platform().localisation.language()) {}
 
   std::unique_ptr<View> Build(const LayoutValue& node, const std::string& file,
                               const std::string& pointer) {
@@ -291,7 +289,7 @@ class Builder {
 
   Scene& scene_;
   const ComponentRegistry& registry_;
-  std::string language_;
+  Language language_;
   std::vector<PendingBinding> references_;
   std::vector<PendingBinding> events_;
 };

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/customer_texts.hpp"
 #include "platform/ui/map_projection.hpp"
 
 namespace rorizar {
@@ -14,15 +15,20 @@ namespace {
 // A group's centre can drift up to a fifth of the distance towards a marker it left out.
 constexpr float kFootprintShare = 0.8f;
 
-// The Russian noun after a number: one form after 1 (but not 11), another after 2 to 4 (but not
-// 12 to 14), the genitive plural after everything else.
-const char* MachinesWordRussian(std::size_t count) {
+Language LanguageOf(bool english) {
+  return english ? Language::English : Language::Russian;
+}
+
+// Which form of the noun follows a number, by the Russian rule: one form after 1 (but not 11),
+// another after 2 to 4 (but not 12 to 14), a third after everything else. English tells one
+// from the rest within the same forms.
+TextId MachinesCountForm(std::size_t count) {
   const std::size_t lastTwo = count % 100;
   const std::size_t last = count % 10;
-  if (lastTwo >= 11 && lastTwo <= 14) return " водоматов";
-  if (last == 1) return " водомат";
-  if (last >= 2 && last <= 4) return " водомата";
-  return " водоматов";
+  if (lastTwo >= 11 && lastTwo <= 14) return TextId::MachinesCount;
+  if (last == 1) return TextId::MachinesCountOne;
+  if (last >= 2 && last <= 4) return TextId::MachinesCountFew;
+  return TextId::MachinesCount;
 }
 
 }  // namespace
@@ -33,13 +39,12 @@ float MarkerFootprint(float distance) {
 }
 
 std::string GroupDataText(std::size_t count, bool english) {
-  if (english) return std::to_string(count) + (count == 1 ? " machine" : " machines");
-  return std::to_string(count) + MachinesWordRussian(count);
+  const TextId form = english && count != 1 ? TextId::MachinesCount : MachinesCountForm(count);
+  return Text(form, LanguageOf(english), {std::to_string(count)});
 }
 
 std::string GroupLabelText(std::size_t count, bool english) {
-  return (english ? "Machines in the group:" : "Водоматов в группе:") + std::to_string(count) +
-         "\n";
+  return Text(TextId::MachinesInGroup, LanguageOf(english), {std::to_string(count)});
 }
 
 MarkerGroup::MarkerGroup(MapView& map, std::int32_t level, std::shared_ptr<Texture> texture,

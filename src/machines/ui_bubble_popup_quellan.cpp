@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "machines/marker_grouping.hpp"
+#include "platform/customer_texts.hpp"
 #include "platform/platform.hpp"
 #include "platform/runtime/waits.hpp"
 #include "shell/app_manager.hpp"
@@ -15,8 +16,6 @@ namespace rorizar {
 namespace {
 
 constexpr const char* kDataKey = "data";
-constexpr const char* kOwnPosition = "Ваше местоположение";
-constexpr const char* kOwnPositionEnglish = "Your location";
 // How tall a group's count is drawn, as a share of its image: the inner disc holds it clear of
 // the rim.
 constexpr float kCountHeight = 0.5f;
@@ -106,8 +105,7 @@ Task<void> UIBubblePopupQuellan::Initialise(std::vector<Rorizar> vodomats) {
 
   // Added last, so drawn above every machine and group: the customer's own dot is never hidden.
   auto own = std::make_shared<MapMarker>();
-  const bool english = platform().localisation.IsEnglish();
-  own->SetValue(kDataKey, std::string(english ? kOwnPositionEnglish : kOwnPosition));
+  own->SetValue(kDataKey, Text(TextId::OwnPosition, platform().localisation));
   own->SetTexture(userMarkerTexture_);
   own->onClick.Clear();
   own->onClick.Connect([self](MapMarker& tapped) {

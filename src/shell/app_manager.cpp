@@ -8,6 +8,7 @@
 #include "backend/session_token.hpp"
 #include "backend/store_keys.hpp"
 #include "backend/web_handler.hpp"
+#include "platform/customer_texts.hpp"
 #include "platform/number_text.hpp"
 #include "platform/platform.hpp"
 #include "platform/runtime/runtime.hpp"
@@ -184,13 +185,11 @@ void AppManager::UpdateCountdowns(float deltaTime) {
   Keep(lockout);
   timeBeforePhoneSend -= deltaTime;
 
-  const bool english = platform().localisation.IsEnglish();
+  const Language language = platform().localisation.language();
   if (lockout.Waiting()) {
     ShowLabel(codeTimer, true);
-    const std::string seconds = RoundedText(timeBeforeNextCodeSend);
-    // The Russian texts end in a Latin c, as they always have.
-    SetLabelText(codeTimer, english ? "You can enter the code again\nin " + seconds + " s."
-                                    : "Повторный ввод кода возможен \nчерез " + seconds + " c.");
+    SetLabelText(codeTimer,
+                 Text(TextId::CodeRetryWait, language, {RoundedText(timeBeforeNextCodeSend)}));
   } else {
     ShowLabel(codeTimer, false);
   }
@@ -198,9 +197,8 @@ void AppManager::UpdateCountdowns(float deltaTime) {
   if (timeBeforePhoneSend > 0) {
     ShowLabel(phoneTimer, true);
     ShowLabel(phoneTimer2, true);
-    const std::string seconds = RoundedText(timeBeforePhoneSend);
-    const std::string text = english ? "You can request a new SMS\nin " + seconds + " s."
-                                     : "Повторная отправка СМС возможна \nчерез " + seconds + " c.";
+    const std::string text =
+        Text(TextId::SmsResendWait, language, {RoundedText(timeBeforePhoneSend)});
     SetLabelText(phoneTimer, text);
     SetLabelText(phoneTimer2, text);
   } else {
@@ -311,16 +309,12 @@ void AppManager::LoadUser() {
 
 namespace {
 
-constexpr const char* kUnusableTokenMessage =
-    "Не удалось войти: сервис прислал неверный ответ. Попробуйте ещё раз позже.";
-
 // The answer to a sent code: a wrong code is counted, anything else is the new session.
 void ApplyLoginReply(AppManager& manager, const std::string& reply, TextInput* field) {
   if (reply.find(kWrongCodeText) != std::string::npos) {
     if (field != nullptr) field->SetText("");
     if (PopUp* popUp = ScreenContext(manager).FindPopUp())
-      popUp->ShowMessage(manager.platform().localisation.IsEnglish() ? "Wrong code"
-                                                                     : "Неверный код");
+      popUp->ShowMessage(Text(TextId::WrongCode, manager.platform().localisation));
     ++manager.codeAttempts;
     return;
   }
@@ -332,7 +326,7 @@ void ApplyLoginReply(AppManager& manager, const std::string& reply, TextInput* f
                                  std::to_string(session.access_token->size()) +
                                  " bytes); the sign-in failed");
     if (PopUp* popUp = ScreenContext(manager).FindPopUp())
-      popUp->ShowMessage(kUnusableTokenMessage);
+      popUp->ShowMessage(Text(TextId::UnusableSignInReply, manager.platform().localisation));
     if (field != nullptr) field->SetText("");
     return;
   }

@@ -74,7 +74,7 @@ const LayoutValue& Resolve(const LayoutValue& v, BindContext& ctx, LayoutValue& 
   const LayoutValue* en = v.Member("en");
   if (ru != nullptr || en != nullptr) {
     const LayoutValue* pick =
-        ctx.language == "English" ? (en != nullptr ? en : ru) : (ru != nullptr ? ru : en);
+        ctx.language == Language::English ? (en != nullptr ? en : ru) : (ru != nullptr ? ru : en);
     if (!pick->IsString()) throw BindError("a localised text is a string per language");
     return *pick;
   }
