@@ -174,7 +174,8 @@ void BM_IdleFrame(benchmark::State& state) {
   const bool pumpGtk = webViewKind != FrameWebView::None;
   runtime.On(FrameStep::Completions, [&] { services.platform.webView.DeliverCompletions(); });
   std::unique_ptr<EmbeddedWebView> page;
-  if (pumpGtk && GtkHost::Initialise() && webViewKind == FrameWebView::DesktopHiddenPage) {
+  if (pumpGtk) GtkHost::AllowOnDemand(services.log);
+  if (pumpGtk && GtkHost::Get() != nullptr && webViewKind == FrameWebView::DesktopHiddenPage) {
     page = services.desktopWebView.Create();
     page->Init({});
     page->SetMargins(0, 98, 0, 0);
@@ -222,7 +223,7 @@ void BM_IdleFrame(benchmark::State& state) {
     if (pumpGtk) GtkHost::Pump();
     runtime.RunFrame();
   }
-  state.counters["gtk"] = GtkHost::Available() ? 1 : 0;
+  state.counters["gtk"] = GtkHost::Loaded() ? 1 : 0;
   state.counters["hiddenPage"] = page ? 1 : 0;
   state.counters["views"] = 1000;
   state.counters["components"] = static_cast<double>(components);

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -19,12 +22,24 @@
 #include "seed_data.hpp"
 #include "server_log.hpp"
 #include "service.hpp"
+#include "web_app.hpp"
 
 using namespace rorizar::devserver;
 
 namespace {
 
-constexpr const char* kHost = "127.0.0.1";
+// Every connection the library serves holds one of the pool's threads for as long as it is kept
+// alive, idle or not, so the pool is sized for the clients rather than for the work: a few per
+// core, and never so few that a handful of idle keep-alive connections starve the next client.
+int ThreadsFor(const ServerOptions& options) {
+  if (options.threads > 0) return options.threads;
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return std::max(32, 4 * cores);
+}
+
+std::string HostInAddress(const std::string& host) {
+  return host.find(':') == std::string::npos ? host : "[" + host + "]";
+}
 
 // The database holds customers' phones and sessions: it is created readable by its owner only,
 // in a folder of its own when it lives in the shared temporary folder. SQLite gives its journal
@@ -102,8 +117,13 @@ int main(int argc, char** argv) {
 
   Service service(options, *db);
   httplib::Server server;
-  const int threads = options.threads;
+  const int threads = ThreadsFor(options);
   server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  // The library's own defaults close a connection after five requests, so a client that keeps
+  // asking reconnects all the time; a keep-alive connection lasts for as many requests as it
+  // sends, and is let go after a few idle seconds so that its thread serves someone else.
+  server.set_keep_alive_max_count(100000);
+  server.set_keep_alive_timeout(3);
   // The library's default also sets SO_REUSEPORT, which lets a second server bind the same port
   // and take a share of the first one's requests; address reuse alone still allows a quick
   // restart.
@@ -124,23 +144,47 @@ int main(int argc, char** argv) {
   AddAdminEndpoints(router);
   AddTileEndpoints(router);
 
+  const std::string& host = options.listenAddress;
+  if (host == "0.0.0.0" || host == "::") {
+    // The server hands out absolute addresses (pictures, the card form), which must name the
+    // one address the phone reaches it by.
+    std::cerr << "rorizar-devserver: --listen takes the address a phone will use (for example "
+                 "192.168.1.20), not every address at once\n";
+    return 2;
+  }
+
+  if (const auto web = AddWebAppEndpoints(server, router, options); !web.empty()) {
+    std::cerr << "rorizar-devserver: " << web << "\n";
+    return 1;
+  }
+
   int port = options.port;
   if (port == 0) {
-    port = server.bind_to_any_port(kHost);
+    port = server.bind_to_any_port(host);
     if (port <= 0) port = -1;
-  } else if (!server.bind_to_port(kHost, port)) {
+  } else if (!server.bind_to_port(host, port)) {
     port = -1;
   }
   if (port < 0) {
-    std::cerr << "rorizar-devserver: cannot listen on " << kHost << ":" << options.port << "\n";
+    std::cerr << "rorizar-devserver: cannot listen on " << host << ":" << options.port << "\n";
     return 1;
   }
-  service.baseAddress = "http://" + std::string(kHost) + ":" + std::to_string(port);
+  service.baseAddress = "http://" + HostInAddress(host) + ":" + std::to_string(port);
+  if (host != "127.0.0.1" && host != "::1") {
+    LogLine("listening beyond this machine on " + host + ": anyone on that network can reach it");
+  }
 
-  std::thread stopper([&server, stopSignals] {
+  // Set once listening has ended, so a stop that comes before the server runs is not lost.
+  std::atomic<bool> listenEnded{false};
+  std::thread stopper([&server, &listenEnded, stopSignals] {
     int received = 0;
     sigwait(&stopSignals, &received);
     LogLine(std::string("stopping on ") + (received == SIGINT ? "SIGINT" : "SIGTERM"));
+    // A stop before the listening loop has started does nothing, and the loop would then run
+    // on unstopped: a signal right after the listening line is printed must still end it.
+    while (!server.is_running() && !listenEnded.load()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     server.stop();
   });
 
@@ -149,10 +193,11 @@ int main(int argc, char** argv) {
   if (madeAdminToken) {
     LogLine("admin token " + options.adminToken + " (the Admin-Token header of /admin/ requests)");
   }
-  std::printf("rorizar-devserver listening on %s:%d\n", kHost, port);
+  std::printf("rorizar-devserver listening on %s:%d\n", HostInAddress(host).c_str(), port);
   std::fflush(stdout);
 
   const bool served = server.listen_after_bind();
+  listenEnded.store(true);
   if (!served) {
     // The stopper still waits for a signal; send it one so it can be joined.
     pthread_kill(stopper.native_handle(), SIGTERM);

@@ -13,10 +13,10 @@
 #include "platform/platform.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "platform/runtime/waits.hpp"
+#include "platform/web_address.hpp"
 #include "shell/app_manager.hpp"
 #include "shell/screen_context.hpp"
 #include "shell/screens.hpp"
-#include "shell/web_address.hpp"
 
 namespace rorizar {
 namespace {

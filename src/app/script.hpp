@@ -48,7 +48,7 @@ struct Script {
 //   tap PATH | tap "TEXT" | tap-marker TEXT | type PATH TEXT | clear PATH | back | key NAME
 //   wait SECONDS | until PATH visible|hidden|text=TEXT [within SECONDS] (10 s unless given)
 //   expect PATH visible|hidden|enabled|disabled|text=TEXT | expect-screen NAME|N | shot NAME
-//   dump FILE
+//   dump NAME
 //   page-run TEXT | page-until address|text TEXT [within SECONDS] (the web page shown over the
 //   client: run a script in it; wait until its address or its text contains TEXT)
 //   pick FILE | pick cancel
@@ -58,6 +58,9 @@ std::optional<Script> ParseScript(const std::string& name, const std::string& te
                                   std::string& error);
 
 // The key names `key` accepts.
+// The keys `key NAME` presses, each as the window's keyboard does.
+inline constexpr const char* kScriptKeyNames =
+    "back, escape, screenshot, enter, space, tab, shift-tab, up, down, left, right";
 bool IsScriptKey(const std::string& name);
 
 }  // namespace rorizar

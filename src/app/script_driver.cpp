@@ -74,16 +74,28 @@ class Driver {
   ScriptOutcome Run() {
     for (const ScriptStep& step : script_.steps) {
       step_ = &step;
-      if (host_.runtime().FrameCount() == 0 && !host_.Frame()) return Quit();
-      const Result r = Do(step);
+      Result r = Result::Ok;
+      if (host_.runtime().FrameCount() == 0 && !host_.Frame()) {
+        r = Result::Quit;
+      } else {
+        r = Do(step);
+      }
       if (r == Result::Failed) return outcome_;
-      if (r == Result::Quit) return Quit();
+      if (r == Result::Quit) return EndedAt(step);
     }
     return ScriptOutcome{};
   }
 
  private:
   enum class Result { Ok, Failed, Quit };
+
+  // The client quitting on the last step is how a script may end; quitting earlier leaves steps
+  // that never ran, and a run that skipped its checks has not passed.
+  ScriptOutcome EndedAt(const ScriptStep& step) {
+    if (&step == &script_.steps.back()) return Quit();
+    Fail("the client to run on for the steps after this one", "it ended here");
+    return outcome_;
+  }
 
   ScriptOutcome Quit() {
     ScriptOutcome o;
@@ -285,14 +297,50 @@ class Driver {
     return Result::Ok;
   }
 
+  // Each key as the window's keyboard sends it: a field with the keyboard takes what it would
+  // take there first.
   Result PressKey(const ScriptStep& step) {
-    const Key key = step.text == "back"         ? Key::Back
-                    : step.text == "screenshot" ? Key::Screenshot
-                    : step.text == "enter"      ? Key::Enter
-                                                : Key::Tab;
-    // As on the keyboard, Enter first ends the edit of the field that has the keyboard.
-    if (key == Key::Enter) host_.input().Edit(EditKey::Enter);
-    host_.input().PressKey(key);
+    InputRouter& in = host_.input();
+    const std::string& k = step.text;
+    const bool field = in.HasFocus();
+    if (k == "back") {
+      in.PressKey(Key::Back);
+    } else if (k == "screenshot") {
+      in.PressKey(Key::Screenshot);
+    } else if (k == "escape") {
+      if (field) {
+        in.Blur();
+      } else {
+        in.PressKey(Key::Back);
+      }
+    } else if (k == "enter") {
+      if (field) {
+        in.Edit(EditKey::Enter);
+      } else {
+        in.Navigate(NavigationKey::Activate);
+      }
+      in.PressKey(Key::Enter);
+    } else if (k == "space") {
+      if (field) {
+        in.Text(" ");
+      } else {
+        in.Navigate(NavigationKey::Activate);
+      }
+    } else if (k == "tab") {
+      in.Navigate(NavigationKey::Next);
+      in.PressKey(Key::Tab);
+    } else if (k == "shift-tab") {
+      in.Navigate(NavigationKey::Previous);
+    } else if (k == "left" || k == "right") {
+      const bool left = k == "left";
+      if (field) {
+        in.Edit(left ? EditKey::Left : EditKey::Right);
+      } else {
+        in.Navigate(left ? NavigationKey::Left : NavigationKey::Right);
+      }
+    } else if (!field) {  // up, down: a field has no use for them
+      in.Navigate(k == "up" ? NavigationKey::Up : NavigationKey::Down);
+    }
     return Frames(1);
   }
 
@@ -405,11 +453,15 @@ class Driver {
   }
 
   Result Dump(const ScriptStep& step) {
-    std::ofstream out(step.text, std::ios::binary | std::ios::trunc);
+    const std::string folder = host_.DumpFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::string path = (std::filesystem::path(folder) / step.text).string();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << DumpViewTree(host_.scene(), host_.registry());
     out.close();
-    if (!out) return Fail("to write the tree to " + step.text, "the file cannot be written");
-    report_ << "dump " << step.text << "\n" << std::flush;
+    if (!out) return Fail("to write the tree to " + path, "the file cannot be written");
+    report_ << "dump " << step.text << " (" << path << ")\n" << std::flush;
     return Result::Ok;
   }
 

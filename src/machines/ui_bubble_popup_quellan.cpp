@@ -39,14 +39,6 @@ void UIBubblePopupQuellan::LoadTextures() {
   userMarkerTexture_ = LoadTexture(userMarkerTexture);
 }
 
-void UIBubblePopupQuellan::OnDestroy() {
-  if (MapView* map = subscribed_.Get(); map != nullptr && subscriptions_.size() == 3) {
-    map->onCenterChanged.Disconnect(subscriptions_[0]);
-    map->onZoomChanged.Disconnect(subscriptions_[1]);
-    map->onMapClick.Disconnect(subscriptions_[2]);
-  }
-}
-
 std::shared_ptr<Texture> UIBubblePopupQuellan::LoadTexture(const std::string& file) const {
   if (file.empty()) return nullptr;
   Platform& p = platform();
@@ -92,7 +84,7 @@ Task<void> UIBubblePopupQuellan::Initialise(std::vector<Rorizar> vodomats) {
     marker->SetAlign(MarkerAlign::Center);
     marker->SetScale(ScaleToFit(*marker, MarkerFootprint(distance)));
     if (machine.id) marker->SetValue(kDataKey, *machine.id);
-    marker->onClick.Connect([self](MapMarker& tapped) {
+    marker->onClick.AddListener([self](MapMarker& tapped) {
       if (UIBubblePopupQuellan* c = self.Get()) c->OnMarkerClick(tapped);
     });
     // The map ends up centred on the last machine of the list.
@@ -108,7 +100,7 @@ Task<void> UIBubblePopupQuellan::Initialise(std::vector<Rorizar> vodomats) {
   own->SetValue(kDataKey, Text(TextId::OwnPosition, platform().localisation));
   own->SetTexture(userMarkerTexture_);
   own->onClick.Clear();
-  own->onClick.Connect([self](MapMarker& tapped) {
+  own->onClick.AddListener([self](MapMarker& tapped) {
     if (UIBubblePopupQuellan* c = self.Get()) c->OnMarkerClick(tapped);
   });
   map->markers().Add(own);
@@ -119,18 +111,16 @@ Task<void> UIBubblePopupQuellan::Initialise(std::vector<Rorizar> vodomats) {
 void UIBubblePopupQuellan::Subscribe(MapView& map) {
   if (subscribed_.Get() == &map) return;
   const Weak<UIBubblePopupQuellan> self = WeakAs(this);
-  subscriptions_ = {
-      map.onCenterChanged.Connect([self] {
-        if (UIBubblePopupQuellan* c = self.Get()) c->UpdateBubblePosition();
-      }),
-      // A zoom shows other groups: the bubble of one that may be gone is closed.
-      map.onZoomChanged.Connect([self] {
-        if (UIBubblePopupQuellan* c = self.Get()) c->OnMapClick();
-      }),
-      map.onMapClick.Connect([self] {
-        if (UIBubblePopupQuellan* c = self.Get()) c->OnMapClick();
-      }),
-  };
+  centerChanged_ = map.onCenterChanged.Connect([self] {
+    if (UIBubblePopupQuellan* c = self.Get()) c->UpdateBubblePosition();
+  });
+  // A zoom shows other groups: the bubble of one that may be gone is closed.
+  zoomChanged_ = map.onZoomChanged.Connect([self] {
+    if (UIBubblePopupQuellan* c = self.Get()) c->CloseBubble();
+  });
+  mapClicked_ = map.onMapClick.Connect([self] {
+    if (UIBubblePopupQuellan* c = self.Get()) c->CloseBubble();
+  });
   subscribed_ = map.WeakAs(&map);
 }
 
@@ -157,7 +147,7 @@ void UIBubblePopupQuellan::GroupMarkers(MapView& map) {
                 computed.tilePositionX, computed.tilePositionY);
     group.instance->SetValue(kDataKey, GroupDataText(group.markers.size(), english));
     group.instance->onClick.Clear();
-    group.instance->onClick.Connect([self](MapMarker& tapped) {
+    group.instance->onClick.AddListener([self](MapMarker& tapped) {
       if (UIBubblePopupQuellan* c = self.Get()) c->OnMarkerClick(tapped);
     });
   }
@@ -202,7 +192,7 @@ void UIBubblePopupQuellan::OnMarkerClick(MapMarker& marker) {
   }
 }
 
-void UIBubblePopupQuellan::OnMapClick() {
+void UIBubblePopupQuellan::CloseBubble() {
   targetMarker.reset();
   ShowBubble(false);
 }

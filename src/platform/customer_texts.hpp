@@ -19,6 +19,7 @@ enum class TextId {
   WrongCode,
   UnusableSignInReply,
   NoMachinesNearby,
+  NoPosition,
   OwnPosition,
   MachinesCount,     // the form after 0, 5 to 20, 25 …
   MachinesCountOne,  // after 1, 21, 31 … but not 11

@@ -13,6 +13,7 @@
 #include "platform/platform.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "platform/ui/canvas.hpp"
+#include "platform/ui/modal.hpp"
 #include "platform/ui/scene.hpp"
 #include "platform/ui/scene_instance.hpp"
 #include "shell/payment_entry.hpp"
@@ -159,14 +160,24 @@ void AppManager::Start() {
 }
 
 void AppManager::Update() {
-  if (Runtime::Current().input().GetKeyDown(Key::Back)) {
-    if (activeScreenIndex == Screen::Home) {
-      platform().app.Quit();
-    } else {
-      SwitchScreen(prevScreenIndex);
-    }
-  }
+  if (Runtime::Current().input().GetKeyDown(Key::Back)) BackKey();
   UpdateCountdowns(DeltaTime());
+}
+
+void AppManager::BackKey() {
+  // What lies on top goes first: a pop-up, panel or picker closes (or holds the key while it
+  // works), and only with none shown does the key leave the screen.
+  if (const Scene* scene = view().scene();
+      scene != nullptr && DismissTopmostModal(*scene) != BackOutcome::NoModal) {
+    return;
+  }
+  // The first screen of either kind of session ends the client: the history behind the phone
+  // screen belongs to a session that has just ended, and going there would show it signed out.
+  if (activeScreenIndex == Screen::Home || activeScreenIndex == Screen::PhoneEntry) {
+    platform().app.Quit();
+  } else {
+    SwitchScreen(prevScreenIndex);
+  }
 }
 
 CodeLockout AppManager::Lockout() const {

@@ -32,6 +32,8 @@ class RunningProgram {
   bool WaitForOutput(const std::string& text, double timeoutSeconds);
   // Waits for the program's end, killing it after `timeoutSeconds`.
   ProgramResult Finish(double timeoutSeconds = 120);
+  // The running program's process id (its /proc entry stays readable until it is waited for).
+  pid_t Pid() const { return pid_; }
 
  private:
   // Reads what has arrived, waiting up to `waitMs` for something; notes the program's end.

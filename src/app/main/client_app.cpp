@@ -108,9 +108,10 @@ bool ClientApp::Start() {
     }
     renderer_.SetScale(window_->Scale());
     app_->SetScreenSize(renderer_.PixelWidth(), renderer_.PixelHeight());
-    // The web view and the file chooser are GTK windows beside the client window; without GTK
-    // the client still runs and those two report themselves unavailable.
-    if (!GtkHost::Initialise()) log_->Warning("GTK cannot be initialised: no web view, no gallery");
+    // The web view and the file chooser are GTK windows beside the client window, and GTK is
+    // loaded when one of them is first wanted; without GTK the client still runs and those two
+    // report themselves unavailable.
+    GtkHost::AllowOnDemand(*log_);
     SdlWindow* window = window_.get();
     webView_->FollowWindow(
         [window] { return std::optional<DisplayArea>(window->ScreenOnDisplay()); },

@@ -50,7 +50,7 @@ class DesktopGallery final : public Gallery {
   std::vector<std::pair<Picked, std::optional<std::string>>> answered_;
 };
 
-// The chooser of the desktop's toolkit, or none where the build has no toolkit.
+// The chooser of the desktop's toolkit, which loads the toolkit when it is first opened.
 std::unique_ptr<FileChooser> MakeDesktopFileChooser();
 
 }  // namespace rorizar

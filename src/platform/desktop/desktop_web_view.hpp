@@ -5,25 +5,17 @@
 #include <optional>
 #include <string>
 
+#include "platform/desktop/desktop_web_page.hpp"
 #include "platform/log.hpp"
 #include "platform/web_view.hpp"
 
 namespace rorizar {
 
-// Where the client's screen is on the display, in display pixels.
-struct DisplayArea {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  bool operator==(const DisplayArea&) const = default;
-};
-
 // Web views on WebKitGTK: each one a borderless GTK window laid over the client's screen within
 // the margins it was given, moved with the client window every frame. Page events are queued when
 // GTK dispatches them (the frame loop pumps GTK just before the frame) and handed to the
-// callbacks in the completions step. Without GTK (no display, a headless run) Create gives
-// nothing.
+// callbacks in the completions step. The toolkit is loaded by the first Create; without it (no
+// display, a headless run) Create gives nothing.
 class DesktopWebView final : public WebView {
  public:
   explicit DesktopWebView(Log& log);
@@ -48,10 +40,8 @@ class DesktopWebView final : public WebView {
   // The shown page's text as last read, and a fresh read asked for, which a later frame brings.
   std::string PageText();
 
-  struct Shared;
-
  private:
-  std::shared_ptr<Shared> shared_;
+  std::shared_ptr<WebPagesShared> shared_;
 };
 
 }  // namespace rorizar

@@ -1,7 +1,6 @@
-#include <gtk/gtk.h>
+#include "platform/desktop/gtk_file_chooser.hpp"
 
-#include "platform/desktop/desktop_gallery.hpp"
-#include "platform/desktop/gtk_host.hpp"
+#include <gtk/gtk.h>
 
 namespace rorizar {
 namespace {
@@ -13,7 +12,6 @@ class NativePictureChooser final : public FileChooser {
   ~NativePictureChooser() override { Close(); }
 
   bool Open(const std::string& title, Chosen chosen) override {
-    if (!GtkHost::Available()) return false;
     Close();
     native_ = gtk_file_chooser_native_new(title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_OPEN,
                                           nullptr, nullptr);
@@ -68,7 +66,7 @@ class NativePictureChooser final : public FileChooser {
 
 }  // namespace
 
-std::unique_ptr<FileChooser> MakeDesktopFileChooser() {
+std::unique_ptr<FileChooser> MakeGtkFileChooser() {
   return std::make_unique<NativePictureChooser>();
 }
 

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <regex>
 #include <string>
@@ -118,6 +120,59 @@ TEST(WebPageJourney, WithoutADisplayTheOverlaySaysSoAndCloses) {
   EXPECT_EQ(LinesWith(result.err, "WebViewWindowInit: this device cannot show web pages").size(),
             1u);
   EXPECT_TRUE(LinesWith(result.err, "CallOn").empty());
+}
+
+// The toolkit libraries the web page and the file chooser bring; a run that shows neither must
+// not have loaded them.
+const std::regex kToolkitLibrary("lib(gtk-3|gdk-3|webkit2gtk|javascriptcoregtk|rorizar_gtk)");
+
+std::vector<std::string> MappedFiles(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::vector<std::string> files;
+  std::string line;
+  while (std::getline(maps, line)) {
+    const std::size_t slash = line.find('/');
+    if (slash != std::string::npos) files.push_back(line.substr(slash));
+  }
+  return files;
+}
+
+TEST(WebPageJourney, AHeadlessRunThatWantsAPageMapsNoToolkitLibrary) {
+  for (const auto& binary : {kClient, kDevServer}) {
+    if (!std::filesystem::exists(binary)) GTEST_SKIP() << binary << " is not built";
+  }
+  TempFolder folder;
+  DevServer server(kDevServer, folder.Path(), DevServerOptions{});
+  // Up to the notice the overlay shows for want of a page, then a pause in real time in which
+  // the running client's mappings are read.
+  const std::string script = folder.Path() + "/maps.script";
+  {
+    std::ifstream journey(kScripts + "web_page_headless.script");
+    std::ofstream out(script);
+    std::string line;
+    while (std::getline(journey, line)) {
+      out << line << "\n";
+      if (line.rfind("shot ", 0) == 0) break;
+    }
+    out << "wait 5\n";
+  }
+  RunningProgram client({kClient, "--headless", "--lang", "ru", "--location", "none", "--data-dir",
+                         folder.Path() + "/data", "--screenshots", folder.Path() + "/shots",
+                         "--set", "servAddress=" + server.Address(), "--script", script},
+                        folder.Path());
+  ASSERT_TRUE(client.WaitForOutput("01-no-web-view", 90)) << client.Finish(5).err;
+  const std::vector<std::string> files = MappedFiles(client.Pid());
+  const ProgramResult result = client.Finish(60);
+  ASSERT_EQ(result.exitCode, 0) << result.out << "\n--- stderr\n" << result.err.substr(0, 20000);
+  // The web view was asked for, and the mappings are the live client's own.
+  EXPECT_EQ(LinesWith(result.err, "WebViewWindowInit: this device cannot show web pages").size(),
+            1u);
+  EXPECT_TRUE(std::any_of(files.begin(), files.end(), [](const std::string& file) {
+    return file.find("libcairo") != std::string::npos;
+  })) << "no drawing library among the mappings read";
+  for (const std::string& file : files) {
+    EXPECT_FALSE(std::regex_search(file, kToolkitLibrary)) << file;
+  }
 }
 
 }  // namespace
