@@ -1,7 +1,6 @@
-// The one-pass reader against the reference reader on arbitrary text: whatever the one-pass reader
-// takes, the reference reader must take too and read to the same record, over a fresh record and
-// over one with every field set. What FromJson hands back is then the reference reader's outcome
-// in every case, its error messages included.
+// The reader on arbitrary text, over a fresh record and over one with every field set: a refused
+// text leaves the record exactly as it was; a taken one gives what the reader gives over a copy,
+// and the record it gives is written out and read back to itself.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +11,6 @@
 #include <string_view>
 
 #include "backend/json.hpp"
-#include "backend/json_fast_read.hpp"
 #include "backend/records.hpp"
 #include "tests/unit/backend/record_samples.hpp"
 
@@ -39,12 +37,22 @@ std::optional<std::string> Reference(std::string_view text, T record) {
 
 template <class T>
 void Check(std::string_view text, const T& start) {
-  T fast = start;
-  if (!json_detail::FastRead(text, fast)) return;
+  T target = start;
+  const std::string before = ToJson(start);
+  try {
+    FromJsonOverwrite(text, target);
+  } catch (const JsonError&) {
+    if (ToJson(target) != before) Broken("a refused text changed the record", text, before);
+    if (Reference(text, start)) Broken("a text refused once was taken over a copy", text, "");
+    return;
+  }
   const std::optional<std::string> reference = Reference(text, start);
-  if (!reference) Broken("the one-pass reader took a text the reference reader refuses", text, "");
-  if (ToJson(fast) != *reference)
-    Broken("the two readers read different records", text, *reference);
+  if (!reference) Broken("a taken text was refused over a copy", text, "");
+  const std::string written = ToJson(target);
+  if (written != *reference) Broken("two readings of one text differ", text, *reference);
+  T again{};
+  FromJsonOverwrite(written, again);
+  if (ToJson(again) != written) Broken("a written record does not read back", written, "");
 }
 
 template <class T>
