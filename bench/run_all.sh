@@ -29,7 +29,7 @@ echo "machine: $(nproc) CPUs, $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | h
 echo "node $(node --version 2>/dev/null || echo 'missing')"
 echo
 
-for suite in frame_loop request_pipeline picture_cache text_helpers render; do
+for suite in frame_loop request_pipeline picture_cache text_helpers render payment_follow_up; do
   binary=$build/bench/bench_$suite
   [ -x "$binary" ] || { echo "run_all: $binary is not built" >&2; exit 2; }
   "$binary" --benchmark_repetitions="$reps" --benchmark_min_time="${MIN_TIME:-0.2}" \
@@ -92,7 +92,9 @@ echo
 echo
 "$root/bench/cold_start.sh" "$build" "${COLD_RUNS:-15}"
 echo
-"$root/bench/load_against_static.sh" "$build" 10000 "${LOAD_ROUNDS:-3}"
+# Its clean-up leaves the status of the servers it stops; the figures are printed by then.
+"$root/bench/load_against_static.sh" "$build" 10000 "${LOAD_ROUNDS:-3}" ||
+  echo "(load_against_static.sh ended with status $?)"
 echo
 "$root/bench/load_devserver.sh" "$build" 10000 3
 "$root/bench/load_devserver.sh" "$build" 100000 1
