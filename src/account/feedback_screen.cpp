@@ -1,10 +1,12 @@
 #include "account/feedback_screen.hpp"
 
+#include <cstddef>
 #include <string>
 #include <utility>
 
 #include "backend/web_handler.hpp"
 #include "platform/platform.hpp"
+#include "platform/runtime/runtime.hpp"
 #include "platform/runtime/waits.hpp"
 #include "platform/ui/fade_group.hpp"
 #include "platform/ui/view.hpp"
@@ -14,6 +16,9 @@ namespace rorizar {
 namespace {
 
 constexpr std::int32_t kLargestPictureSide = 6000;
+// Camera photos of 20 to 48 megapixels are fitted to the largest side first; the limit then
+// applies to what is held: the largest fitted photo (6000 x 6000) and the decoder's own work.
+constexpr std::size_t kPhotoDecodeBytes = std::size_t{6000} * 6000 * 4 + (std::size_t{16} << 20);
 constexpr int kAttachmentQuality = 100;
 constexpr float kThanksFadeSeconds = 0.25f;
 
@@ -51,12 +56,13 @@ void FeedbackScreen::SendFeedback() {
     platform().log.Error("SendFeedback: no backend client; nothing is sent");
     return;
   }
-  const Weak<FeedbackScreen> self = WeakAs(this);
-  ReplyCallback onReply = [self](const std::string&) {
-    if (FeedbackScreen* screen = self.Get()) screen->Answered();
-  };
   // The form as it is now; a photo picked while this one is on its way goes with the next Send.
-  web->PostFeedbackWrapper(std::move(onReply), message, image);
+  Spawn(AwaitAnswer(WeakAs(this), web->PostFeedback(message, image)));
+}
+
+Task<void> FeedbackScreen::AwaitAnswer(Weak<FeedbackScreen> self, Task<void> sending) {
+  co_await sending;
+  if (FeedbackScreen* screen = self.Get()) screen->Answered();
 }
 
 void FeedbackScreen::Answered() {
@@ -116,8 +122,11 @@ void FeedbackScreen::Picked(const std::optional<std::string>& path, std::int32_t
   const auto bytes = platform().app.ReadFile(*path);
   std::string error = "the file cannot be read";
   std::shared_ptr<Picture> picture;
-  // A picture larger than the picker was asked for is shrunk to fit before it is encoded.
-  if (bytes) picture = platform().pictures.DecodeFitting(*bytes, maxSize, error);
+  // A picture larger than the picker was asked for is decoded to fit before it is encoded.
+  if (bytes) {
+    picture =
+        platform().pictures.DecodeWithin(*bytes, PictureFit{maxSize, kPhotoDecodeBytes}, error);
+  }
   if (!picture || picture->Empty()) {
     log.Warning("Couldn't load texture from " + *path);
     log.Info("The picked file was not attached: " + error);

@@ -2,6 +2,7 @@
 
 #include <boost/describe.hpp>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,7 @@ class UserProfileScreen final : public Component {
   void EmailToggle();
   void GenderEdit(std::int32_t gender);
   Task<void> Logout();
+  // Binds a new card through the card binder that sits on this screen's view.
   Task<void> BindCardAsync();
   void SocialButton(std::string url);
 
@@ -69,6 +71,9 @@ class UserProfileScreen final : public Component {
 
  protected:
   void OnEnable() override;
+  // The customer record can change while the screen is shown: the home screen's refresh after a
+  // restart answers after a quick customer has already come here.
+  void Update() override;
 
  private:
   // Sends the customer record, keeps the reply as the session and fills the screen again.
@@ -76,6 +81,9 @@ class UserProfileScreen final : public Component {
   void Fill(const User& user);
   void RebuildCardRows(const std::vector<Card>& cards);
   void ConsentToggled(const Weak<Toggle>& toggle, bool User::*consent);
+
+  // The city the screen was filled with, to see the record's city change.
+  std::optional<Region> shownRegion_;
 };
 
 }  // namespace rorizar
