@@ -73,6 +73,22 @@ void DecodeVodomats(benchmark::State& state) {
 }
 BENCHMARK(DecodeVodomats)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
+// The reference reader alone (simdjson's DOM parser, then the records filled from its tree): what
+// FromJson did before it read in one pass, and still does for any text the fast reader refuses.
+void DecodeVodomatsReference(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  const std::string& text = Text(count);
+  for (auto _ : state) {
+    Vodomats machines;
+    const json_detail::Document document(text);
+    json_detail::ReadRecord(document.Root(), machines, json_detail::JsonPath{});
+    benchmark::DoNotOptimize(machines.vodomats.data());
+    if (machines.vodomats.size() != count) state.SkipWithError("wrong machine count");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(DecodeVodomatsReference)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
 void WriteVodomats(benchmark::State& state) {
   const Vodomats& machines = Machines(static_cast<std::size_t>(state.range(0)));
   std::size_t written = 0;

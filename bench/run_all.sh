@@ -93,7 +93,7 @@ echo
 "$root/bench/cold_start.sh" "$build" "${COLD_RUNS:-15}"
 echo
 # Its clean-up leaves the status of the servers it stops; the figures are printed by then.
-"$root/bench/load_against_static.sh" "$build" 10000 "${LOAD_ROUNDS:-3}" ||
+"$root/bench/load_against_static.sh" "$build" 10000 "${LOAD_ROUNDS:-5}" 3 ||
   echo "(load_against_static.sh ended with status $?)"
 echo
 "$root/bench/load_devserver.sh" "$build" 10000 3

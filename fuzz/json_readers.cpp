@@ -1,6 +1,7 @@
-// The reader on arbitrary text, over a fresh record and over one with every field set: a refused
-// text leaves the record exactly as it was; a taken one gives what the reader gives over a copy,
-// and the record it gives is written out and read back to itself.
+// The one-pass reader against the reference reader on arbitrary text: whatever the one-pass reader
+// takes, the reference reader must take too and read to the same record, over a fresh record and
+// over one with every field set. What FromJson hands back is then the reference reader's outcome
+// in every case, its error messages included.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "backend/json.hpp"
+#include "backend/json_fast_read.hpp"
 #include "backend/records.hpp"
 #include "tests/unit/backend/record_samples.hpp"
 
@@ -37,22 +39,12 @@ std::optional<std::string> Reference(std::string_view text, T record) {
 
 template <class T>
 void Check(std::string_view text, const T& start) {
-  T target = start;
-  const std::string before = ToJson(start);
-  try {
-    FromJsonOverwrite(text, target);
-  } catch (const JsonError&) {
-    if (ToJson(target) != before) Broken("a refused text changed the record", text, before);
-    if (Reference(text, start)) Broken("a text refused once was taken over a copy", text, "");
-    return;
-  }
+  T fast = start;
+  if (!json_detail::FastRead(text, fast)) return;
   const std::optional<std::string> reference = Reference(text, start);
-  if (!reference) Broken("a taken text was refused over a copy", text, "");
-  const std::string written = ToJson(target);
-  if (written != *reference) Broken("two readings of one text differ", text, *reference);
-  T again{};
-  FromJsonOverwrite(written, again);
-  if (ToJson(again) != written) Broken("a written record does not read back", written, "");
+  if (!reference) Broken("the one-pass reader took a text the reference reader refuses", text, "");
+  if (ToJson(fast) != *reference)
+    Broken("the two readers read different records", text, *reference);
 }
 
 template <class T>

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "backend/json_error.hpp"
+#include "backend/json_fast_read.hpp"
 #include "backend/json_read.hpp"
 #include "backend/json_traits.hpp"
 #include "backend/json_write.hpp"
@@ -37,8 +38,15 @@ void FromJsonOverwrite(std::string_view text, T& target) {
   static_assert(json_detail::kIsRecord<T>, "FromJsonOverwrite reads described records");
   // Read into a copy so that a failure halfway leaves the target untouched.
   T updated = target;
-  const json_detail::Document document(text);
-  json_detail::ReadRecord(document.Root(), updated, json_detail::JsonPath{});
+  bool read = false;
+  if constexpr (json_detail::kFastReadable<T>) read = json_detail::FastRead(text, updated);
+  if (!read) {
+    // The reference reader decides, from a fresh copy: it reads what the fast one passed on, or
+    // throws the message that says why not.
+    updated = target;
+    const json_detail::Document document(text);
+    json_detail::ReadRecord(document.Root(), updated, json_detail::JsonPath{});
+  }
   target = std::move(updated);
 }
 
@@ -46,6 +54,10 @@ template <class T>
 T FromJson(std::string_view text) {
   static_assert(json_detail::kIsRecord<T>, "FromJson reads described records");
   T record{};
+  if constexpr (json_detail::kFastReadable<T>) {
+    if (json_detail::FastRead(text, record)) return record;
+    record = T{};
+  }
   const json_detail::Document document(text);
   json_detail::ReadRecord(document.Root(), record, json_detail::JsonPath{});
   return record;

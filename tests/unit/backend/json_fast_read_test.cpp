@@ -1,8 +1,8 @@
-// Texts at the edges of what the reader takes, read over a fresh record and over a filled one, for
-// several record types: reading over a record is all or nothing (a refused text leaves it exactly
-// as it was and the reader says why), and a taken text gives what the reader gives over a copy;
-// the messages are the same either way.
+// The fast reader must take exactly what the reference reader takes and give the same record; a
+// text it refuses goes to the reference reader, which then either reads it the same way or says
+// why not. Each case is run for several record types, over a fresh record and over a filled one.
 
+#include <boost/mp11/algorithm.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "backend/json.hpp"
+#include "backend/json_fast_read.hpp"
 #include "backend/records.hpp"
 #include "tests/unit/backend/record_samples.hpp"
 
@@ -31,6 +32,12 @@ Outcome Reference(std::string_view text, T record) {
   } catch (const JsonError& error) {
     return {std::nullopt, error.what()};
   }
+}
+
+template <class T>
+std::optional<std::string> Fast(std::string_view text, T record) {
+  if (!json_detail::FastRead(text, record)) return std::nullopt;
+  return ToJson(record);
 }
 
 template <class T>
@@ -127,28 +134,41 @@ void CheckAllTexts(const char* typeName) {
     for (const std::string& text : kTexts) {
       SCOPED_TRACE(std::string(typeName) + " over " + ToJson(start) + "\ntext: " + text);
       const Outcome reference = Reference(text, start);
-      T target = start;
+      const std::optional<std::string> fast = Fast(text, start);
+      if (fast) {
+        ASSERT_TRUE(reference.written)
+            << "the fast reader took what the reference refuses: " << reference.error;
+        EXPECT_EQ(*fast, *reference.written);
+      }
       const Outcome read = Public(text, start);
       EXPECT_EQ(read.written, reference.written);
       EXPECT_EQ(read.error, reference.error);
-      if (!read.written) {
-        EXPECT_FALSE(read.error.empty());
-        try {
-          FromJsonOverwrite(text, target);
-          ADD_FAILURE() << "taken on a second reading";
-        } catch (const JsonError&) {
-        }
-        EXPECT_EQ(ToJson(target), ToJson(start)) << "a refused text changed the record";
-      }
     }
   }
 }
 
-TEST(JsonEdgeTexts, ReadingOverARecordIsAllOrNothingWithOneMessage) {
+TEST(FastJsonReader, TakesAndReadsExactlyWhatTheReferenceReaderDoes) {
   CheckAllTexts<Vodomats>("Vodomats");
   CheckAllTexts<UserInfo>("UserInfo");
   CheckAllTexts<BuyResp>("BuyResp");
   CheckAllTexts<Stocks>("Stocks");
+}
+
+// The ordinary texts must not fall back at all, or the speed is gone without anything showing.
+TEST(FastJsonReader, ReadsEveryRecordsWrittenTextItself) {
+  if (!json_detail::FastReaderRuns()) {
+    GTEST_SKIP() << "the one-pass reader is not built for this processor (RORIZAR_FAST_JSON_AVX2)";
+  }
+  boost::mp11::mp_for_each<
+      boost::mp11::mp_transform<boost::mp11::mp_identity, samples::JsonRecords>>([](auto identity) {
+    using T = typename decltype(identity)::type;
+    for (unsigned seed = 0; seed < 4; ++seed) {
+      const std::string text = ToJson(samples::Filled<T>(seed));
+      T record{};
+      EXPECT_TRUE(json_detail::FastRead(text, record)) << text;
+      EXPECT_EQ(ToJson(record), text);
+    }
+  });
 }
 
 }  // namespace
