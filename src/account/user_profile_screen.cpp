@@ -15,6 +15,7 @@
 #include "platform/runtime/waits.hpp"
 #include "platform/web_address.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/pop_up.hpp"
 #include "shell/screen_context.hpp"
 #include "shell/screens.hpp"
 
@@ -218,9 +219,18 @@ void UserProfileScreen::NameEndEdit() {
 }
 
 void UserProfileScreen::EmailEdit() {
-  if (AppManager* manager = ScreenContext(*this).FindManager()) {
-    if (const TextInput* field = email.Get(); field != nullptr && AcceptableEmail(field->text())) {
-      CustomerOf(*manager).email = field->text();
+  const ScreenContext ctx(*this);
+  if (AppManager* manager = ctx.FindManager()) {
+    if (const TextInput* field = email.Get(); field != nullptr) {
+      if (AcceptableEmail(field->text())) {
+        CustomerOf(*manager).email = field->text();
+      } else if (!field->text().empty()) {
+        // The refilling puts the kept address back; without a word the typed one would just
+        // seem to vanish.
+        if (PopUp* popUp = ctx.FindPopUp()) {
+          popUp->ShowMessage(Text(TextId::EmailRefused, platform().localisation));
+        }
+      }
     }
   }
   Spawn(UpdateUser());

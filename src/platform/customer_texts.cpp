@@ -49,6 +49,8 @@ constexpr std::array<Entry, kTextIdCount> kTexts{{
      "An error occurred! Please contact the support service."},
     {TextId::ChooseCity, "Выберите город в настройках профиля.",
      "Choose your city in the profile settings."},
+    {TextId::EmailRefused, "Адрес почты не сохранён: в нём должны быть «@» и точка, без пробелов.",
+     "The e-mail address was not saved: it needs an \"@\" and a dot, and no spaces."},
     {TextId::Male, "Мужской", "Male"},
     {TextId::Female, "Женский", "Female"},
     {TextId::RoublesUnit, " р.", " RUB"},

@@ -146,13 +146,14 @@ struct EmailCase {
   const char* name;
   const char* typed;
   bool stored;
+  bool told = !stored;  // the customer is told the address was not taken
 };
 
 TEST_F(ProfileEdits, AnAddressIsStoredOnlyWhenItLooksLikeOneButTheUpdateGoesEitherWay) {
   const EmailCase cases[] = {
       {"Plain", "ivan@example.org", true},           {"NoDot", "ivan@example", false},
       {"NoAt", "ivan.example.org", false},           {"ASpace", "ivan @example.org", false},
-      {"TrailingSpace", "ivan@example.org ", false}, {"Empty", "", false},
+      {"TrailingSpace", "ivan@example.org ", false}, {"Empty", "", false, false},
   };
   SignedInOn(kProfileScreen);
   for (const EmailCase& c : cases) {
@@ -166,8 +167,15 @@ TEST_F(ProfileEdits, AnAddressIsStoredOnlyWhenItLooksLikeOneButTheUpdateGoesEith
     const std::string expected = c.stored ? c.typed : "anna@example.org";
     EXPECT_EQ(SentUser().email, expected);
     EXPECT_EQ(manager().userInfo.user->email, expected);
-    // The refilling writes the kept address back into the field.
+    // The refilling writes the kept address back into the field, and a refused one is not
+    // left to vanish without a word.
     EXPECT_EQ(client->Text(kEmail), expected);
+    EXPECT_EQ(client->Visible("PopUp/Message"), c.told);
+    if (c.told) {
+      EXPECT_EQ(client->Text("PopUp/Message"),
+                "Адрес почты не сохранён: в нём должны быть «@» и точка, без пробелов.");
+    }
+    client->RunFor(3);
   }
 }
 
