@@ -33,17 +33,17 @@ constexpr std::array<Entry, kTextIdCount> kTexts{{
     {TextId::OwnPosition, "Ваше местоположение", "Your location"},
     {TextId::MachinesCount, "{} водоматов", "{} machines"},
     {TextId::MachinesInGroup, "Водоматов в группе:{}\n", "Machines in the group:{}\n"},
-    {TextId::MachineNumber, "Водомат №{}", "Water pump №{}"},
+    {TextId::MachineNumber, "Водомат №{}", "Machine №{}"},
     {TextId::Tariff, "Тариф 1 л. = {}", "Tariff 1 l. = {}"},
     {TextId::OrderNotAccepted, "Заказ не принят.", "The order was not accepted."},
     {TextId::OrderWait,
      "Пожалуйста подождите, водомат обработает заказ в течение\n{} с.\nСтатус: {}",
-     "Please wait, the water pump will process the order within\n{} s.\nStatus: {}"},
+     "Please wait, the machine will process the order within\n{} s.\nStatus: {}"},
     {TextId::OrderSuccess,
      "Баланс водомата пополнен на {}.\nУстановите емкость для воды и нажмите кнопку СТАРТ на "
      "водомате.",
-     "The water pump's balance is topped up by {}.\nPut a container under the spout and press "
-     "START on the water pump."},
+     "The machine's balance is topped up by {}.\nPut a container under the spout and press "
+     "START on the machine."},
     {TextId::OrderCancelled, "Не удалось выполнить заказ.", "The order could not be completed."},
     {TextId::OrderTimedOut, "Произошла ошибка! Пожалуйста, обратитесь в службу поддержки",
      "An error occurred! Please contact the support service."},

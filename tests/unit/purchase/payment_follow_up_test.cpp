@@ -234,8 +234,8 @@ TEST(FollowUp, SpeaksEnglishToAnEnglishCustomer) {
   };
   const Case cases[] = {
       {"success", "Водомат выполнил заказ",
-       "The water pump's balance is topped up by 17.50.\nPut a container under the spout and "
-       "press START on the water pump."},
+       "The machine's balance is topped up by 17.50.\nPut a container under the spout and "
+       "press START on the machine."},
       {"cancelled", kCancelled, "The order could not be completed."},
       {"time-out", kAccepted, "An error occurred! Please contact the support service."},
   };
@@ -244,7 +244,7 @@ TEST(FollowUp, SpeaksEnglishToAnEnglishCustomer) {
     PaymentClient payment("English");
     payment.BuyWithOneCard();
     EXPECT_EQ(payment.client.Text(kStatus),
-              std::string("Please wait, the water pump will process the order within\n120 "
+              std::string("Please wait, the machine will process the order within\n120 "
                           "s.\nStatus: ") +
                   kAccepted);
     payment.client.RunFor(7);
