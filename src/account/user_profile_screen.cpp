@@ -125,6 +125,14 @@ void UserProfileScreen::Fill(const User& user) {
   if (Toggle* toggle = emailMailing.Get()) toggle->SetIsOn(user.emailMailing);
 
   if (user.cards) RebuildCardRows(*user.cards);
+  if (View* notice = noCardsNotice.Get()) {
+    // Whatever rows stand, a record without a card list keeps them.
+    bool anyRow = false;
+    if (const View* parent = cardsParent.Get()) {
+      for (const auto& child : parent->children()) anyRow = anyRow || !child->Destroyed();
+    }
+    notice->SetActive(!anyRow);
+  }
   isInitializing = false;
 }
 

@@ -264,6 +264,29 @@ TEST_F(HistoryPanel, OpensFetchesTheOrdersAndShowsTheEndOfTheList) {
   EXPECT_EQ(list->totalCount, 2);
 }
 
+// An empty history was a bare panel; it says there is no order yet, once the reply is in.
+TEST_F(HistoryPanel, AnEmptyHistorySaysNoOrdersYet) {
+  const std::pair<const char*, const char*> cases[] = {{"Russian", "Заказов пока нет"},
+                                                       {"English", "No orders yet"}};
+  for (const auto& [language, said] : cases) {
+    SCOPED_TRACE(language);
+    Restart(language);
+    service.bodies[kHistoryUrl] = OrdersReply(0);
+    StartSignedIn();
+    client->RunFor(1);
+    client->Tap("HomeScreen/HistoryButton");
+    client->Frames(2);
+    EXPECT_TRUE(client->Visible("HomeScreen/HistoryPanel/NoOrders"));
+    EXPECT_EQ(client->Text("HomeScreen/HistoryPanel/NoOrders"), said);
+    // Orders since: the next opening lists them and says nothing more.
+    service.bodies[kHistoryUrl] = OrdersReply(2);
+    client->Tap("HomeScreen/HistoryPanel/Close");
+    client->Tap("HomeScreen/HistoryButton");
+    client->Frames(2);
+    EXPECT_FALSE(client->Visible("HomeScreen/HistoryPanel/NoOrders"));
+  }
+}
+
 TEST_F(HistoryPanel, ARowNamesItsUnitsInTheCustomersLanguage) {
   const std::pair<const char*, std::pair<const char*, const char*>> cases[] = {
       {"Russian", {"5 л.", "30 р. + 20 б."}}, {"English", {"5 L", "30 RUB + 20 pts"}}};
