@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -307,6 +309,54 @@ TEST_F(HistoryPanel, ARowNamesItsUnitsInTheCustomersLanguage) {
     row->GetComponent<CellReceiver>()->ScrollCellIndex(0);
     EXPECT_EQ(row->Find("UserIncome")->GetComponent<Label>()->text, expected.first);
     EXPECT_EQ(row->Find("Price")->GetComponent<Label>()->text, expected.second);
+  }
+}
+
+// An English session read the service's Russian statuses; the known ones are now in English,
+// and a text the client does not know is shown as the service wrote it.
+TEST_F(HistoryPanel, ARowShowsTheStatusesInTheCustomersLanguage) {
+  struct Case {
+    const char* language;
+    const char* water;
+    const char* pay;
+    const char* shownWater;
+    const char* shownPay;
+  };
+  const Case cases[] = {
+      {"English", "Водомат выполнил заказ", "Оплачен картой и баллами",
+       "The machine has completed the order", "Paid by card and points"},
+      {"English", "Заказ в обработке", "Оплата возвращена", "Being processed", "Payment refunded"},
+      {"English", "Что-то новое", "", "Что-то новое", ""},
+      {"Russian", "Водомат выполнил заказ", "Оплачен картой", "Водомат выполнил заказ",
+       "Оплачен картой"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + ": " + c.water);
+    Restart(c.language);
+    service.bodies[kHistoryUrl] = OrdersReply(1);
+    StartSignedIn();
+    client->RunFor(1);
+    client->Tap("HomeScreen/HistoryButton");
+    client->Frames(2);
+    auto* list = client->Get<RecyclingList>("HomeScreen/HistoryPanel/List");
+    ASSERT_NE(list, nullptr);
+    ASSERT_FALSE(list->Rows().empty());
+    View* row = list->Rows().front().Get();
+    ASSERT_NE(row, nullptr);
+    Order order = MakeOrder(30, false, 0, 5, "0");
+    order.waterStatus = c.water;
+    order.payStatus = c.pay;
+    Manager(*client).orders.orders = {order};
+    row->GetComponent<CellReceiver>()->ScrollCellIndex(0);
+    EXPECT_EQ(Manager(*client).orders.orders[0].waterStatus, c.water) << "the record is kept";
+    std::vector<std::string> texts;
+    std::vector<Label*> labels;
+    row->GetComponentsInChildren(labels, true);
+    for (Label* label : labels) texts.push_back(label->text);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), c.shownWater), texts.end());
+    if (*c.pay != 0) {
+      EXPECT_NE(std::find(texts.begin(), texts.end(), c.shownPay), texts.end());
+    }
   }
 }
 

@@ -243,10 +243,10 @@ TEST(FollowUp, SpeaksEnglishToAnEnglishCustomer) {
     SCOPED_TRACE(c.name);
     PaymentClient payment("English");
     payment.BuyWithOneCard();
+    // The service's status, which it writes in Russian, in the customer's language.
     EXPECT_EQ(payment.client.Text(kStatus),
-              std::string("Please wait, the machine will process the order within\n120 "
-                          "s.\nStatus: ") +
-                  kAccepted);
+              "Please wait, the machine will process the order within\n120 s.\nStatus: Order "
+              "accepted");
     payment.client.RunFor(7);
     payment.service.orderStatus = c.status;
     ASSERT_TRUE(
