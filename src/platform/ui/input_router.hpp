@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "platform/runtime/input.hpp"
 #include "platform/ui/display_list.hpp"
@@ -35,7 +36,12 @@ enum class NavigationKey {
 // Points are in root coordinates (layout units, y upward).
 class InputRouter {
  public:
-  InputRouter(Scene& scene, Input& input) : scene_(scene), input_(input) {}
+  InputRouter(Scene& scene, Input& input)
+      : scene_(scene),
+        input_(input),
+        focusRequests_(
+            scene.onFocusRequested.Connect([this](Weak<View> field) { Focus(std::move(field)); })) {
+  }
 
   void PointerDown(Vec2 point);
   void PointerMove(Vec2 point);
@@ -101,6 +107,7 @@ class InputRouter {
   Weak<MapView> map_;        // the map a drag would pan, a tap would reach
   mutable Weak<View> ring_;  // the control keyboard focus is on
   float wheelSteps_ = 0;     // a map zooms one level per whole step, however the wheel reports them
+  Connection focusRequests_;
 };
 
 }  // namespace rorizar

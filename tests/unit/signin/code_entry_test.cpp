@@ -4,6 +4,7 @@
 
 #include "platform/ui/animator.hpp"
 #include "platform/ui/button.hpp"
+#include "platform/ui/input_router.hpp"
 #include "shell/pop_up.hpp"
 #include "tests/unit/signin/signin_fixture.hpp"
 
@@ -288,6 +289,24 @@ TEST(CodeEntry, ALongerOrShorterCodeIsNotSentAndLeftAsTyped) {
 TEST(CodeEntry, ShowsThePhoneTheCodeWentTo) {
   auto client = OnCodeScreen("89041234567");
   EXPECT_EQ(client->Text("CodeScreen/Phone"), "+79041234567");
+}
+
+// In a window the code field had no keyboard after Get SMS, so the digits typed went nowhere.
+// The code screen now gives its field the keyboard when it opens.
+TEST(CodeEntry, TheCodeFieldHasTheKeyboardWhenTheCodeScreenOpens) {
+  auto client = FirstStart();
+  InputRouter router(*client->scene, client->runtime.input());
+  client->Type("LoginScreen/Phone/Input", "79041234567");
+  ASSERT_TRUE(client->Tap("LoginScreen/GetSms"));
+  client->Frames(2);
+  ASSERT_EQ(ShownScreen(*client), Screen::Code);
+  EXPECT_EQ(router.Focused(), client->Get<TextInput>(kCodeField));
+
+  client->fakes.http.HoldAll(true);
+  router.Text("2468");
+  client->Frames(5);
+  EXPECT_EQ(client->Text(kCodeField), "2468");
+  EXPECT_EQ(client->fakes.http.SentTo(kLoginUrl).size(), 1u) << "the typed code was sent";
 }
 
 TEST(CodeEntry, TheCodePanelRaisesAndLowersItsAnimatorFlag) {
