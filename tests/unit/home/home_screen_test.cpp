@@ -289,11 +289,11 @@ TEST_F(HistoryPanel, AnEmptyHistorySaysNoOrdersYet) {
   }
 }
 
-TEST_F(HistoryPanel, ARowNamesItsUnitsInTheCustomersLanguage) {
-  const std::pair<const char*, std::pair<const char*, const char*>> cases[] = {
-      {"Russian", {"5 л.", "30 р. + 20 б."}}, {"English", {"5 L", "30 RUB + 20 pts"}}};
-  for (const auto& [language, expected] : cases) {
-    SCOPED_TRACE(language);
+// A customer in a language, signed in, with the history panel open on one order.
+class HistoryRows : public ClientTest {
+ protected:
+  // The first row the panel shows; null (and a failure) when it shows none.
+  View* FirstRowShown(const std::string& language) {
     Restart(language);
     service.bodies[kHistoryUrl] = OrdersReply(1);
     StartSignedIn();
@@ -301,9 +301,20 @@ TEST_F(HistoryPanel, ARowNamesItsUnitsInTheCustomersLanguage) {
     client->Tap("HomeScreen/HistoryButton");
     client->Frames(2);
     auto* list = client->Get<RecyclingList>("HomeScreen/HistoryPanel/List");
-    ASSERT_NE(list, nullptr);
-    ASSERT_FALSE(list->Rows().empty());
-    View* row = list->Rows().front().Get();
+    if (list == nullptr || list->Rows().empty()) {
+      ADD_FAILURE() << "the history panel shows no row";
+      return nullptr;
+    }
+    return list->Rows().front().Get();
+  }
+};
+
+TEST_F(HistoryRows, ARowNamesItsUnitsInTheCustomersLanguage) {
+  const std::pair<const char*, std::pair<const char*, const char*>> cases[] = {
+      {"Russian", {"5 л.", "30 р. + 20 б."}}, {"English", {"5 L", "30 RUB + 20 pts"}}};
+  for (const auto& [language, expected] : cases) {
+    SCOPED_TRACE(language);
+    View* row = FirstRowShown(language);
     ASSERT_NE(row, nullptr);
     Manager(*client).orders.orders = {MakeOrder(30, true, 20, 5, "0")};
     row->GetComponent<CellReceiver>()->ScrollCellIndex(0);
@@ -314,7 +325,7 @@ TEST_F(HistoryPanel, ARowNamesItsUnitsInTheCustomersLanguage) {
 
 // An English session read the service's Russian statuses; the known ones are now in English,
 // and a text the client does not know is shown as the service wrote it.
-TEST_F(HistoryPanel, ARowShowsTheStatusesInTheCustomersLanguage) {
+TEST_F(HistoryRows, ARowShowsTheStatusesInTheCustomersLanguage) {
   struct Case {
     const char* language;
     const char* water;
@@ -332,16 +343,7 @@ TEST_F(HistoryPanel, ARowShowsTheStatusesInTheCustomersLanguage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.language) + ": " + c.water);
-    Restart(c.language);
-    service.bodies[kHistoryUrl] = OrdersReply(1);
-    StartSignedIn();
-    client->RunFor(1);
-    client->Tap("HomeScreen/HistoryButton");
-    client->Frames(2);
-    auto* list = client->Get<RecyclingList>("HomeScreen/HistoryPanel/List");
-    ASSERT_NE(list, nullptr);
-    ASSERT_FALSE(list->Rows().empty());
-    View* row = list->Rows().front().Get();
+    View* row = FirstRowShown(c.language);
     ASSERT_NE(row, nullptr);
     Order order = MakeOrder(30, false, 0, 5, "0");
     order.waterStatus = c.water;
