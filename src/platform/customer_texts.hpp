@@ -31,6 +31,7 @@ enum class TextId {
   OrderCancelled,
   OrderTimedOut,
   ChooseCity,
+  EmailRefused,
   Male,
   Female,
   RoublesUnit,
