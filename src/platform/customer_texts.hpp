@@ -33,6 +33,7 @@ enum class TextId {
   OrderCancelled,
   OrderTimedOut,
   ChooseCity,
+  EmailRefused,
   Male,
   Female,
   RoublesUnit,

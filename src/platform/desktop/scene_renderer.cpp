@@ -380,11 +380,13 @@ void SceneRenderer::DrawFocusRing(const DrawOp& op) {
 
 void SceneRenderer::DrawToggle(const DrawOp& op) {
   cairo_t* cr = cr_;
-  const double side = std::min<double>(op.rect.height, 26.0 * scale_);
+  // The box is the rectangle's own square at its left, so that it covers the backing a layout
+  // gives the toggle exactly, corners included; a smaller box left that backing showing beside it.
+  const double side = std::min<double>(op.rect.height, op.rect.width);
   const Rect box{op.rect.x, static_cast<float>(op.rect.y + (op.rect.height - side) / 2.0),
                  static_cast<float>(side), static_cast<float>(side)};
   const float alpha = (op.flags & DrawOp::kDisabled) ? 0.45f : 1.0f;
-  RoundedRect(cr, box, side * 0.26);
+  RoundedRect(cr, box, op.radius > 0 ? op.radius : side * 0.26);
   if (op.flags & DrawOp::kOn) {
     SetColor(cr, kBrandGreen, alpha);
     cairo_fill(cr);

@@ -176,6 +176,23 @@ TEST(Renderer, RoundedCornersLeaveTheCornerToWhatIsBehind) {
   EXPECT_EQ(At(r, 150, 150), Opaque(0, 0, 0));
 }
 
+// The box was drawn 26 units wide inside a 30-unit toggle, so the white backing the layout gives
+// the toggle showed beside its outline. The box now covers the toggle's square, backing and all.
+TEST(Renderer, AToggleBoxCoversItsBacking) {
+  ClientHarness client(WithFiles(OneScreen(R"([
+      {"name": "Ground", "rect": [0, 0, 390, 844], "components": [{"type": "Image", "color": [0, 33, 74]}]},
+      {"name": "Box", "rect": [100, 100, 30, 30], "components": [{"type": "Image", "color": [255, 255, 255], "cornerRadius": 6}, {"type": "Toggle", "isOn": false}]}])")));
+  SceneRenderer r(2);
+  r.Render(*client.scene);
+  const std::uint32_t outline = Opaque(176, 186, 200);
+  // The outline runs along the backing's own edges, right and top.
+  EXPECT_EQ(At(r, 129.6f, 115), outline);
+  EXPECT_EQ(At(r, 115, 129.6f), outline);
+  EXPECT_EQ(At(r, 115, 115), Opaque(255, 255, 255));
+  // And nothing of the backing shows outside it.
+  EXPECT_EQ(At(r, 131, 115), Opaque(0, 33, 74));
+}
+
 TEST(Renderer, ListsClipTheirRows) {
   ClientHarness client(WithFiles(OneScreen(R"([
       {"name": "List", "rect": [0, 100, 390, 100], "components": [{"type": "RecyclingList"}],
