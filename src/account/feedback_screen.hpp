@@ -49,8 +49,11 @@ class FeedbackScreen final : public Component {
 
  private:
   void Picked(const std::optional<std::string>& path, std::int32_t maxSize);
+  Task<void> Attach(std::string path, std::int32_t maxSize, std::uint64_t pick);
   void Answered();
   Task<void> ShowThanks();
+
+  std::uint64_t picks_ = 0;
 };
 
 }  // namespace rorizar

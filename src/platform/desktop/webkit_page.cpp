@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace rorizar {
@@ -139,6 +140,14 @@ class WebKitPage final : public DesktopWebPage {
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     G_GNUC_END_IGNORE_DEPRECATIONS
     gchar* text = jsc_value_to_string(value);
+    const std::size_t length = text != nullptr ? std::strlen(text) : 0;
+    if (length > kLongestPageMessage) {
+      g_free(text);
+      page->shared_->Queue(page->state_, [length](const WebViewCallbacks& c) {
+        if (c.onRefusedMessage) c.onRefusedMessage(length);
+      });
+      return;
+    }
     std::string message = text != nullptr ? text : "";
     g_free(text);
     page->shared_->Queue(page->state_, [message](const WebViewCallbacks& c) {
