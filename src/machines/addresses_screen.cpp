@@ -69,6 +69,18 @@ void SetShown(const Weak<View>& view, bool shown) {
   if (View* v = view.Get()) v->SetActive(shown);
 }
 
+// Hides a notice however the sequence that showed it ends, a failed request included.
+class HiddenAtEnd {
+ public:
+  explicit HiddenAtEnd(Weak<View> notice) : notice_(std::move(notice)) {}
+  ~HiddenAtEnd() { SetShown(notice_, false); }
+  HiddenAtEnd(const HiddenAtEnd&) = delete;
+  HiddenAtEnd& operator=(const HiddenAtEnd&) = delete;
+
+ private:
+  Weak<View> notice_;
+};
+
 }  // namespace
 
 void AddressesScreen::OnEnable() {
@@ -141,8 +153,17 @@ Task<void> AddressesScreen::GetAddresesOnEnable() {
     }
   }
 
-  // Up to eleven looks at the location service over ten seconds.
+  // Up to eleven looks at the location service over ten seconds. Without a fix yet, ten seconds
+  // of a blank list would look like no machine at all: the city's machines are listed at once,
+  // with a word that the position is being looked for, until the near list replaces them.
   Location& location = p.location;
+  std::optional<HiddenAtEnd> locating;
+  if (location.Status() != LocationStatus::Running) {
+    if (AddressesScreen* screen = self.Get()) {
+      screen->ShowCityWhileLocating();
+      locating.emplace(screen->locatingNotice);
+    }
+  }
   float latitude = 0;
   float longitude = 0;
   int budget = kLocationBudget;
@@ -186,13 +207,30 @@ Task<void> AddressesScreen::GetAddresesOnEnable() {
       if (manager == nullptr || !StillSignedIn(ctx, token)) return;
       // The service's order: nearest first.
       manager->currentVodomats = FromJson<Vodomats>(reply);
-      if (AddressesScreen* screen = self.Get()) screen->ActivateAddresses();
+      // Nothing near: the screen falls back to the city's list.
+      const bool nothingNear = manager->currentVodomats.vodomats.empty();
+      if (AddressesScreen* screen = self.Get()) {
+        screen->ActivateAddresses();
+        screen->RememberListed(nothingNear ? Listed::City : Listed::Near);
+      }
     };
     co_await ctx.Step(ctx.Web().GetVodomatsAddressesWrapper(std::move(onNear), query));
   } else if (AppManager* manager = ctx.FindManager()) {
     manager->currentVodomats.vodomats = CityList(*manager);
-    if (AddressesScreen* screen = self.Get()) screen->ActivateAddresses();
+    if (AddressesScreen* screen = self.Get()) {
+      screen->ActivateAddresses();
+      screen->RememberListed(Listed::City);
+    }
   }
+}
+
+void AddressesScreen::RememberListed(Listed kind) {
+  listed_ = kind;
+  listedNear_.clear();
+  // The city's list is made again when it is wanted rather than held twice: a city can be big,
+  // while a near list is a few machines.
+  const AppManager* manager = ScreenContext(*this).FindManager();
+  if (kind == Listed::Near && manager != nullptr) listedNear_ = manager->currentVodomats.vodomats;
 }
 
 void AddressesScreen::ColourTabs(bool mapActive) {
@@ -215,7 +253,17 @@ void AddressesScreen::ShowList() {
   }
 }
 
+void AddressesScreen::ShowCityWhileLocating() {
+  AppManager* manager = ScreenContext(*this).FindManager();
+  if (manager == nullptr) return;
+  manager->currentVodomats.vodomats = CityList(*manager);
+  RememberListed(Listed::City);
+  ShowList();
+  SetShown(locatingNotice, true);
+}
+
 void AddressesScreen::ActivateAddresses() {
+  SetShown(locatingNotice, false);
   ShowList();
   const ScreenContext ctx(*this);
   AppManager* manager = ctx.FindManager();
@@ -281,8 +329,16 @@ void AddressesScreen::ResetMapParameters() {
 void AddressesScreen::SetMapOnUser() {
   MapView* mapView = mapObject.Get();
   if (mapView == nullptr) return;
+  Location& location = platform().location;
+  const LocationFix fix = location.LastFix();
+  // Without a fix the map would jump to the ocean off Africa and say nothing.
+  if (location.Status() != LocationStatus::Running || fix.latitude == 0 || fix.longitude == 0) {
+    if (PopUp* popUp = ScreenContext(*this).FindPopUp()) {
+      popUp->ShowMessage(Text(TextId::NoPosition, platform().localisation));
+    }
+    return;
+  }
   mapView->SetZoom(14);
-  const LocationFix fix = platform().location.LastFix();
   mapView->SetCenter(fix.latitude, fix.longitude);
 }
 
@@ -297,15 +353,23 @@ std::vector<Rorizar> AddressesScreen::SearchVodomat(const std::string& searchTex
 Task<void> AddressesScreen::SearchButton() {
   TextInput* input = searchInput.Get();
   const std::string text = input != nullptr ? input->text() : std::string();
-  if (text.empty()) {
-    Task<void> load = GetAddresesOnEnable();
-    co_await load;
-    co_return;
-  }
   AppManager* manager = ScreenContext(*this).FindManager();
   if (manager == nullptr) co_return;
+  if (text.empty()) {
+    // No search is the list the screen showed before any search, at once: going through the
+    // location wait again kept the last search's "nothing found" up for ten seconds.
+    SetShown(nothingFound, false);
+    manager->currentVodomats.vodomats = listed_ == Listed::Near ? listedNear_ : CityList(*manager);
+    if (RecyclingList* list = addressesLSR.Get()) {
+      list->totalCount = RowCount(manager->currentVodomats.vodomats.size());
+      list->RefillCells();
+    }
+    SetShown(emptyCityNotice, manager->currentVodomats.vodomats.empty() && listed_ != Listed::None);
+    co_return;
+  }
   SetShown(nothingFound, false);
   SetShown(emptyCityNotice, false);
+  SetShown(locatingNotice, false);
   manager->currentVodomats.vodomats = SearchVodomat(text);
   if (RecyclingList* list = addressesLSR.Get()) {
     list->totalCount = RowCount(manager->currentVodomats.vodomats.size());
