@@ -14,6 +14,7 @@
 #include "platform/runtime/waits.hpp"
 #include "platform/ui/fade_group.hpp"
 #include "platform/ui/view.hpp"
+#include "shell/notice.hpp"
 #include "shell/screen_context.hpp"
 
 namespace rorizar {
@@ -55,6 +56,7 @@ void FeedbackScreen::SendFeedback() {
   const std::string message = text.Get() != nullptr ? text.Get()->text() : std::string();
   if (message.empty()) {
     platform().log.Warning("Something went fucking wrong");
+    ShowNotice(*this, TextId::FeedbackEmpty);
     return;
   }
   WebHandler* web = ScreenContext(*this).FindWeb();
@@ -168,6 +170,7 @@ Task<void> FeedbackScreen::Attach(std::string path, std::int32_t maxSize, std::u
   if (!photo->jpeg) {
     log.Warning("Couldn't load texture from " + path);
     log.Info("The picked file was not attached: " + photo->error);
+    ShowNotice(*screen, TextId::PhotoUnusable);
     co_return;
   }
   screen->image = std::move(*photo->jpeg);

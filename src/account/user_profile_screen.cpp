@@ -15,6 +15,7 @@
 #include "platform/runtime/waits.hpp"
 #include "platform/web_address.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/notice.hpp"
 #include "shell/screen_context.hpp"
 #include "shell/screens.hpp"
 
@@ -272,7 +273,7 @@ void UserProfileScreen::SocialButton(std::string url) {
                            "\" link is not a web address; nothing is opened");
     return;
   }
-  platform().app.OpenURL(address);
+  if (!platform().app.OpenURL(address)) ShowNotice(*this, TextId::AddressNotOpened);
 }
 
 Task<void> UserProfileScreen::Logout() {

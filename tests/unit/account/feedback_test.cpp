@@ -109,6 +109,8 @@ TEST_F(Feedback, AnEmptyMessageIsNeverSentAndKeepsThePhoto) {
   Send();
   EXPECT_TRUE(Sent(kFeedbackUrl).empty());
   EXPECT_TRUE(client->fakes.log.Contains("Something went fucking wrong"));
+  EXPECT_TRUE(client->Visible("PopUp/Message")) << "the customer is told, not only the log";
+  EXPECT_EQ(client->Text("PopUp/Message"), "Напишите сообщение.");
   EXPECT_EQ(feedback().image, Jpeg(2, 2, 0xFF0000FFu));
   EXPECT_NE(Preview(), nullptr);
 }
@@ -150,6 +152,10 @@ TEST_F(Feedback, ACancelledOrFailedPickLeavesTheAttachmentAndPreview) {
     EXPECT_TRUE(client->fakes.log.Contains("Image path: " + c.path.value_or("")));
     if (c.logged) {
       EXPECT_TRUE(client->fakes.log.Contains(c.logged + *c.path));
+      EXPECT_TRUE(client->Visible("PopUp/Message"));
+      EXPECT_EQ(client->Text("PopUp/Message"), "Не удалось открыть это фото. Выберите другое.");
+    } else {
+      EXPECT_FALSE(client->Visible("PopUp/Message")) << "a cancelled pick says nothing";
     }
     EXPECT_EQ(feedback().image, attached);
     EXPECT_EQ(Preview(), shown);
