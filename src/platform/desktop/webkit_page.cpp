@@ -92,6 +92,14 @@ class WebKitPage final : public DesktopWebPage {
 
   bool Visible() const override { return visible_; }
 
+  void PaintOnto(cairo_t* cr) override {
+    if (!visible_ || !gtk_widget_get_visible(window_)) return;
+    cairo_save(cr);
+    cairo_translate(cr, left_, top_);
+    gtk_widget_draw(GTK_WIDGET(view_), cr);
+    cairo_restore(cr);
+  }
+
   std::string Address() const override {
     const char* uri = webkit_web_view_get_uri(view_);
     return uri != nullptr ? uri : "";
@@ -113,10 +121,11 @@ class WebKitPage final : public DesktopWebPage {
     if (!screen) return;
     DisplayArea area{screen->x + left_, screen->y + top_,
                      std::max(1, screen->width - left_ - right_),
-                     std::max(1, screen->height - top_ - bottom_)};
+                     std::max(1, screen->height - top_ - bottom_), screen->unitScale};
     if (placed_ && area == area_) return;
     area_ = area;
     placed_ = true;
+    if (area.unitScale > 0) webkit_web_view_set_zoom_level(view_, area.unitScale);
     gtk_widget_set_size_request(window_, area.width, area.height);
     gtk_window_resize(GTK_WINDOW(window_), area.width, area.height);
     gtk_window_move(GTK_WINDOW(window_), area.x, area.y);
