@@ -64,12 +64,13 @@ void FeedbackScreen::SendFeedback() {
     platform().log.Error("SendFeedback: no backend client; nothing is sent");
     return;
   }
-  const Weak<FeedbackScreen> self = WeakAs(this);
-  ReplyCallback onReply = [self](const std::string&) {
-    if (FeedbackScreen* screen = self.Get()) screen->Answered();
-  };
   // The form as it is now; a photo picked while this one is on its way goes with the next Send.
-  web->PostFeedbackWrapper(std::move(onReply), message, image);
+  Spawn(AwaitAnswer(WeakAs(this), web->PostFeedback(message, image)));
+}
+
+Task<void> FeedbackScreen::AwaitAnswer(Weak<FeedbackScreen> self, Task<void> sending) {
+  co_await sending;
+  if (FeedbackScreen* screen = self.Get()) screen->Answered();
 }
 
 void FeedbackScreen::Answered() {

@@ -68,8 +68,8 @@ std::string WebHandler::UserJson() const {
 // calls them only while it (a member of this handler) lives. Nothing temporary is built inside
 // a co_await expression: g++ 12 destroys such temporaries twice.
 
-Task<void> WebHandler::PostJsonAsync(std::string url, std::optional<std::string> dataString,
-                                     ReplyCallback DoIfSuccess, TokenHeader addTokenHeader) {
+Task<std::string> WebHandler::PostJsonAsync(std::string url, std::optional<std::string> dataString,
+                                            TokenHeader addTokenHeader) {
   std::string address = ComposeAddress(servAddress, url);
   // One key for the logical request, kept by every resend of it.
   std::string key = NewIdempotencyKey();
@@ -80,26 +80,25 @@ Task<void> WebHandler::PostJsonAsync(std::string url, std::optional<std::string>
     return BuildJsonPost(address, body, token, key);
   };
   Task<HttpResponse> sending = IRequestSend(std::move(call), Loading::Show);
-  const HttpResponse response = co_await sending;
-  if (DoIfSuccess) DoIfSuccess(response.body);
+  HttpResponse response = co_await sending;
+  co_return std::move(response.body);
 }
 
-Task<void> WebHandler::GetRequestAsync(std::string url, ReplyCallback DoIfSuccess,
-                                       std::optional<std::string> getParameters) {
+Task<std::string> WebHandler::GetRequestAsync(std::string url,
+                                              std::optional<std::string> getParameters) {
   const std::string params = getParameters.value_or(std::string());
   std::string address = ComposeAddress(servAddress, url, params);
   Log& log = platform().log;
   RequestCall call = [this, address] { return BuildGet(address, TokenValue()); };
   Task<HttpResponse> sending = IRequestSend(std::move(call), Loading::None);
-  const HttpResponse response = co_await sending;
+  HttpResponse response = co_await sending;
   log.Info(MaskPhoneNumbers(MaskSecrets("Endpoint: " + address + ", \nParams: " + params)) +
            ",\nResponse: " + LoggedBody(response.body));
-  if (DoIfSuccess) DoIfSuccess(response.body);
+  co_return std::move(response.body);
 }
 
-Task<void> WebHandler::PostMultipartAsync(std::string url, std::string textString,
-                                          std::optional<std::string> image,
-                                          ReplyCallback DoIfSuccess) {
+Task<std::string> WebHandler::PostMultipartAsync(std::string url, std::string textString,
+                                                 std::optional<std::string> image) {
   std::string address = ComposeAddress(servAddress, url);
   std::string key = NewIdempotencyKey();
   RequestCall call = [this, address = std::move(address), text = std::move(textString),
@@ -107,8 +106,8 @@ Task<void> WebHandler::PostMultipartAsync(std::string url, std::string textStrin
     return BuildMultipartPost(address, text, image, TokenValue(), key);
   };
   Task<HttpResponse> sending = IRequestSend(std::move(call), Loading::Show);
-  const HttpResponse response = co_await sending;
-  if (DoIfSuccess) DoIfSuccess(response.body);
+  HttpResponse response = co_await sending;
+  co_return std::move(response.body);
 }
 
 void WebHandler::ShowLoading(bool shown) {

@@ -37,7 +37,6 @@ struct MachineList {
   std::string text;
   Vodomats list;
   std::string written;
-  bool received = false;
 };
 
 // What is left of a list (the one it replaced, after a swap) is freed by the worker: a network's
@@ -81,17 +80,17 @@ Task<void> HomeScreen::LoadHome() {
 }
 
 Task<void> HomeScreen::RefreshUser(ScreenContext ctx, Weak<HomeScreen> self) {
-  ReplyCallback onUser = [ctx, self](const std::string& reply) {
-    AppManager* manager = ctx.FindManager();
-    if (manager == nullptr) return;
-    FromJsonOverwrite(reply, manager->userInfo);
-    HomeScreen* screen = self.Get();
-    if (screen == nullptr || !manager->userInfo.user) return;
-    if (Label* label = screen->pointsCount.Get()) {
-      label->text = FloatText(manager->userInfo.user->pointsCount);
-    }
-  };
-  co_await ctx.Step(ctx.Web().GetUserDataWraper(std::move(onUser)));
+  Task<UserInfo> asking = ctx.Web().GetUserData(ctx.Manager().userInfo);
+  UserInfo fresh = co_await ctx.Step(std::move(asking));
+  AppManager& manager = ctx.Manager();
+  // Signed out here while the reply was on its way: the old session must not come back.
+  if (!SignedIn(ctx)) co_return;
+  manager.userInfo = std::move(fresh);
+  HomeScreen* screen = self.Get();
+  if (screen == nullptr || !manager.userInfo.user) co_return;
+  if (Label* label = screen->pointsCount.Get()) {
+    label->text = FloatText(manager.userInfo.user->pointsCount);
+  }
 }
 
 Task<void> HomeScreen::RefreshMachines(ScreenContext ctx, Platform& services) {
@@ -118,26 +117,16 @@ Task<void> HomeScreen::RefreshMachines(ScreenContext ctx, Platform& services) {
     }
   }
 
+  // A refused session ends the step before any list comes: the cleared store stays clear.
   auto fresh = std::make_shared<MachineList>();
-  ReplyCallback onMachines = [ctx, fresh](const std::string& reply) {
-    // A refused token reaches here too, after the sign-out cleared the store: its reply is no
-    // machine list, and the cleared store must stay clear.
-    if (ctx.FindManager() == nullptr || !SignedIn(ctx)) return;
-    fresh->text = reply;
-    fresh->received = true;
-  };
-  co_await ctx.Step(ctx.Web().GetAllVodomatsWrapper(std::move(onMachines)));
-  if (!fresh->received) co_return;
-  // A network's worth of machines takes several frames to decode and as many again to write out
-  // for the store: both are done off the UI thread, so that nothing the customer sees stalls.
-  std::function<void()> decodeAndWrite = [fresh] {
-    fresh->list = FromJson<Vodomats>(fresh->text);
-    fresh->text = std::string();
-    fresh->written = ToJson(fresh->list);
-  };
-  co_await ctx.Step(InBackground(background, std::move(decodeAndWrite)));
+  Task<Vodomats> asking = ctx.Web().GetAllVodomats();
+  fresh->list = co_await ctx.Step(std::move(asking));
+  // A network's worth of machines takes several frames to write out for the store, done off the
+  // UI thread (like its decoding) so that nothing the customer sees stalls.
+  std::function<void()> write = [fresh] { fresh->written = ToJson(fresh->list); };
+  co_await ctx.Step(InBackground(background, std::move(write)));
   AppManager* manager = ctx.FindManager();
-  // Signed out while the list was decoded: the cleared store stays clear.
+  // Signed out by a logout while the list was written out: the cleared store stays clear.
   if (manager == nullptr || !SignedIn(ctx)) co_return;
   std::swap(manager->allVodomats, fresh->list);
   store.PutString(StoreKey::kAllVodomats, std::move(fresh->written));
@@ -151,10 +140,9 @@ Task<void> HomeScreen::RefreshMachines(ScreenContext ctx, Platform& services) {
 Task<void> HomeScreen::LoadPromotions(ScreenContext ctx) {
   const Stocks& held = ctx.Manager().stocks;
   if (held.articles.empty() || held.banners.empty()) {
-    ReplyCallback onStocks = [ctx](const std::string& reply) {
-      if (AppManager* m = ctx.FindManager()) m->stocks = FromJson<Stocks>(reply);
-    };
-    co_await ctx.Step(ctx.Web().GetStocksWrapper(std::move(onStocks)));
+    Task<Stocks> asking = ctx.Web().GetStocks();
+    Stocks fetched = co_await ctx.Step(std::move(asking));
+    ctx.Manager().stocks = std::move(fetched);
   }
   // Only the cache is filled here; the specials screen shows the pictures.
   PrefetchPromotionPictures(ctx.Web(), ctx.Manager().stocks);
@@ -169,18 +157,16 @@ Task<void> HomeScreen::ShowHistory() {
     co_return;
   }
   const Weak<HomeScreen> self = WeakAs(this);
-  ReplyCallback onOrders = [ctx, self](const std::string& reply) {
-    AppManager* manager = ctx.FindManager();
-    if (manager == nullptr) return;
-    manager->orders = FromJson<Orders>(reply);
-    HomeScreen* screen = self.Get();
-    if (screen == nullptr) return;
-    if (RecyclingList* list = screen->historyList.Get()) {
-      list->totalCount = RowCount(manager->orders.orders.size());
-      list->RefillCellsFromEnd();
-    }
-  };
-  co_await ctx.Step(web->GetHistoryWraper(std::move(onOrders)));
+  Task<Orders> asking = web->GetHistory();
+  Orders fetched = co_await ctx.Step(std::move(asking));
+  AppManager& manager = ctx.Manager();
+  manager.orders = std::move(fetched);
+  HomeScreen* screen = self.Get();
+  if (screen == nullptr) co_return;
+  if (RecyclingList* list = screen->historyList.Get()) {
+    list->totalCount = RowCount(manager.orders.orders.size());
+    list->RefillCellsFromEnd();
+  }
 }
 
 void HomeScreen::HideHistory() {

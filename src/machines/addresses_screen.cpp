@@ -48,17 +48,6 @@ std::vector<Rorizar> CityList(const AppManager& manager) {
   return CityVodomats(manager.allVodomats.vodomats, city->tid);
 }
 
-std::string SessionToken(const AppManager* manager) {
-  return manager != nullptr ? manager->userInfo.access_token.value_or(std::string())
-                            : std::string();
-}
-
-// Whether a reply belongs to the session it was asked for. A refused token signs the customer
-// out before the reply is handed on: that reply is no machine list, and the customer has left.
-bool StillSignedIn(const ScreenContext& ctx, const std::string& token) {
-  return !token.empty() && SessionToken(ctx.FindManager()) == token;
-}
-
 void SetTabColour(const Weak<Button>& tab, Color colour) {
   if (Button* button = tab.Get()) {
     if (Image* image = button->view().GetComponent<Image>()) image->color = colour;
@@ -138,18 +127,15 @@ Task<void> AddressesScreen::GetAddresesOnEnable() {
     if (web == nullptr) {
       log.Error("AddressesScreen: no backend client to fetch the machine list");
     } else {
-      const std::string token = SessionToken(ctx.FindManager());
-      ReplyCallback onMachines = [ctx, token, &store, &wallClock, &log](const std::string& reply) {
-        AppManager* manager = ctx.FindManager();
-        if (manager == nullptr || !StillSignedIn(ctx, token)) return;
-        manager->allVodomats = FromJson<Vodomats>(reply);
-        store.SetString(StoreKey::kAllVodomats, ToJson(manager->allVodomats));
-        store.SetString(StoreKey::kSavedTime, GeneralDateTimeText(LocalNow(wallClock)));
-        if (!store.Flush()) log.Error("The machine list could not be written to the store");
-      };
-      co_await ctx.Step(web->GetAllVodomatsWrapper(std::move(onMachines)));
-      // Signed out meanwhile: every further request would be refused and sign out once more.
-      if (!StillSignedIn(ctx, token)) co_return;
+      // A list is what a reply that decodes as one holds, whatever the session's token looks
+      // like; a refused session ends the step before any list comes.
+      Task<Vodomats> asking = web->GetAllVodomats();
+      Vodomats fetched = co_await ctx.Step(std::move(asking));
+      AppManager& manager = ctx.Manager();
+      manager.allVodomats = std::move(fetched);
+      store.SetString(StoreKey::kAllVodomats, ToJson(manager.allVodomats));
+      store.SetString(StoreKey::kSavedTime, GeneralDateTimeText(LocalNow(wallClock)));
+      if (!store.Flush()) log.Error("The machine list could not be written to the store");
     }
   }
 
@@ -201,20 +187,17 @@ Task<void> AddressesScreen::GetAddresesOnEnable() {
   ctx.Check();
 
   if (!query.empty()) {
-    const std::string token = SessionToken(ctx.FindManager());
-    ReplyCallback onNear = [ctx, self, token](const std::string& reply) {
-      AppManager* manager = ctx.FindManager();
-      if (manager == nullptr || !StillSignedIn(ctx, token)) return;
-      // The service's order: nearest first.
-      manager->currentVodomats = FromJson<Vodomats>(reply);
-      // Nothing near: the screen falls back to the city's list.
-      const bool nothingNear = manager->currentVodomats.vodomats.empty();
-      if (AddressesScreen* screen = self.Get()) {
-        screen->ActivateAddresses();
-        screen->RememberListed(nothingNear ? Listed::City : Listed::Near);
-      }
-    };
-    co_await ctx.Step(ctx.Web().GetVodomatsAddressesWrapper(std::move(onNear), query));
+    Task<Vodomats> asking = ctx.Web().GetNearVodomats(query);
+    Vodomats near = co_await ctx.Step(std::move(asking));
+    // The service's order: nearest first.
+    AppManager& manager = ctx.Manager();
+    manager.currentVodomats = std::move(near);
+    // Nothing near: the screen falls back to the city's list.
+    const bool nothingNear = manager.currentVodomats.vodomats.empty();
+    if (AddressesScreen* screen = self.Get()) {
+      screen->ActivateAddresses();
+      screen->RememberListed(nothingNear ? Listed::City : Listed::Near);
+    }
   } else if (AppManager* manager = ctx.FindManager()) {
     manager->currentVodomats.vodomats = CityList(*manager);
     if (AddressesScreen* screen = self.Get()) {
