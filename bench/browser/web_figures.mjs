@@ -88,8 +88,45 @@ async function bigList(page, app) {
   console.log(`figure: the longest frames: ${refresh.top.join(', ')}`);
   const heap = await page.evaluate(() => Module._emscripten_get_heap_size());
   console.log(`figure: the client's WASM memory after the refresh (it never shrinks: its peak): ${(heap / 1048576).toFixed(0)} MiB`);
-  // FIXME: the map's drag with all of them is not measured yet: a press of the map button right
-  // after the list arrives is not taken in this run, so the drag would measure the list.
+  // Then the map with all of them, dragged by one finger: the client's own time per frame (the
+  // display list and the canvas calls it makes; the browser rasterises afterwards) and the
+  // longest gap between frames.
+  await press(page, 'button', 'Карта');
+  await page.waitForTimeout(3000);
+  const cdp = await page.context().newCDPSession(page);
+  const touch = (type, x, y) => cdp.send('Input.dispatchTouchEvent', {
+    type, touchPoints: type === 'touchEnd' ? [] : [{ x, y, id: 1 }],
+  });
+  await page.evaluate(() => {
+    const frame = Module._rorizar_frame;
+    window.clientFrameMs = [];
+    Module._rorizar_frame = (w, h) => {
+      const t = performance.now();
+      frame(w, h);
+      if (window.clientFrameMs) window.clientFrameMs.push(performance.now() - t);
+    };
+  });
+  if (process.env.FIGURE_SHOT) await page.screenshot({ path: process.env.FIGURE_SHOT.replace(/\.png$/, '-before.png') });
+  const drag = await longestFrame(page, async (mark) => {
+    await mark('the drag');
+    // Out and back, so that the city's markers stay on the screen.
+    for (let pass = 0; pass < 4; ++pass) {
+      const way = pass % 2 === 0 ? 1 : -1;
+      const [x0, y0] = way > 0 ? [120, 650] : [270, 470];
+      await touch('touchStart', x0, y0);
+      for (let step = 1; step <= 30; ++step) await touch('touchMove', x0 + way * step * 5, y0 - way * step * 6);
+      await touch('touchEnd');
+      await page.waitForTimeout(300);
+    }
+  });
+  const frameMs = await page.evaluate(() => {
+    const all = window.clientFrameMs;
+    window.clientFrameMs = null;
+    return all;
+  });
+  // What was dragged, to look at.
+  if (process.env.FIGURE_SHOT) await page.screenshot({ path: process.env.FIGURE_SHOT });
+  console.log(`figure: map drag, 100,000 machines: the client's frame ${spread(frameMs)} ms over ${frameMs.length} frames; longest gap ${drag.longest.toFixed(0)} ms`);
 }
 
 export async function run({ page, context, app }) {
