@@ -107,15 +107,8 @@ Weak<MapView> MapUnder(const HitResult& hit) {
 void InputRouter::Wheel(Vec2 point, float steps) {
   input_.Post([this, point, steps] {
     const HitResult hit = HitTest(scene_, point);
-    if (Weak<MapView> map = MapUnder(hit)) {
-      // Turning the wheel away from oneself zooms in, as on every map.
-      wheelSteps_ += steps;
-      for (; wheelSteps_ >= 1; wheelSteps_ -= 1) {
-        if (MapView* m = map.Get()) m->ZoomOut();
-      }
-      for (; wheelSteps_ <= -1; wheelSteps_ += 1) {
-        if (MapView* m = map.Get()) m->ZoomIn();
-      }
+    if (MapView* map = MapUnder(hit).Get()) {
+      ZoomBySteps(*map, steps);
       return;
     }
     View* v = hit.scroller;
@@ -128,6 +121,19 @@ void InputRouter::Wheel(Vec2 point, float steps) {
       ScrollWith(*v, {0, steps * kWheelStep});
     }
   });
+}
+
+void InputRouter::Pinch(Vec2 point, float steps) {
+  input_.Post([this, point, steps] {
+    if (MapView* map = MapUnder(HitTest(scene_, point)).Get()) ZoomBySteps(*map, steps);
+  });
+}
+
+void InputRouter::ZoomBySteps(MapView& map, float steps) {
+  // Turning the wheel away from oneself (or spreading two fingers) zooms in, as on every map.
+  wheelSteps_ += steps;
+  for (; wheelSteps_ >= 1; wheelSteps_ -= 1) map.ZoomOut();
+  for (; wheelSteps_ <= -1; wheelSteps_ += 1) map.ZoomIn();
 }
 
 void InputRouter::Text(const std::string& text) {

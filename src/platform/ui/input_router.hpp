@@ -49,6 +49,9 @@ class InputRouter {
   void PointerUp(Vec2 point);
   // Scrolls the list under the point; positive `steps` move towards the list's end.
   void Wheel(Vec2 point, float steps);
+  // Two fingers spread (`steps` < 0) or closed over the point: a map there zooms, a step a level;
+  // anything else, a list included, is left as it is.
+  void Pinch(Vec2 point, float steps);
 
   // Typed text (UTF-8): each character is one change event of the focused field.
   void Text(const std::string& text);
@@ -92,6 +95,7 @@ class InputRouter {
   void MoveFocus(int step);
   void MoveWithinGroup(int step, bool horizontal);
   void SetRing(View* view);
+  void ZoomBySteps(MapView& map, float steps);
   // One frame of a fling: it moves what the drag moved, and asks for the next frame's step.
   void FlingStep(unsigned generation);
 

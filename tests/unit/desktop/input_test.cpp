@@ -151,6 +151,10 @@ TEST_F(Input, DragScrollsTheListAndTapsNoRow) {
   router.Wheel({100, 100}, -100);
   client.Frames(1);
   EXPECT_FLOAT_EQ(list->ScrollOffset(), 0);
+  // Two fingers over a list zoom nothing and scroll nothing.
+  router.Pinch({100, 100}, 2);
+  client.Frames(1);
+  EXPECT_FLOAT_EQ(list->ScrollOffset(), 0);
   Tap(100, 280);
   EXPECT_EQ(rowTaps, 1);
 }

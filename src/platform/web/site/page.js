@@ -106,7 +106,7 @@ function startClient(store) {
       var levels = Math.round(Math.log2(distance(primary.at, second) / pinch.start));
       if (levels !== pinch.steps) {
         var middle = [(primary.at[0] + second[0]) / 2, (primary.at[1] + second[1]) / 2];
-        Module._rorizar_wheel(middle[0], middle[1], pinch.steps - levels);
+        Module._rorizar_pinch(middle[0], middle[1], pinch.steps - levels);
         pinch.steps = levels;
       }
     }
