@@ -104,14 +104,16 @@ void OrderRequestReadOverTheOrder(benchmark::State& state) {
   FollowingClient following;
   WebHandler& web = *WebHandler::Instance();
   BuyResp held = FromJson<BuyResp>(kOrderReply);
-  const ReplyCallback readOver = [&held](const std::string& reply) {
-    FromJsonOverwrite(reply, held);
-  };
   std::int64_t sent = 0;
   for (auto _ : state) {
-    web.GetOrderDataWrapper(readOver, "/77");
+    Task<BuyResp> order = web.GetOrder(77, held);
     // The frame delivers the reply and sweeps the finished request.
     following.client.runtime.RunFrame();
+    if (!order.Done() || order.Failed()) {
+      state.SkipWithError("the order request did not complete");
+      break;
+    }
+    held = order.Result();
     if (++sent % 4096 == 0) {
       state.PauseTiming();
       following.client.fakes.http.ClearSent();

@@ -129,13 +129,14 @@ void GetThroughThePipeline(benchmark::State& state) {
   Client client(kUserReply);
   WebHandler& web = *WebHandler::Instance();
   std::size_t received = 0;
-  const ReplyCallback afterFinish = [&received](const std::string& body) {
-    received += body.size();
-  };
   for (auto _ : state) {
-    Task<void> task = web.GetUserDataWraper(afterFinish);
+    Task<UserInfo> task = web.GetUserData(UserInfo{});
     client.http.DeliverCompletions();
-    if (!task.Done() || task.Failed()) state.SkipWithError("the request did not complete");
+    if (!task.Done() || task.Failed()) {
+      state.SkipWithError("the request did not complete");
+      break;
+    }
+    received += task.Result().access_token.has_value() ? 1 : 0;
   }
   benchmark::DoNotOptimize(received);
 }
@@ -146,13 +147,14 @@ void JsonPostThroughThePipeline(benchmark::State& state) {
       R"({"order":{"id":41,"amount":52.5,"payStatus":"принята","waterStatus":"в очереди"}})");
   WebHandler& web = *WebHandler::Instance();
   std::size_t received = 0;
-  const ReplyCallback afterFinish = [&received](const std::string& body) {
-    received += body.size();
-  };
   for (auto _ : state) {
-    Task<void> task = web.BuyWaterWraper(Water{5, 1234, true, "bind-9"}, afterFinish);
+    Task<BuyResp> task = web.Buy(Water{5, 1234, true, "bind-9"});
     client.http.DeliverCompletions();
-    if (!task.Done() || task.Failed()) state.SkipWithError("the request did not complete");
+    if (!task.Done() || task.Failed()) {
+      state.SkipWithError("the request did not complete");
+      break;
+    }
+    received += task.Result().order.has_value() ? 1 : 0;
   }
   benchmark::DoNotOptimize(received);
 }
