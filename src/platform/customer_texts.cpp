@@ -32,6 +32,8 @@ constexpr std::array<Entry, kTextIdCount> kTexts{{
      "Your location is not known yet."},
     {TextId::OwnPosition, "Ваше местоположение", "Your location"},
     {TextId::MachinesCount, "{} водоматов", "{} machines"},
+    {TextId::MachinesCountOne, "{} водомат", "{} machine"},
+    {TextId::MachinesCountFew, "{} водомата", "{} machines"},
     {TextId::MachinesInGroup, "Водоматов в группе:{}\n", "Machines in the group:{}\n"},
     {TextId::MachineNumber, "Водомат №{}", "Machine №{}"},
     {TextId::Tariff, "Тариф 1 л. = {}", "Tariff 1 l. = {}"},
