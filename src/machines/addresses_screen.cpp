@@ -191,17 +191,19 @@ Task<void> AddressesScreen::GetAddresesOnEnable() {
     Vodomats near = co_await ctx.Step(std::move(asking));
     // The service's order: nearest first.
     AppManager& manager = ctx.Manager();
+    const std::vector<Rorizar> shownBefore = manager.currentVodomats.vodomats;
     manager.currentVodomats = std::move(near);
     // Nothing near: the screen falls back to the city's list.
     const bool nothingNear = manager.currentVodomats.vodomats.empty();
     if (AddressesScreen* screen = self.Get()) {
-      screen->ActivateAddresses();
+      screen->ShowArrivedList(shownBefore);
       screen->RememberListed(nothingNear ? Listed::City : Listed::Near);
     }
   } else if (AppManager* manager = ctx.FindManager()) {
+    const std::vector<Rorizar> shownBefore = manager->currentVodomats.vodomats;
     manager->currentVodomats.vodomats = CityList(*manager);
     if (AddressesScreen* screen = self.Get()) {
-      screen->ActivateAddresses();
+      screen->ShowArrivedList(shownBefore);
       screen->RememberListed(Listed::City);
     }
   }
@@ -266,6 +268,23 @@ void AddressesScreen::ActivateAddresses() {
     const std::string name = city && city->name ? *city->name : std::string();
     popUp->ShowMessage(Text(TextId::NoMachinesNearby, platform().localisation, {name}));
   }
+}
+
+void AddressesScreen::ShowArrivedList(const std::vector<Rorizar>& shownBefore) {
+  // A customer who went to the map while the list was on its way stays there; the markers are
+  // placed again only when the list changed, so a map they already moved is left where it is.
+  const View* mapPanel = map.Get();
+  const bool onMap = mapPanel != nullptr && mapPanel->activeSelf();
+  ActivateAddresses();
+  if (!onMap) return;
+  const AppManager* manager = ScreenContext(*this).FindManager();
+  if (manager != nullptr && manager->currentVodomats.vodomats != shownBefore) {
+    ActivateMap();
+    return;
+  }
+  ColourTabs(true);
+  SetShown(map, true);
+  SetShown(addressesList, false);
 }
 
 void AddressesScreen::ActivateMap() {
