@@ -90,7 +90,7 @@ Task<void> WebHandler::PostJsonAsync(std::string url, std::optional<std::string>
     return BuildJsonPost(address, body, token, key);
   };
   Task<HttpResponse> sending = IRequestSend(std::move(call), Loading::Show);
-  const HttpResponse response = co_await sending;
+  HttpResponse response = co_await sending;
   if (DoIfSuccess) DoIfSuccess(response.body);
 }
 
@@ -101,7 +101,7 @@ Task<void> WebHandler::GetRequestAsync(std::string url, ReplyCallback DoIfSucces
   Log& log = platform().log;
   RequestCall call = [this, address] { return BuildGet(address, TokenValue()); };
   Task<HttpResponse> sending = IRequestSend(std::move(call), Loading::None);
-  const HttpResponse response = co_await sending;
+  HttpResponse response = co_await sending;
   log.Info(MaskPhoneNumbers(MaskSecrets("Endpoint: " + address + ", \nParams: " + params)) +
            ",\nResponse: " + LoggedBody(response.body));
   if (DoIfSuccess) DoIfSuccess(response.body);
@@ -117,7 +117,7 @@ Task<void> WebHandler::PostMultipartAsync(std::string url, std::string textStrin
     return BuildMultipartPost(address, text, image, TokenValue(), key);
   };
   Task<HttpResponse> sending = IRequestSend(std::move(call), Loading::Show);
-  const HttpResponse response = co_await sending;
+  HttpResponse response = co_await sending;
   if (DoIfSuccess) DoIfSuccess(response.body);
 }
 

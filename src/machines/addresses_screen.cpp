@@ -1,6 +1,8 @@
 #include "machines/addresses_screen.hpp"
 
+#include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -16,6 +18,7 @@
 #include "platform/runtime/waits.hpp"
 #include "platform/ui/image.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/machine_catalogue.hpp"
 #include "shell/pop_up.hpp"
 #include "shell/screen_context.hpp"
 
@@ -41,10 +44,11 @@ std::optional<Region> CustomerRegion(const AppManager& manager) {
   return user->region;
 }
 
-std::vector<Rorizar> CityList(const AppManager& manager) {
+// The city's machines, by position in the catalogue's list: nothing of the list is copied.
+MachineSelection CityList(const AppManager& manager, const MachineCatalogue& catalogue) {
   const std::optional<Region> city = CustomerRegion(manager);
   if (!city) return {};
-  return CityVodomats(manager.allVodomats.vodomats, city->tid);
+  return MachineSelection::Picked(catalogue.All(), CityVodomats(catalogue.Machines(), city->tid));
 }
 
 std::string SessionToken(const AppManager* manager) {
@@ -89,8 +93,10 @@ void AddressesScreen::RequestGPS() {
 }
 
 bool AddressesScreen::CacheIsFresh() const {
-  const AppManager* manager = ScreenContext(*this).FindManager();
-  if (manager == nullptr || manager->allVodomats.vodomats.empty()) return false;
+  const ScreenContext ctx(*this);
+  const AppManager* manager = ctx.FindManager();
+  const MachineCatalogue* catalogue = ctx.FindCatalogue();
+  if (manager == nullptr || catalogue == nullptr || catalogue->Machines().empty()) return false;
   if (!platform().store.HasKey(StoreKey::kSavedTime) || manager->debugging) return false;
   const WallClock& clock = platform().wallClock;
   const double age = UnixSecondsFromLocal(LocalNow(clock), clock) -
@@ -104,20 +110,13 @@ Task<void> AddressesScreen::GetAddresesOnEnable() {
   // `this` may be gone after any suspension: what the sequence needs is taken now.
   const Weak<AddressesScreen> self = WeakAs(this);
   Platform& p = platform();
-  KeyValueStore& store = p.store;
   Log& log = p.log;
-  WallClock& wallClock = p.wallClock;
 
-  if (AppManager* manager = ctx.FindManager()) {
-    if (const auto saved = store.GetString(StoreKey::kAllVodomats)) {
-      try {
-        manager->allVodomats = FromJson<Vodomats>(*saved);
-      } catch (const JsonError& e) {
-        // The stored list then counts as missing and is fetched again below.
-        log.Error(std::string("The stored machine list cannot be read: ") + e.what());
-        manager->allVodomats = Vodomats{};
-      }
-    }
+  // The catalogue holds the stored list from start-up on; a load still under way is awaited.
+  if (ctx.Catalogue().Loading()) {
+    ConditionWait loaded = ctx.Catalogue().UntilLoaded();
+    co_await loaded;
+    ctx.Check();
   }
 
   if (!CacheIsFresh()) {
@@ -126,17 +125,20 @@ Task<void> AddressesScreen::GetAddresesOnEnable() {
       log.Error("AddressesScreen: no backend client to fetch the machine list");
     } else {
       const std::string token = SessionToken(ctx.FindManager());
-      ReplyCallback onMachines = [ctx, token, &store, &wallClock, &log](const std::string& reply) {
-        AppManager* manager = ctx.FindManager();
-        if (manager == nullptr || !StillSignedIn(ctx, token)) return;
-        manager->allVodomats = FromJson<Vodomats>(reply);
-        store.SetString(StoreKey::kAllVodomats, ToJson(manager->allVodomats));
-        store.SetString(StoreKey::kSavedTime, GeneralDateTimeText(LocalNow(wallClock)));
-        if (!store.Flush()) log.Error("The machine list could not be written to the store");
+      auto fresh = std::make_shared<std::optional<std::string>>();
+      ReplyCallback onMachines = [ctx, token, fresh](std::string& reply) {
+        if (ctx.FindManager() == nullptr || !StillSignedIn(ctx, token)) return;
+        // Taken, not copied: a network's worth of machines is a big text.
+        *fresh = std::move(reply);
       };
       co_await ctx.Step(web->GetAllVodomatsWrapper(std::move(onMachines)));
       // Signed out meanwhile: every further request would be refused and sign out once more.
       if (!StillSignedIn(ctx, token)) co_return;
+      if (*fresh) {
+        std::function<bool()> stillSignedIn = [ctx, token] { return StillSignedIn(ctx, token); };
+        co_await ctx.Step(ctx.Catalogue().Refresh(std::move(**fresh), std::move(stillSignedIn)));
+        if (!StillSignedIn(ctx, token)) co_return;
+      }
     }
   }
 
@@ -184,12 +186,13 @@ Task<void> AddressesScreen::GetAddresesOnEnable() {
       AppManager* manager = ctx.FindManager();
       if (manager == nullptr || !StillSignedIn(ctx, token)) return;
       // The service's order: nearest first.
-      manager->currentVodomats = FromJson<Vodomats>(reply);
+      manager->currentVodomats =
+          MachineSelection::Whole(std::make_shared<const Vodomats>(FromJson<Vodomats>(reply)));
       if (AddressesScreen* screen = self.Get()) screen->ActivateAddresses();
     };
     co_await ctx.Step(ctx.Web().GetVodomatsAddressesWrapper(std::move(onNear), query));
   } else if (AppManager* manager = ctx.FindManager()) {
-    manager->currentVodomats.vodomats = CityList(*manager);
+    manager->currentVodomats = CityList(*manager, ctx.Catalogue());
     if (AddressesScreen* screen = self.Get()) screen->ActivateAddresses();
   }
 }
@@ -208,7 +211,7 @@ void AddressesScreen::ShowList() {
   if (TextInput* input = searchInput.Get()) input->SetText("");
   const AppManager* manager = ScreenContext(*this).FindManager();
   if (RecyclingList* list = addressesLSR.Get()) {
-    list->totalCount = manager != nullptr ? RowCount(manager->currentVodomats.vodomats.size()) : 0;
+    list->totalCount = manager != nullptr ? RowCount(manager->currentVodomats.size()) : 0;
     // Refilled even when empty, so no row of the previous list stays on screen.
     list->RefillCells();
   }
@@ -218,14 +221,15 @@ void AddressesScreen::ActivateAddresses() {
   ShowList();
   const ScreenContext ctx(*this);
   AppManager* manager = ctx.FindManager();
-  if (manager == nullptr || !manager->currentVodomats.vodomats.empty()) return;
+  MachineCatalogue* catalogue = ctx.FindCatalogue();
+  if (manager == nullptr || catalogue == nullptr || !manager->currentVodomats.empty()) return;
 
   // Nothing nearby: the machines of the customer's city instead.
-  manager->currentVodomats.vodomats = CityList(*manager);
+  manager->currentVodomats = CityList(*manager, *catalogue);
   const std::optional<Region> city = CustomerRegion(*manager);
   platform().log.Info(city ? std::to_string(city->tid) : std::string("no city"));
   ShowList();
-  if (manager->currentVodomats.vodomats.empty()) {
+  if (manager->currentVodomats.empty()) {
     // The city has no machine either: saying so once beats the fallback message at every visit.
     SetShown(emptyCityNotice, true);
     return;
@@ -268,7 +272,7 @@ Task<void> AddressesScreen::SetMapParameters() {
   const LocationFix fix = screen->platform().location.LastFix();
   mapView->SetCenter(fix.latitude, fix.longitude);
   if (UIBubblePopupQuellan* quellan = screen->bubble.Get()) {
-    Spawn(quellan->Initialise(manager->currentVodomats.vodomats));
+    Spawn(quellan->Initialise(manager->currentVodomats));
   }
 }
 
@@ -288,12 +292,15 @@ void AddressesScreen::SetMapOnUser() {
   mapView->SetCenter(fix.latitude, fix.longitude);
 }
 
-std::vector<Rorizar> AddressesScreen::SearchVodomat(const std::string& searchText) const {
-  const AppManager* manager = ScreenContext(*this).FindManager();
-  if (manager == nullptr) return {};
+MachineSelection AddressesScreen::SearchVodomat(const std::string& searchText) const {
+  const ScreenContext ctx(*this);
+  const AppManager* manager = ctx.FindManager();
+  const MachineCatalogue* catalogue = ctx.FindCatalogue();
+  if (manager == nullptr || catalogue == nullptr) return {};
   const std::optional<Region> city = CustomerRegion(*manager);
   if (!city) return {};
-  return SearchVodomats(manager->allVodomats.vodomats, city->tid, searchText);
+  return MachineSelection::Picked(catalogue->All(),
+                                  SearchVodomats(catalogue->Machines(), city->tid, searchText));
 }
 
 Task<void> AddressesScreen::SearchButton() {
@@ -308,12 +315,12 @@ Task<void> AddressesScreen::SearchButton() {
   if (manager == nullptr) co_return;
   SetShown(nothingFound, false);
   SetShown(emptyCityNotice, false);
-  manager->currentVodomats.vodomats = SearchVodomat(text);
+  manager->currentVodomats = SearchVodomat(text);
   if (RecyclingList* list = addressesLSR.Get()) {
-    list->totalCount = RowCount(manager->currentVodomats.vodomats.size());
+    list->totalCount = RowCount(manager->currentVodomats.size());
     list->RefillCells();
   }
-  if (manager->currentVodomats.vodomats.empty()) SetShown(nothingFound, true);
+  if (manager->currentVodomats.empty()) SetShown(nothingFound, true);
 }
 
 }  // namespace rorizar

@@ -12,6 +12,7 @@
 #include "platform/ui/label.hpp"
 #include "platform/ui/map_view.hpp"
 #include "platform/ui/view.hpp"
+#include "shell/machine_selection.hpp"
 
 namespace rorizar {
 
@@ -29,7 +30,8 @@ class UIBubblePopupQuellan final : public Component {
   Weak<View> canvas;
   Weak<View> bubble;
   Weak<Label> title;
-  std::vector<Rorizar> datas;
+  // The machines on the map: the addresses screen's selection itself, not a copy of it.
+  MachineSelection datas;
   std::vector<MarkerGroup> groups;
   std::vector<std::shared_ptr<MapMarker>> markers;
   // The images, files of the layout: the group marker's background, the digit sheet (five
@@ -40,7 +42,7 @@ class UIBubblePopupQuellan final : public Component {
   std::string userMarkerTexture;
 
   // Places the markers for `vodomats`; the caller has removed every marker and cleared the lists.
-  Task<void> Initialise(std::vector<Rorizar> vodomats);
+  Task<void> Initialise(MachineSelection vodomats);
 
   BOOST_DESCRIBE_CLASS(UIBubblePopupQuellan, (),
                        (canvas, bubble, title, groupTexture, distance, font, userMarkerTexture), (),

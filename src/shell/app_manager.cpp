@@ -14,6 +14,7 @@
 #include "platform/ui/canvas.hpp"
 #include "platform/ui/scene.hpp"
 #include "platform/ui/scene_instance.hpp"
+#include "shell/machine_catalogue.hpp"
 #include "shell/payment_entry.hpp"
 #include "shell/pop_up.hpp"
 #include "shell/screen_context.hpp"
@@ -106,15 +107,9 @@ void AppManager::CheckIfFirstLogin() {
     return;
   }
 
-  if (const auto machines = store.GetString(StoreKey::kAllVodomats)) {
-    try {
-      allVodomats = FromJson<Vodomats>(*machines);
-    } catch (const JsonError& e) {
-      // The list is fetched again by the screens that need it; the session still stands.
-      log.Error(std::string("The stored machine list cannot be read: ") + e.what());
-      allVodomats = Vodomats{};
-    }
-  }
+  // Decoded off the UI thread; the screens that show the list await it. A damaged list is
+  // fetched again by the screens that need it: the session still stands.
+  Spawn(ScreenContext(*this).Catalogue().Load());
   SwitchScreen(Screen::Home);
   SetBottomBarVisible(true);
 }

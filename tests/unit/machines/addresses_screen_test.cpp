@@ -63,7 +63,7 @@ TEST_F(CacheFreshness, TheListIsFetchedAndStoredBeforeTheLocationWaitEnds) {
   client->RunFor(2);
   EXPECT_EQ(SentTo(kAllUrl), 1u);
   EXPECT_EQ(client->fakes.store.Durable("allVodomats"), ToJson(all));
-  EXPECT_EQ(Manager().allVodomats, all);
+  EXPECT_EQ(*fakes::Catalogue(*client).All(), all);
   // The location wait is still under way: nothing listed yet.
   EXPECT_EQ(Rows().totalCount, 0);
   client->RunFor(9);
@@ -206,7 +206,8 @@ TEST_F(NearList, ARefusedSessionLeavesTheListsAsTheyWere) {
   Start();
   client->fakes.location.Place(58.0105f, 56.2502f);
   nearStatus = 403;
-  Manager().currentVodomats = List({Machine(99, "before")});
+  Manager().currentVodomats =
+      MachineSelection::Whole(std::make_shared<const Vodomats>(List({Machine(99, "before")})));
   Open();
   client->RunFor(3);
   // Signed out to the phone entry; the refusal's body was no list and raised no fallback.
@@ -268,7 +269,7 @@ TEST_F(Search, NoMatchShowsTheNoteAndAnEmptyList) {
   client->Get<TextInput>(kSearch)->SetText("Сибирская");
   client->Tap("AddressesScreen/Search/Button");
   EXPECT_TRUE(client->Visible(kNothingFound));
-  EXPECT_TRUE(Manager().currentVodomats.vodomats.empty());
+  EXPECT_TRUE(Manager().currentVodomats.empty());
   EXPECT_TRUE(RowTexts().empty());
 }
 

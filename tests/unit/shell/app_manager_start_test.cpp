@@ -55,7 +55,7 @@ TEST(AppManagerStart, TheClassDefaultsMatchAFreshManager) {
   EXPECT_TRUE(fresh.codeSendAllwed);
   EXPECT_EQ(fresh.codeAttempts, 0);
   EXPECT_EQ(fresh.savedTime, (DateTime{1992, 4, 29}));
-  EXPECT_TRUE(fresh.allVodomats.vodomats.empty());
+  EXPECT_TRUE(fresh.currentVodomats.empty());
   EXPECT_TRUE(fresh.stocks.articles.empty());
   EXPECT_TRUE(fresh.stocks.banners.empty());
 }
@@ -86,7 +86,9 @@ TEST_P(AppManagerStoredSession, DecidesTheFirstScreen) {
   EXPECT_TRUE(client->scene->Screens()[static_cast<std::size_t>(c.screen)]->ActiveInHierarchy());
   EXPECT_EQ(client->Visible("BottomBar"), c.barShown);
   EXPECT_EQ(manager.userInfo.access_token, c.token);
-  EXPECT_EQ(manager.allVodomats.vodomats.size(), c.machines);
+  // The stored list is decoded off the UI thread, within a frame or two.
+  client->Frames(2);
+  EXPECT_EQ(fakes::Catalogue(*client).Machines().size(), c.machines);
   std::size_t errors = 0;
   for (const auto& [level, line] : client->fakes.log.Lines()) {
     if (level == LogLevel::Error && line.find("Push messaging") == std::string::npos) ++errors;
@@ -219,10 +221,12 @@ TEST(AppManagerStart, AStoredSessionIsReadOverTheDefaults) {
   // Keys the stored text lacks keep the fresh record's values.
   EXPECT_EQ(manager.userInfo.user->region, (Region{5, "Пермь"}));
   EXPECT_TRUE(manager.userInfo.user->firstTime);
-  ASSERT_EQ(manager.allVodomats.vodomats.size(), 2u);
-  EXPECT_EQ(manager.allVodomats.vodomats[0].address, "Ленина, 1");
-  EXPECT_EQ(manager.allVodomats.vodomats[0].externalNumber, 12);
-  EXPECT_EQ(manager.allVodomats.vodomats[1].address, "Мира, 5");
+  client->Frames(2);
+  const std::vector<Rorizar>& machines = fakes::Catalogue(*client).Machines();
+  ASSERT_EQ(machines.size(), 2u);
+  EXPECT_EQ(machines[0].address, "Ленина, 1");
+  EXPECT_EQ(machines[0].externalNumber, 12);
+  EXPECT_EQ(machines[1].address, "Мира, 5");
 }
 
 TEST(AppManagerStart, DebuggingWipesTheStoreAndOpensCodeEntryForTheDefaultPhone) {
@@ -249,7 +253,7 @@ TEST(AppManagerStart, DebuggingWipesTheStoreAndOpensCodeEntryForTheDefaultPhone)
   EXPECT_EQ(manager.phoneNumber, "79001234567");
   // The wiped store held the session: nothing of it survives into memory either.
   EXPECT_EQ(manager.userInfo.access_token, "");
-  EXPECT_TRUE(manager.allVodomats.vodomats.empty());
+  EXPECT_TRUE(fakes::Catalogue(*client).Machines().empty());
   EXPECT_EQ(manager.savedTime, (DateTime{1992, 4, 29}));
 }
 

@@ -1,0 +1,108 @@
+#include "shell/machine_catalogue.hpp"
+
+#include <utility>
+
+#include "backend/json.hpp"
+#include "backend/store_keys.hpp"
+#include "platform/background_work.hpp"
+#include "platform/date_time.hpp"
+#include "platform/platform.hpp"
+
+namespace rorizar {
+namespace {
+
+// A list on its way between a reply or the store and the catalogue. The background work shares
+// it rather than borrowing from the task, which may be gone before the work is done.
+struct Decoding {
+  std::string text;
+  std::shared_ptr<Vodomats> list;
+  std::string written;
+};
+
+}  // namespace
+
+MachineCatalogue::MachineCatalogue(Platform& platform)
+    : platform_(platform), all_(std::make_shared<const Vodomats>()) {}
+
+MachineCatalogue::~MachineCatalogue() = default;
+
+ConditionWait MachineCatalogue::UntilLoaded() const {
+  // The flag outlives the catalogue: a wait left over from a scene that went ends at once.
+  const std::shared_ptr<const bool> life = life_.Flag();
+  return Until([this, life] { return !*life || !loading_; });
+}
+
+Task<void> MachineCatalogue::Load() {
+  if (loaded_ || loading_) co_return;
+  auto saved = platform_.store.GetString(StoreKey::kAllVodomats);
+  if (!saved) {
+    loaded_ = true;
+    co_return;
+  }
+  loading_ = true;
+  auto job = std::make_shared<Decoding>();
+  job->text = std::move(*saved);
+  std::function<void()> decode = [job] {
+    job->list = std::make_shared<Vodomats>(FromJson<Vodomats>(job->text));
+    job->text = std::string();
+  };
+  const std::shared_ptr<const bool> life = life_.Flag();
+  std::string failure;
+  try {
+    Task<void> work = InBackground(platform_.background, std::move(decode));
+    co_await work;
+  } catch (const JsonError& e) {
+    failure = e.what();
+  }
+  // `this` is touched only while the flag says the catalogue lives.
+  if (!*life) co_return;
+  loading_ = false;
+  if (!failure.empty()) {
+    platform_.log.Error("The stored machine list cannot be read: " + failure);
+    co_return;
+  }
+  // A fresh list that arrived while the stored one was decoded is newer.
+  if (loaded_) co_return;
+  loaded_ = true;
+  Adopt(std::move(job->list));
+}
+
+Task<bool> MachineCatalogue::Refresh(std::string reply, std::function<bool()> wanted) {
+  auto job = std::make_shared<Decoding>();
+  job->text = std::move(reply);
+  // Decoded once; the reply's text is let go before the list is written out for the store.
+  std::function<void()> decodeAndWrite = [job] {
+    job->list = std::make_shared<Vodomats>(FromJson<Vodomats>(job->text));
+    job->text = std::string();
+    job->written = ToJson(*job->list);
+  };
+  const std::shared_ptr<const bool> life = life_.Flag();
+  Task<void> work = InBackground(platform_.background, std::move(decodeAndWrite));
+  co_await work;
+  if (!*life || (wanted && !wanted())) co_return false;
+  loaded_ = true;
+  Adopt(std::move(job->list));
+  KeyValueStore& store = platform_.store;
+  store.PutString(StoreKey::kAllVodomats, std::move(job->written));
+  store.SetString(StoreKey::kSavedTime, GeneralDateTimeText(LocalNow(platform_.wallClock)));
+  // Written through at once, the list being what a customer without a network will see; in the
+  // background, since a network's worth of machines takes the disk a while.
+  if (!store.FlushSoon()) platform_.log.Error("The machine list could not be written to the store");
+  co_return true;
+}
+
+void MachineCatalogue::Replace(Vodomats list) {
+  loaded_ = true;
+  Adopt(std::make_shared<const Vodomats>(std::move(list)));
+}
+
+void MachineCatalogue::Adopt(std::shared_ptr<const Vodomats> list) {
+  std::shared_ptr<const Vodomats> previous = std::exchange(all_, std::move(list));
+  // A network's worth of machines takes a while to free, too: the last holder of the previous
+  // list here lets the worker free it.
+  if (previous.use_count() == 1 && !previous->vodomats.empty()) {
+    platform_.background.Run([previous = std::move(previous)] {}, {});
+  }
+}
+
+}  // namespace rorizar
