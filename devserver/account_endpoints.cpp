@@ -14,6 +14,16 @@ namespace {
 constexpr std::size_t kLongestProfileText = 200;
 constexpr std::size_t kLongestFeedbackText = 64 * 1024;
 
+// Refusals the client shows the customer, so they are written for the customer.
+constexpr const char* kTooMuchFeedback =
+    "Вы отправили много сообщений за последний час. Попробуйте позже.";
+constexpr const char* kFeedbackStoreFull =
+    "Сейчас мы не можем принять сообщение. Попробуйте позже или позвоните нам.";
+
+std::string FeedbackReply(std::int64_t id) {
+  return "{\"id\":" + std::to_string(id) + "}";
+}
+
 CustomerRow CurrentCustomer(Service& service, std::int64_t id) {
   auto customer = service.accounts.Customer(id);
   // A session outlives nothing it belongs to; a missing customer is a broken database.
@@ -57,10 +67,20 @@ void UpdateUser(Service& service, Call& call) {
   change.firstTime = user.firstTime;
   change.smsMailing = user.smsMailing;
   change.emailMailing = user.emailMailing;
-  if (!service.accounts.UpdateProfile(call.customerId, change)) {
+  const auto contacts = service.catalogue.Contacts();
+  std::string reply;
+  // The reply is the record as this change left it, read and recorded in the change's own
+  // transaction.
+  const auto within = [&](Connection& sql) {
+    const auto row = AccountStore::CustomerIn(sql, call.customerId);
+    if (!row) throw HttpError(500, "customer record missing");
+    reply = UserInfoJson(*row, contacts, nullptr);
+    if (call.recordReplyWithin) call.recordReplyWithin(sql, 200, reply);
+  };
+  if (!service.accounts.UpdateProfile(call.customerId, change, within)) {
     throw HttpError(400, "unknown region " + std::to_string(change.regionTid));
   }
-  ReplyCustomer(service, call);
+  ReplyJson(call.response, 200, reply);
 }
 
 void PostFeedback(Service& service, Call& call) {
@@ -83,10 +103,27 @@ void PostFeedback(Service& service, Call& call) {
     if (!check.ok) throw HttpError(400, "feedbackImage: " + check.problem);
     picture = Blob(bytes.begin(), bytes.end());
   }
-  const auto id = service.feedback.Save(call.customerId, text, picture);
+  FeedbackLimits limits;
+  limits.perCustomerPerHour = service.options.feedbackPerHour;
+  limits.totalBytes = static_cast<std::int64_t>(service.options.feedbackMegabytes) * 1024 * 1024;
+  const auto outcome = service.feedback.Save(
+      call.customerId, text, picture, limits, NowMs(), [&call](Connection& sql, std::int64_t id) {
+        if (call.recordReplyWithin) call.recordReplyWithin(sql, 200, FeedbackReply(id));
+      });
+  switch (outcome.refusal) {
+    case FeedbackRefusal::None:
+      break;
+    case FeedbackRefusal::TooOften:
+      call.response.set_header("Retry-After", "3600");
+      throw HttpError(429, kTooMuchFeedback);
+    case FeedbackRefusal::StoreFull:
+      LogLine("feedback: the store is full (--feedback-megabytes)");
+      throw HttpError(413, kFeedbackStoreFull);
+  }
+  const auto id = outcome.id;
   LogLine("feedback " + std::to_string(id) + " from customer " + std::to_string(call.customerId) +
           (picture ? " with a picture" : ""));
-  ReplyJson(call.response, 200, "{\"id\":" + std::to_string(id) + "}");
+  ReplyJson(call.response, 200, FeedbackReply(id));
 }
 
 }  // namespace

@@ -16,21 +16,51 @@ std::int64_t AccountStore::FindOrCreateCustomer(const std::string& phone) {
   return sql.LastInsertId();
 }
 
-void AccountStore::IssueCode(std::int64_t customerId, int code, std::int64_t expiresMs) {
+namespace {
+
+constexpr std::int64_t kHourMs = 60LL * 60 * 1000;
+
+std::int64_t CountSince(Connection& sql, const char* table, const char* timeColumn,
+                        std::int64_t customerId, std::int64_t sinceMs) {
+  // The names come from this file only; the values are bound.
+  auto count = sql.Prepare(std::string("SELECT count(*) FROM ") + table +
+                           " WHERE customer_id = ? AND " + timeColumn + " > ?");
+  count.Bind(1, customerId).Bind(2, sinceMs);
+  return count.Step() ? count.Int(0) : 0;
+}
+
+}  // namespace
+
+bool AccountStore::IssueCode(std::int64_t customerId, int code, std::int64_t nowMs,
+                             std::int64_t expiresMs, const CodeLimits& limits) {
   auto lock = db_.Lock();
-  db_.Sql()
-      .Prepare(
-          "INSERT INTO sms_codes(customer_id, code, expires_ms, wrong_attempts) VALUES(?, ?, ?, 0) "
-          "ON CONFLICT(customer_id) DO UPDATE SET code = excluded.code, "
-          "expires_ms = excluded.expires_ms, wrong_attempts = 0")
+  auto& sql = db_.Sql();
+  Database::Transaction transaction(db_);
+  sql.Prepare("DELETE FROM sms_sends WHERE customer_id = ? AND sent_ms <= ?")
+      .Bind(1, customerId)
+      .Bind(2, nowMs - kHourMs)
+      .Run();
+  if (CountSince(sql, "sms_sends", "sent_ms", customerId, nowMs - kHourMs) >= limits.codesPerHour) {
+    return false;
+  }
+  sql.Prepare("INSERT INTO sms_sends(customer_id, sent_ms) VALUES(?, ?)")
+      .Bind(1, customerId)
+      .Bind(2, nowMs)
+      .Run();
+  sql.Prepare(
+         "INSERT INTO sms_codes(customer_id, code, expires_ms, wrong_attempts) VALUES(?, ?, ?, 0) "
+         "ON CONFLICT(customer_id) DO UPDATE SET code = excluded.code, "
+         "expires_ms = excluded.expires_ms, wrong_attempts = 0")
       .Bind(1, customerId)
       .Bind(2, code)
       .Bind(3, expiresMs)
       .Run();
+  transaction.Commit();
+  return true;
 }
 
-std::optional<std::int64_t> AccountStore::ConsumeCode(const std::string& phone, int code,
-                                                      std::int64_t nowMs, int maxWrongAttempts) {
+CodeCheck AccountStore::ConsumeCode(const std::string& phone, int code, std::int64_t nowMs,
+                                    const CodeLimits& limits) {
   auto lock = db_.Lock();
   auto& sql = db_.Sql();
   Database::Transaction transaction(db_);
@@ -38,22 +68,38 @@ std::optional<std::int64_t> AccountStore::ConsumeCode(const std::string& phone, 
       "SELECT c.id, s.code, s.expires_ms, s.wrong_attempts FROM customers c "
       "JOIN sms_codes s ON s.customer_id = c.id WHERE c.phone = ?");
   find.Bind(1, phone);
-  if (!find.Step()) return std::nullopt;
+  if (!find.Step()) return {};
   const auto customerId = find.Int(0);
   const auto expected = find.Int(1);
   const auto expiresMs = find.Int(2);
   const auto wrongAttempts = find.Int(3);
 
-  std::optional<std::int64_t> result;
+  sql.Prepare("DELETE FROM code_guesses WHERE customer_id = ? AND guessed_ms <= ?")
+      .Bind(1, customerId)
+      .Bind(2, nowMs - kHourMs)
+      .Run();
+  if (CountSince(sql, "code_guesses", "guessed_ms", customerId, nowMs - kHourMs) >=
+      limits.guessesPerHour) {
+    transaction.Commit();
+    return {CodeCheck::Verdict::TooManyGuesses, 0};
+  }
+
+  CodeCheck result;
   if (nowMs <= expiresMs && expected == code) {
-    result = customerId;
-    sql.Prepare("DELETE FROM sms_codes WHERE customer_id = ?").Bind(1, customerId).Run();
-  } else if (nowMs > expiresMs || wrongAttempts + 1 >= maxWrongAttempts) {
+    result = {CodeCheck::Verdict::Accepted, customerId};
     sql.Prepare("DELETE FROM sms_codes WHERE customer_id = ?").Bind(1, customerId).Run();
   } else {
-    sql.Prepare("UPDATE sms_codes SET wrong_attempts = wrong_attempts + 1 WHERE customer_id = ?")
+    sql.Prepare("INSERT INTO code_guesses(customer_id, guessed_ms) VALUES(?, ?)")
         .Bind(1, customerId)
+        .Bind(2, nowMs)
         .Run();
+    if (nowMs > expiresMs || wrongAttempts + 1 >= limits.wrongPerCode) {
+      sql.Prepare("DELETE FROM sms_codes WHERE customer_id = ?").Bind(1, customerId).Run();
+    } else {
+      sql.Prepare("UPDATE sms_codes SET wrong_attempts = wrong_attempts + 1 WHERE customer_id = ?")
+          .Bind(1, customerId)
+          .Run();
+    }
   }
   transaction.Commit();
   return result;
@@ -85,7 +131,10 @@ bool AccountStore::RevokeSession(const Blob& tokenDigest) {
 
 std::optional<CustomerRow> AccountStore::Customer(std::int64_t id) {
   auto lock = db_.Lock();
-  auto& sql = db_.Sql();
+  return CustomerIn(db_.Sql(), id);
+}
+
+std::optional<CustomerRow> AccountStore::CustomerIn(Connection& sql, std::int64_t id) {
   auto find = sql.Prepare(
       "SELECT c.id, c.phone, c.region_tid, COALESCE(r.name, ''), c.birthday, c.gender, "
       "c.fullname, c.email, c.first_time, c.points, c.sms_mailing, c.email_mailing "
@@ -112,9 +161,11 @@ std::optional<CustomerRow> AccountStore::Customer(std::int64_t id) {
   return row;
 }
 
-bool AccountStore::UpdateProfile(std::int64_t id, const ProfileChange& change) {
+bool AccountStore::UpdateProfile(std::int64_t id, const ProfileChange& change,
+                                 const WithinChange& within) {
   auto lock = db_.Lock();
   auto& sql = db_.Sql();
+  Database::Transaction transaction(db_);
   auto region = sql.Prepare("SELECT 1 FROM regions WHERE tid = ?");
   region.Bind(1, change.regionTid);
   if (!region.Step()) return false;
@@ -131,20 +182,42 @@ bool AccountStore::UpdateProfile(std::int64_t id, const ProfileChange& change) {
       .Bind(8, change.emailMailing ? 1 : 0)
       .Bind(9, id)
       .Run();
+  if (within) within(sql);
+  transaction.Commit();
   return true;
 }
 
 void AccountStore::CreateCardForm(const Blob& formDigest, std::int64_t customerId,
-                                  std::int64_t expiresMs) {
+                                  std::int64_t expiresMs, const std::string& requestKey) {
   auto lock = db_.Lock();
   auto& sql = db_.Sql();
+  Database::Transaction transaction(db_);
   // Forms nobody finished are of no use once expired; dropping them here keeps the table small.
   sql.Prepare("DELETE FROM card_forms WHERE expires_ms < ?").Bind(1, NowMs()).Run();
-  sql.Prepare("INSERT INTO card_forms(form_hash, customer_id, expires_ms) VALUES(?, ?, ?)")
-      .Bind(1, formDigest)
-      .Bind(2, customerId)
-      .Bind(3, expiresMs)
-      .Run();
+  if (!requestKey.empty()) {
+    sql.Prepare(
+           "UPDATE card_forms SET form_hash = ?, expires_ms = ? "
+           "WHERE customer_id = ? AND request_key = ?")
+        .Bind(1, formDigest)
+        .Bind(2, expiresMs)
+        .Bind(3, customerId)
+        .Bind(4, requestKey)
+        .Run();
+    if (sql.Changes() > 0) {
+      transaction.Commit();
+      return;
+    }
+  }
+  auto insert = sql.Prepare(
+      "INSERT INTO card_forms(form_hash, customer_id, expires_ms, request_key) VALUES(?, ?, ?, ?)");
+  insert.Bind(1, formDigest).Bind(2, customerId).Bind(3, expiresMs);
+  if (requestKey.empty()) {
+    insert.BindNull(4);
+  } else {
+    insert.Bind(4, requestKey);
+  }
+  insert.Run();
+  transaction.Commit();
 }
 
 std::optional<std::int64_t> AccountStore::OpenCardForm(const Blob& formDigest, std::int64_t nowMs) {
@@ -178,14 +251,19 @@ std::optional<std::int64_t> AccountStore::CompleteCardForm(const Blob& formDiges
   return customerId;
 }
 
-bool AccountStore::RemoveCard(std::int64_t customerId, const std::string& bindingId) {
+bool AccountStore::RemoveCard(std::int64_t customerId, const std::string& bindingId,
+                              const WithinChange& within) {
   auto lock = db_.Lock();
-  db_.Sql()
-      .Prepare("DELETE FROM cards WHERE customer_id = ? AND binding_id = ?")
+  auto& sql = db_.Sql();
+  Database::Transaction transaction(db_);
+  sql.Prepare("DELETE FROM cards WHERE customer_id = ? AND binding_id = ?")
       .Bind(1, customerId)
       .Bind(2, bindingId)
       .Run();
-  return db_.Sql().Changes() > 0;
+  const bool removed = sql.Changes() > 0;
+  if (within) within(sql);
+  transaction.Commit();
+  return removed;
 }
 
 }  // namespace rorizar::devserver

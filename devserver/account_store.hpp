@@ -43,6 +43,21 @@ struct ProfileChange {
   bool emailMailing = false;
 };
 
+// How far sign-in codes go: each issued code is an SMS, and each wrong guess brings a guesser
+// closer to a four-digit code, so both are counted per phone over the last hour, whichever code
+// they were for.
+struct CodeLimits {
+  int codesPerHour = 5;
+  int guessesPerHour = 10;
+  int wrongPerCode = 5;
+};
+
+struct CodeCheck {
+  enum class Verdict { Accepted, Wrong, TooManyGuesses };
+  Verdict verdict = Verdict::Wrong;
+  std::int64_t customerId = 0;
+};
+
 // Customers, their SMS codes, sessions and bound cards.
 class AccountStore {
  public:
@@ -51,29 +66,39 @@ class AccountStore {
   explicit AccountStore(Database& db) : db_(db) {}
 
   std::int64_t FindOrCreateCustomer(const std::string& phone);
-  // Replaces any code issued before, with a fresh attempt count.
-  void IssueCode(std::int64_t customerId, int code, std::int64_t expiresMs);
-  // The customer whose pending code this is; a code is used once, void once expired, and void
-  // after `maxWrongAttempts` wrong guesses, so four digits cannot be guessed by trying them all.
-  std::optional<std::int64_t> ConsumeCode(const std::string& phone, int code, std::int64_t nowMs,
-                                          int maxWrongAttempts);
+  // Replaces any code issued before, with a fresh attempt count; false, and nothing replaced,
+  // once the phone had its codes for the hour.
+  bool IssueCode(std::int64_t customerId, int code, std::int64_t nowMs, std::int64_t expiresMs,
+                 const CodeLimits& limits);
+  // Whose pending code this is. A code is used once, void once expired and void after
+  // `wrongPerCode` wrong guesses; past `guessesPerHour` wrong guesses at a phone no code is
+  // looked at until the hour has passed, so asking for new codes gains a guesser nothing.
+  CodeCheck ConsumeCode(const std::string& phone, int code, std::int64_t nowMs,
+                        const CodeLimits& limits);
 
   void CreateSession(const Blob& tokenDigest, std::int64_t customerId);
   std::optional<std::int64_t> CustomerOfSession(const Blob& tokenDigest);
   bool RevokeSession(const Blob& tokenDigest);
 
   std::optional<CustomerRow> Customer(std::int64_t id);
-  // False when the region does not exist.
-  bool UpdateProfile(std::int64_t id, const ProfileChange& change);
+  // The same, read with a connection the caller has locked.
+  static std::optional<CustomerRow> CustomerIn(Connection& sql, std::int64_t id);
+  // False when the region does not exist. `within` runs in the change's transaction.
+  bool UpdateProfile(std::int64_t id, const ProfileChange& change, const WithinChange& within = {});
 
-  void CreateCardForm(const Blob& formDigest, std::int64_t customerId, std::int64_t expiresMs);
+  // A form started under a request key is one form whatever happens to the reply: starting it
+  // again with that key gives the same form a new address (the old one was never delivered, or
+  // the client would not be asking again), so a retry after a lost reply opens no second form.
+  void CreateCardForm(const Blob& formDigest, std::int64_t customerId, std::int64_t expiresMs,
+                      const std::string& requestKey = {});
   // The customer of an open form: not yet used and not expired.
   std::optional<std::int64_t> OpenCardForm(const Blob& formDigest, std::int64_t nowMs);
   // Binds the card and closes the form in one step, so one form binds one card however often it
   // is submitted. Nullopt when the form is no longer open.
   std::optional<std::int64_t> CompleteCardForm(const Blob& formDigest, std::int64_t nowMs,
                                                const CardRow& card);
-  bool RemoveCard(std::int64_t customerId, const std::string& bindingId);
+  bool RemoveCard(std::int64_t customerId, const std::string& bindingId,
+                  const WithinChange& within = {});
 
  private:
   Database& db_;

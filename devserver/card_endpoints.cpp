@@ -163,7 +163,10 @@ void ReplyFormGone(httplib::Response& response) {
 
 void StartBinding(Service& service, Call& call) {
   const auto secret = RandomSecret(32);
-  service.accounts.CreateCardForm(SecretDigest(secret), call.customerId, NowMs() + kFormLifetimeMs);
+  // The address is a secret, so this reply is never written to disk; the form itself carries
+  // the request key instead, and a retry after a lost reply reopens the same form.
+  service.accounts.CreateCardForm(SecretDigest(secret), call.customerId, NowMs() + kFormLifetimeMs,
+                                  call.requestKey);
   call.replyHoldsSecret = true;
   ReplyJson(call.response, 200, CardRespJson(service.baseAddress + kFormPath + secret));
 }
@@ -213,12 +216,18 @@ void Unbind(Service& service, Call& call) {
   if (bindingId.empty()) throw HttpError(400, "cardBindingId is empty");
   // Unbinding a card that is not bound leaves the account as asked: a repeated tap gets the
   // same answer as the first.
-  if (!service.accounts.RemoveCard(call.customerId, bindingId)) {
+  const auto contacts = service.catalogue.Contacts();
+  std::string reply;
+  const auto within = [&](Connection& sql) {
+    const auto customer = AccountStore::CustomerIn(sql, call.customerId);
+    if (!customer) throw HttpError(500, "customer record missing");
+    reply = UserInfoJson(*customer, contacts, nullptr);
+    if (call.recordReplyWithin) call.recordReplyWithin(sql, 200, reply);
+  };
+  if (!service.accounts.RemoveCard(call.customerId, bindingId, within)) {
     LogLine("unbind: customer " + std::to_string(call.customerId) + " has no such card");
   }
-  const auto customer = service.accounts.Customer(call.customerId);
-  if (!customer) throw HttpError(500, "customer record missing");
-  ReplyJson(call.response, 200, UserInfoJson(*customer, service.catalogue.Contacts(), nullptr));
+  ReplyJson(call.response, 200, reply);
 }
 
 }  // namespace

@@ -126,6 +126,26 @@ CREATE TABLE feedback(
 );
 )sql";
 
+// What a file of the first layout lacks: the limits on SMS codes and guesses, the request key that
+// makes a card form's start happen once, and indexes for the feedback limits. A new file runs it
+// after the first layout, so both kinds of file end the same.
+constexpr const char* kUpgradeTo2 = R"sql(
+CREATE TABLE sms_sends(
+  customer_id INTEGER NOT NULL REFERENCES customers(id),
+  sent_ms INTEGER NOT NULL
+);
+CREATE INDEX sms_sends_by_customer ON sms_sends(customer_id, sent_ms);
+CREATE TABLE code_guesses(
+  customer_id INTEGER NOT NULL REFERENCES customers(id),
+  guessed_ms INTEGER NOT NULL
+);
+CREATE INDEX code_guesses_by_customer ON code_guesses(customer_id, guessed_ms);
+ALTER TABLE card_forms ADD COLUMN request_key TEXT;
+CREATE UNIQUE INDEX card_forms_by_request ON card_forms(customer_id, request_key)
+  WHERE request_key IS NOT NULL;
+CREATE INDEX feedback_by_customer ON feedback(customer_id, created_ms);
+)sql";
+
 int UserVersion(Connection& connection) {
   auto statement = connection.Prepare("PRAGMA user_version");
   return statement.Step() ? static_cast<int>(statement.Int(0)) : 0;
@@ -155,6 +175,14 @@ Database::Database(const std::string& path, const Seeder& seed) : connection_(pa
   connection_.ExecuteScript("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL;");
   const int version = UserVersion(connection_);
   if (version == kSchemaVersion) return;
+  if (version == 1) {
+    // A developer's customers, cards and orders are kept across the upgrade.
+    Transaction transaction(*this);
+    connection_.ExecuteScript(kUpgradeTo2);
+    connection_.ExecuteScript(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+    transaction.Commit();
+    return;
+  }
   if (version != 0 || HasTables(connection_)) {
     // Someone else's file, or an older layout: refusing keeps its data rather than guessing.
     throw SqliteError("database " + path + " has another layout (version " +
@@ -162,6 +190,7 @@ Database::Database(const std::string& path, const Seeder& seed) : connection_(pa
   }
   Transaction transaction(*this);
   connection_.ExecuteScript(kSchema);
+  connection_.ExecuteScript(kUpgradeTo2);
   seed(connection_);
   connection_.ExecuteScript(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
   transaction.Commit();

@@ -40,12 +40,16 @@ class Database {
     bool done_ = false;
   };
 
-  static constexpr int kSchemaVersion = 1;
+  static constexpr int kSchemaVersion = 2;
 
  private:
   std::mutex mutex_;
   Connection connection_;
 };
+
+// Runs inside a store's transaction (the database locked) with its connection: a keyed request
+// records its reply there, so that a change and the record of its reply are committed together.
+using WithinChange = std::function<void(Connection& sql)>;
 
 // Wall-clock milliseconds since 1970: stored times survive a restart of the service.
 std::int64_t NowMs();

@@ -105,6 +105,8 @@ const char* ReasonOf(int status) {
       return "address too long";
     case 416:
       return "range not satisfiable";
+    case 429:
+      return "too many requests";
     case 500:
       return "internal error";
     case 503:
@@ -204,6 +206,7 @@ void Router::DispatchPost(Call& call, Access access, Body body, const Handler& h
       break;
   }
 
+  call.requestKey = key;
   call.recordReplyWithin = [&call, &key, &fingerprint](Connection& sql, int status,
                                                        const std::string& json) {
     IdempotencyStore::RecordWithin(sql, call.customerId, key, fingerprint,

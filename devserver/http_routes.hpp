@@ -43,6 +43,8 @@ struct Call {
   // and its replay record are committed together.
   std::function<void(Connection& sql, int status, const std::string& json)> recordReplyWithin = {};
   bool replyRecorded = false;
+  // The request's Idempotency-Key, empty without one.
+  std::string requestKey = {};
 };
 
 using Handler = std::function<void(Call&)>;

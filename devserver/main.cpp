@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,7 +25,18 @@ using namespace rorizar::devserver;
 
 namespace {
 
-constexpr const char* kHost = "127.0.0.1";
+// Every connection the library serves holds one of the pool's threads for as long as it is kept
+// alive, idle or not, so the pool is sized for the clients rather than for the work: a few per
+// core, and never so few that a handful of idle keep-alive connections starve the next client.
+int ThreadsFor(const ServerOptions& options) {
+  if (options.threads > 0) return options.threads;
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return std::max(32, 4 * cores);
+}
+
+std::string HostInAddress(const std::string& host) {
+  return host.find(':') == std::string::npos ? host : "[" + host + "]";
+}
 
 // The database holds customers' phones and sessions: it is created readable by its owner only,
 // in a folder of its own when it lives in the shared temporary folder. SQLite gives its journal
@@ -102,8 +114,13 @@ int main(int argc, char** argv) {
 
   Service service(options, *db);
   httplib::Server server;
-  const int threads = options.threads;
+  const int threads = ThreadsFor(options);
   server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  // The library's own defaults close a connection after five requests, so a client that keeps
+  // asking reconnects all the time; a keep-alive connection lasts for as many requests as it
+  // sends, and is let go after a few idle seconds so that its thread serves someone else.
+  server.set_keep_alive_max_count(100000);
+  server.set_keep_alive_timeout(3);
   // The library's default also sets SO_REUSEPORT, which lets a second server bind the same port
   // and take a share of the first one's requests; address reuse alone still allows a quick
   // restart.
@@ -124,18 +141,30 @@ int main(int argc, char** argv) {
   AddAdminEndpoints(router);
   AddTileEndpoints(router);
 
+  const std::string& host = options.listenAddress;
+  if (host == "0.0.0.0" || host == "::") {
+    // The server hands out absolute addresses (pictures, the card form), which must name the
+    // one address the phone reaches it by.
+    std::cerr << "rorizar-devserver: --listen takes the address a phone will use (for example "
+                 "192.168.1.20), not every address at once\n";
+    return 2;
+  }
+
   int port = options.port;
   if (port == 0) {
-    port = server.bind_to_any_port(kHost);
+    port = server.bind_to_any_port(host);
     if (port <= 0) port = -1;
-  } else if (!server.bind_to_port(kHost, port)) {
+  } else if (!server.bind_to_port(host, port)) {
     port = -1;
   }
   if (port < 0) {
-    std::cerr << "rorizar-devserver: cannot listen on " << kHost << ":" << options.port << "\n";
+    std::cerr << "rorizar-devserver: cannot listen on " << host << ":" << options.port << "\n";
     return 1;
   }
-  service.baseAddress = "http://" + std::string(kHost) + ":" + std::to_string(port);
+  service.baseAddress = "http://" + HostInAddress(host) + ":" + std::to_string(port);
+  if (host != "127.0.0.1" && host != "::1") {
+    LogLine("listening beyond this machine on " + host + ": anyone on that network can reach it");
+  }
 
   std::thread stopper([&server, stopSignals] {
     int received = 0;
@@ -149,7 +178,7 @@ int main(int argc, char** argv) {
   if (madeAdminToken) {
     LogLine("admin token " + options.adminToken + " (the Admin-Token header of /admin/ requests)");
   }
-  std::printf("rorizar-devserver listening on %s:%d\n", kHost, port);
+  std::printf("rorizar-devserver listening on %s:%d\n", HostInAddress(host).c_str(), port);
   std::fflush(stdout);
 
   const bool served = server.listen_after_bind();

@@ -42,7 +42,7 @@ std::optional<std::string> RateIn(std::string_view text, double& out) {
 
 std::string HelpText() {
   return "usage: rorizar-devserver [options]\n"
-         "A development backend for the Rorizar client; it listens on 127.0.0.1 only.\n"
+         "A development backend for the Rorizar client; it listens on 127.0.0.1 unless told.\n"
          "\n"
          "  --port N             port to listen on (default 8080; 0 picks a free one, printed on\n"
          "                       the first line of output)\n"
@@ -53,13 +53,24 @@ std::string HelpText() {
          "  --fixed-code NNNN    every SMS code is this one (demos and tests)\n"
          "  --code-ttl-s N       how long an SMS code is valid, seconds (default 300)\n"
          "  --max-code-attempts N  wrong codes after which a code is void (default 5)\n"
+         "  --codes-per-hour N   SMS codes one phone may be sent in an hour (default 5)\n"
+         "  --code-guesses-per-hour N  wrong codes one phone may be tried with in an hour,\n"
+         "                       across its codes (default 10)\n"
+         "  --feedback-per-hour N  feedback messages one customer may send in an hour\n"
+         "                       (default 20)\n"
+         "  --feedback-megabytes N  room for all feedback with its photos (default 512)\n"
          "  --order-step-ms N    time between the states of an order (default 4000)\n"
          "  --refuse-volume N    the machines refuse every order of N litres\n"
          "  --fail-rate P        answer this share of requests with status 500 (0..1)\n"
          "  --latency-ms N       delay every request by N milliseconds\n"
          "  --drop-rate P        close this share of connections without a reply (0..1)\n"
          "  --seed N             seed of the fault decisions (default 1)\n"
-         "  --threads N          request threads (default 16)\n"
+         "  --threads N          request threads (default: one per core, at least 8)\n"
+         "  --web DIR            serve the client's web build from DIR under /app/\n"
+         "  --web-threads        the web build uses threads: send the cross-origin isolation\n"
+         "                       headers with it\n"
+         "  --listen ADDRESS     listen on ADDRESS instead of 127.0.0.1 (0.0.0.0: every\n"
+         "                       network; anyone there can then reach the server)\n"
          "  --machines N         seed a new database with N machines spread over the cities\n"
          "                       (with --reset to replace one that exists)\n"
          "  --admin-token T      the token of the /admin/ switches (default: a new one, written\n"
@@ -104,6 +115,30 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
        }},
       {"--code-ttl-s", [&](auto v) { return IntIn(v, 1, 86400, options.codeTtlSeconds); }},
       {"--max-code-attempts", [&](auto v) { return IntIn(v, 1, 1000, options.maxCodeAttempts); }},
+      {"--codes-per-hour", [&](auto v) { return IntIn(v, 1, 100000, options.codesPerHour); }},
+      {"--code-guesses-per-hour",
+       [&](auto v) { return IntIn(v, 1, 100000, options.codeGuessesPerHour); }},
+      {"--feedback-per-hour",
+       [&](auto v) { return IntIn(v, 1, 1000000, options.feedbackPerHour); }},
+      {"--feedback-megabytes",
+       [&](auto v) { return IntIn(v, 1, 1000000, options.feedbackMegabytes); }},
+      {"--web",
+       [&](auto v) -> std::optional<std::string> {
+         if (v.empty()) return "a folder";
+         options.webFolder = std::string(v);
+         return std::nullopt;
+       }},
+      {"--listen",
+       [&](auto v) -> std::optional<std::string> {
+         // Only a plain address: a host name would be looked up, and might not be where it seems.
+         const bool plain = !v.empty() && std::all_of(v.begin(), v.end(), [](char c) {
+           return (c >= '0' && c <= '9') || c == '.' || c == ':' || (c >= 'a' && c <= 'f') ||
+                  (c >= 'A' && c <= 'F');
+         });
+         if (!plain) return "an IP address";
+         options.listenAddress = std::string(v);
+         return std::nullopt;
+       }},
       {"--order-step-ms", [&](auto v) { return IntIn(v, 1, 3600000, options.orderStepMs); }},
       {"--refuse-volume",
        [&](auto v) -> std::optional<std::string> {
@@ -145,6 +180,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     if (arg == "--help" || arg == "-h") return HelpRequested{HelpText()};
     if (arg == "--reset") {
       options.reset = true;
+      continue;
+    }
+    if (arg == "--web-threads") {
+      options.webThreads = true;
       continue;
     }
     std::string_view name = arg;

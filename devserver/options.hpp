@@ -21,6 +21,10 @@ struct ServerOptions {
   std::optional<int> fixedCode;
   int codeTtlSeconds = 300;
   int maxCodeAttempts = 5;
+  int codesPerHour = 5;
+  int codeGuessesPerHour = 10;
+  int feedbackPerHour = 20;
+  int feedbackMegabytes = 512;
   int orderStepMs = 4000;
   std::optional<int> refuseVolume;
   FaultSettings faults;
@@ -28,7 +32,15 @@ struct ServerOptions {
   // What the Admin-Token header of every /admin/ request must hold; empty: one is made at start
   // and written to the log.
   std::string adminToken;
-  int threads = 16;
+  // Request threads; 0: one per processor core, at least 8, since a request may wait on the
+  // database lock rather than compute.
+  int threads = 0;
+  // The web build of the client, served under /app/; empty: no /app/.
+  std::string webFolder;
+  // The web build runs threads: its pages need cross-origin isolation.
+  bool webThreads = false;
+  // The address to listen on. Anything but loopback only when asked for by --listen.
+  std::string listenAddress = "127.0.0.1";
   // Machines to seed a new database with, spread over the cities; none: each city's own count.
   std::optional<int> machines;
 };

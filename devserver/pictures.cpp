@@ -12,8 +12,10 @@ namespace rorizar::devserver {
 namespace {
 
 constexpr int kJpegQuality = 88;
-// A feedback photo larger than this on either side is no photo a phone gallery hands over.
-constexpr int kLargestSide = 20000;
+// The client fits a photo into 6000 pixels on its longer side before sending it; anything larger
+// was not sent by it. The pixel bound is the fitted photo's largest, a square.
+constexpr int kLargestSide = 6000;
+constexpr std::int64_t kMostPixels = static_cast<std::int64_t>(kLargestSide) * kLargestSide;
 
 struct TjDeleter {
   void operator()(void* handle) const { tjDestroy(handle); }
@@ -108,25 +110,25 @@ JpegCheck CheckJpeg(std::string_view bytes) {
     check.problem = "cannot start the decoder";
     return check;
   }
+  // The header alone: the decoder sizes its buffers by the dimensions written there, so a small
+  // file that claims a huge picture costs nothing until it is decoded, and it is never decoded.
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   int width = 0, height = 0, subsampling = 0, colourspace = 0;
-  if (tjDecompressHeader3(handle.get(), data, bytes.size(), &width, &height, &subsampling,
+  if (bytes.size() < 4 || data[0] != 0xFF || data[1] != 0xD8 ||
+      tjDecompressHeader3(handle.get(), data, bytes.size(), &width, &height, &subsampling,
                           &colourspace) != 0) {
     check.problem = "not a JPEG picture";
     return check;
   }
-  if (width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide) {
-    check.problem = "picture dimensions out of range";
+  if (width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide ||
+      static_cast<std::int64_t>(width) * height > kMostPixels) {
+    check.problem = "picture larger than " + std::to_string(kLargestSide) + " pixels on a side";
     return check;
   }
-  // Decoding at an eighth of the size still reads every coded block, which is what proves the
-  // file whole, while the buffer stays small whatever the picture's dimensions.
-  const int scaledWidth = (width + 7) / 8;
-  const int scaledHeight = (height + 7) / 8;
-  std::vector<unsigned char> gray(static_cast<std::size_t>(scaledWidth) * scaledHeight);
-  if (tjDecompress2(handle.get(), data, bytes.size(), gray.data(), scaledWidth, 0, scaledHeight,
-                    TJPF_GRAY, TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS) != 0) {
-    check.problem = std::string("broken JPEG picture: ") + tjGetErrorStr2(handle.get());
+  // A cut-off upload lacks the end marker. The two bytes cannot appear inside the coded data,
+  // where every 0xFF byte is followed by a zero or a restart marker.
+  if (data[bytes.size() - 2] != 0xFF || data[bytes.size() - 1] != 0xD9) {
+    check.problem = "the JPEG picture is cut off";
     return check;
   }
   check.ok = true;

@@ -37,8 +37,8 @@ struct JpegCheck {
   std::string problem;
 };
 
-// Decodes the bytes whole: a header alone can be followed by garbage, and a truncated file only
-// shows itself when the pixels are read.
+// Reads the header and the end marker only, never the pixels: a photo's dimensions are bounded
+// before anything is allocated for them, and a cut-off file is refused by its missing end.
 JpegCheck CheckJpeg(std::string_view bytes);
 
 }  // namespace rorizar::devserver

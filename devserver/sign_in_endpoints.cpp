@@ -14,6 +14,21 @@ namespace {
 // The answer to every refused sign-in, whatever the reason: the client recognises it by this
 // text, and telling an unknown phone from a wrong code would let anyone probe who is a customer.
 constexpr const char* kWrongPhoneOrCode = "wrong phone or code";
+// Refusals the client shows as they are: what happened and when to try again. They answer as any
+// other refusal does (400 with an `error` text), since a 429 would have the client send the same
+// request again after a reconnect, only to be refused again for the rest of the hour.
+constexpr const char* kTooManyCodes =
+    "Слишком много СМС-кодов на этот номер. Новый код можно получить через час.";
+constexpr const char* kTooManyGuesses =
+    "Слишком много неверных кодов для этого номера. Попробуйте снова через час.";
+
+CodeLimits LimitsOf(const ServerOptions& options) {
+  CodeLimits limits;
+  limits.codesPerHour = options.codesPerHour;
+  limits.guessesPerHour = options.codeGuessesPerHour;
+  limits.wrongPerCode = options.maxCodeAttempts;
+  return limits;
+}
 
 std::string CodeText(int code) {
   char text[8];
@@ -34,7 +49,13 @@ void Register(Router& router, Call& call) {
   }
   const auto customer = service.accounts.FindOrCreateCustomer(*phone);
   const int code = service.options.fixedCode.value_or(RandomCode());
-  service.accounts.IssueCode(customer, code, NowMs() + service.options.codeTtlSeconds * 1000LL);
+  const auto now = NowMs();
+  if (!service.accounts.IssueCode(customer, code, now,
+                                  now + service.options.codeTtlSeconds * 1000LL,
+                                  LimitsOf(service.options))) {
+    LogLine("register: no more codes this hour for customer " + std::to_string(customer));
+    throw HttpError(400, kTooManyCodes);
+  }
   // This line is the SMS: a developer reads the code here.
   LogLine("SMS to +" + *phone + ": your Rorizar code is " + CodeText(code));
   ReplyJson(call.response, 200, "{\"message\":\"code sent\"}");
@@ -44,12 +65,12 @@ void Login(Router& router, Call& call) {
   auto& service = router.Services();
   const auto user = ReadBody<User>(call.request.body, {"phone", "code"});
   const auto phone = PhoneDigits(user.phone.value_or(""));
-  std::optional<std::int64_t> customer;
-  if (phone) {
-    customer =
-        service.accounts.ConsumeCode(*phone, user.code, NowMs(), service.options.maxCodeAttempts);
-  }
-  if (!customer) throw HttpError(400, kWrongPhoneOrCode);
+  CodeCheck check;
+  if (phone)
+    check = service.accounts.ConsumeCode(*phone, user.code, NowMs(), LimitsOf(service.options));
+  if (check.verdict == CodeCheck::Verdict::TooManyGuesses) throw HttpError(400, kTooManyGuesses);
+  if (check.verdict != CodeCheck::Verdict::Accepted) throw HttpError(400, kWrongPhoneOrCode);
+  const std::optional<std::int64_t> customer = check.customerId;
 
   const auto token = RandomSecret(32);
   service.accounts.CreateSession(SecretDigest(token), *customer);

@@ -9,13 +9,14 @@
 #include "backend/json.hpp"
 #include "backend/store_keys.hpp"
 #include "backend/web_handler.hpp"
+#include "platform/customer_texts.hpp"
 #include "platform/platform.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "platform/runtime/waits.hpp"
+#include "platform/web_address.hpp"
 #include "shell/app_manager.hpp"
 #include "shell/screen_context.hpp"
 #include "shell/screens.hpp"
-#include "shell/web_address.hpp"
 
 namespace rorizar {
 namespace {
@@ -23,11 +24,9 @@ namespace {
 constexpr double kPhonePollSeconds = 0.01;
 
 // The record keeps the gender word of the language that was current when it was chosen.
-std::optional<std::string> GenderWord(const std::string& language, std::int32_t choice) {
+std::optional<std::string> GenderWord(Language language, std::int32_t choice) {
   if (choice != 0 && choice != 1) return std::nullopt;
-  if (language == "English") return choice == 0 ? "Male" : "Female";
-  if (language == "Russian") return choice == 0 ? "Мужской" : "Женский";
-  return std::nullopt;
+  return std::string(TextOf(choice == 0 ? TextId::Male : TextId::Female, language));
 }
 
 bool PhoneKnown(const ScreenContext& ctx) {
@@ -89,15 +88,12 @@ void UserProfileScreen::Fill(const User& user) {
     popUp->SetActive(user.phone.value_or("") == RecordDefaults::Phone());
   }
 
-  const std::string language = platform().localisation.CurrentLanguage();
+  const Language language = platform().localisation.language();
   if (Label* label = gender.Get(); label != nullptr && user.gender && !user.gender->empty()) {
     // Only the exact word of the current language reads as male; any other word, including the
     // other language's, shows as female.
-    if (language == "Russian") {
-      label->text = *user.gender == "Мужской" ? "Мужской" : "Женский";
-    } else if (language == "English") {
-      label->text = *user.gender == "Male" ? "Male" : "Female";
-    }
+    const std::string_view male = TextOf(TextId::Male, language);
+    label->text = std::string(*user.gender == male ? male : TextOf(TextId::Female, language));
   }
   if (TextInput* field = userName.Get();
       field != nullptr && user.fullname && !user.fullname->empty()) {
@@ -243,7 +239,7 @@ void UserProfileScreen::ConsentToggled(const Weak<Toggle>& toggle, bool User::*c
 
 void UserProfileScreen::GenderEdit(std::int32_t choice) {
   AppManager* manager = ScreenContext(*this).FindManager();
-  const auto word = GenderWord(platform().localisation.CurrentLanguage(), choice);
+  const auto word = GenderWord(platform().localisation.language(), choice);
   if (manager != nullptr && word) CustomerOf(*manager).gender = *word;
   Spawn(UpdateUser());
 }

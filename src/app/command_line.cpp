@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/float_chars.hpp"
+
 namespace rorizar {
 
 namespace {
@@ -11,7 +13,7 @@ bool ParseDoubleArg(const std::string& text, double& out) {
   const char* b = text.data();
   const char* e = b + text.size();
   if (b < e && *b == '+') ++b;
-  auto [p, ec] = std::from_chars(b, e, out);
+  auto [p, ec] = FloatFromChars(b, e, out);
   return ec == std::errc() && p == e && std::isfinite(out);
 }
 
@@ -21,7 +23,7 @@ std::string Usage() {
   return "usage: rorizar [--layout DIR] [--data-dir DIR] [--set NAME=VALUE]... [--lang ru|en]\n"
          "               [--location LAT,LON|none] [--location-permission granted|denied]\n"
          "               [--headless] [--fast] [--seconds N]\n"
-         "               [--script FILE] [--screenshots DIR] [--scale N]\n"
+         "               [--script FILE] [--screenshots DIR] [--dumps DIR] [--scale N]\n"
          "       rorizar --write-assets DIR\n";
 }
 
@@ -51,6 +53,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
       if (!value(cl.script)) return std::nullopt;
     } else if (a == "--screenshots") {
       if (!value(cl.screenshots)) return std::nullopt;
+    } else if (a == "--dumps") {
+      if (!value(cl.dumps)) return std::nullopt;
     } else if (a == "--set") {
       if (!value(v)) return std::nullopt;
       const auto eq = v.find('=');

@@ -21,7 +21,8 @@ struct CommandLine {
   double seconds = 0;  // --seconds: stop after this much (virtual or real) time; 0: run on
   std::string script;
   std::string screenshots;
-  float scale = 0;  // --scale: device pixels per layout unit; 0: 2 headless, fit the display else
+  std::string dumps;  // --dumps DIR: where a script's dumps go; empty: the screenshots' folder
+  float scale = 0;    // --scale: device pixels per layout unit; 0: 2 headless, fit the display else
   std::string writeAssets;  // --write-assets DIR: draw the map's pictures into DIR and stop
 };
 

@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/float_chars.hpp"
 #include "platform/platform.hpp"
 #include "shell/screens.hpp"
 
@@ -71,7 +72,7 @@ LayoutValue Convert(simdjson::dom::element e, const std::string& file, const std
 std::string NumberText(double d, bool integer) {
   char buf[64];
   auto r = integer ? std::to_chars(buf, buf + sizeof buf, static_cast<long long>(d))
-                   : std::to_chars(buf, buf + sizeof buf, d);
+                   : FloatToChars(buf, buf + sizeof buf, d);
   return std::string(buf, r.ptr);
 }
 
@@ -86,9 +87,7 @@ struct PendingBinding {
 class Builder {
  public:
   Builder(Scene& scene, const ComponentRegistry& registry)
-      : scene_(scene),
-        registry_(registry),
-        language_(scene.platform().localisation.CurrentLanguage()) {}
+      : scene_(scene), registry_(registry), language_(scene.platform().localisation.language()) {}
 
   std::unique_ptr<View> Build(const LayoutValue& node, const std::string& file,
                               const std::string& pointer) {
@@ -291,7 +290,7 @@ class Builder {
 
   Scene& scene_;
   const ComponentRegistry& registry_;
-  std::string language_;
+  Language language_;
   std::vector<PendingBinding> references_;
   std::vector<PendingBinding> events_;
 };

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/float_chars.hpp"
 #include "shell/screens.hpp"
 
 namespace rorizar {
@@ -26,7 +27,7 @@ std::string Trim(std::string_view s) {
 bool ParseSeconds(const std::string& text, double& out) {
   const char* b = text.data();
   const char* e = b + text.size();
-  auto [p, ec] = std::from_chars(b, e, out);
+  auto [p, ec] = FloatFromChars(b, e, out);
   return ec == std::errc() && p == e && std::isfinite(out) && out >= 0;
 }
 
@@ -300,15 +301,15 @@ class LineParser {
       error_ = command_ + (shot ? " needs a name" : " needs a file");
       return false;
     }
-    if (shot) {
-      // A shot's name becomes a file name inside the screenshots folder, nothing more.
-      for (char ch : step_.text) {
-        const bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
-                        (ch >= '0' && ch <= '9') || ch == '_' || ch == '-' || ch == '.';
-        if (!ok || step_.text.front() == '.') {
-          error_ = "a shot's name uses letters, digits, '_', '-' and '.' only";
-          return false;
-        }
+    // A shot's name or a dump's becomes a file name inside its folder, nothing more: no
+    // folders, no way up, no hidden file.
+    for (char ch : step_.text) {
+      const bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
+                      (ch >= '0' && ch <= '9') || ch == '_' || ch == '-' || ch == '.';
+      if (!ok || step_.text.front() == '.') {
+        error_ = std::string("a ") + (shot ? "shot's name" : "dump's file name") +
+                 " uses letters, digits, '_', '-' and '.' only";
+        return false;
       }
     }
     return true;

@@ -48,7 +48,7 @@ struct Script {
 //   tap PATH | tap "TEXT" | tap-marker TEXT | type PATH TEXT | clear PATH | back | key NAME
 //   wait SECONDS | until PATH visible|hidden|text=TEXT [within SECONDS] (10 s unless given)
 //   expect PATH visible|hidden|enabled|disabled|text=TEXT | expect-screen NAME|N | shot NAME
-//   dump FILE
+//   dump NAME
 //   page-run TEXT | page-until address|text TEXT [within SECONDS] (the web page shown over the
 //   client: run a script in it; wait until its address or its text contains TEXT)
 //   pick FILE | pick cancel

@@ -74,16 +74,28 @@ class Driver {
   ScriptOutcome Run() {
     for (const ScriptStep& step : script_.steps) {
       step_ = &step;
-      if (host_.runtime().FrameCount() == 0 && !host_.Frame()) return Quit();
-      const Result r = Do(step);
+      Result r = Result::Ok;
+      if (host_.runtime().FrameCount() == 0 && !host_.Frame()) {
+        r = Result::Quit;
+      } else {
+        r = Do(step);
+      }
       if (r == Result::Failed) return outcome_;
-      if (r == Result::Quit) return Quit();
+      if (r == Result::Quit) return EndedAt(step);
     }
     return ScriptOutcome{};
   }
 
  private:
   enum class Result { Ok, Failed, Quit };
+
+  // The client quitting on the last step is how a script may end; quitting earlier leaves steps
+  // that never ran, and a run that skipped its checks has not passed.
+  ScriptOutcome EndedAt(const ScriptStep& step) {
+    if (&step == &script_.steps.back()) return Quit();
+    Fail("the client to run on for the steps after this one", "it ended here");
+    return outcome_;
+  }
 
   ScriptOutcome Quit() {
     ScriptOutcome o;
@@ -405,11 +417,15 @@ class Driver {
   }
 
   Result Dump(const ScriptStep& step) {
-    std::ofstream out(step.text, std::ios::binary | std::ios::trunc);
+    const std::string folder = host_.DumpFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::string path = (std::filesystem::path(folder) / step.text).string();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << DumpViewTree(host_.scene(), host_.registry());
     out.close();
-    if (!out) return Fail("to write the tree to " + step.text, "the file cannot be written");
-    report_ << "dump " << step.text << "\n" << std::flush;
+    if (!out) return Fail("to write the tree to " + path, "the file cannot be written");
+    report_ << "dump " << step.text << " (" << path << ")\n" << std::flush;
     return Result::Ok;
   }
 

@@ -37,6 +37,9 @@ class ScriptHost {
   // Saves the screen as it looks now as PNG; `source` says where the pixels came from.
   virtual bool Shot(const std::string& path, std::string& source, std::string& error) = 0;
   virtual std::string ScreenshotFolder() = 0;
+  // Where `dump NAME` writes; the screenshots' folder unless the host names another. The tree
+  // shows what the screens show, the customer's number included, as a screenshot does.
+  virtual std::string DumpFolder() { return ScreenshotFolder(); }
   // The web page shown over the client; none where the client cannot show web pages.
   virtual ScriptPage* page() { return nullptr; }
   // Answers the gallery's open pick, or else its next one, with a file or with nothing (a

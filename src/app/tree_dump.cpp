@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "platform/float_chars.hpp"
 #include "platform/ui/button.hpp"
 #include "platform/ui/fade_group.hpp"
 #include "platform/ui/image.hpp"
@@ -65,7 +66,7 @@ class Writer {
   }
   void Number(double v) {
     char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    auto r = FloatToChars(buf, buf + sizeof buf, v);
     out_.append(buf, r.ptr);
   }
   void Bool(bool v) { out_ += v ? "true" : "false"; }

@@ -27,6 +27,17 @@
 namespace rorizar::json_detail {
 namespace {
 
+// simdjson 3.9 asks whether a key's invalid escapes may be replaced; earlier versions always
+// refuse them, which is what the reader wants from either.
+template <class Field>
+auto UnescapedKey(Field& field) {
+  if constexpr (requires { field.unescaped_key(false); }) {
+    return field.unescaped_key(false);
+  } else {
+    return field.unescaped_key();
+  }
+}
+
 namespace od = simdjson::ondemand;
 
 // Thrown inside the fast reader when it refuses a text; never leaves FastRead.
@@ -127,7 +138,7 @@ void Validate(od::value& value, int depth) {
         od::field field;
         Take(std::move(entry), field);
         std::string_view key;
-        Take(field.unescaped_key(), key);
+        Take(UnescapedKey(field), key);
         Validate(field.value(), depth + 1);
       }
       return;
@@ -277,7 +288,7 @@ void ReadMembers(od::object& object, T& record, int depth) {
       // An unknown key, or a member's name written with escapes: either way the key has to be a
       // valid string, and the comparison is with its unescaped text.
       std::string_view key;
-      Take(field.unescaped_key(), key);
+      Take(UnescapedKey(field), key);
       for (std::size_t candidate = 0; candidate < kCount; ++candidate) {
         if (key == kNames[candidate]) {
           found = candidate;

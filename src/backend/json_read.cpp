@@ -4,8 +4,10 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 #include "backend/json_error.hpp"
+#include "platform/float_chars.hpp"
 
 namespace rorizar::json_detail {
 namespace {
@@ -82,7 +84,13 @@ std::string_view TypeName(element value) {
 template <class N>
 std::string NumberText(N number) {
   char buffer[40];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
+  const auto result = [&] {
+    if constexpr (std::is_floating_point_v<N>) {
+      return FloatToChars(buffer, buffer + sizeof buffer, number);
+    } else {
+      return std::to_chars(buffer, buffer + sizeof buffer, number);
+    }
+  }();
   return std::string(buffer, result.ptr);
 }
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <type_traits>
 
+#include "platform/float_chars.hpp"
+
 namespace rorizar::json_detail {
 namespace {
 
@@ -188,16 +190,16 @@ void AppendFloating(JsonOutput& out, F value, const JsonPath& path) {
   // it. The exponent form makes it a floating-point number again, which reads back.
   const bool beyondIntegers = std::fabs(static_cast<double>(value)) >= 0x1p63;
   const auto format = beyondIntegers ? std::chars_format::scientific : std::chars_format::general;
-  auto result = beyondIntegers ? std::to_chars(begin, begin + kLongest, value, format)
-                               : std::to_chars(begin, begin + kLongest, value);
+  auto result = beyondIntegers ? FloatToChars(begin, begin + kLongest, value, format)
+                               : FloatToChars(begin, begin + kLongest, value);
   if constexpr (std::is_same_v<F, float>) {
     // Readers take every number as a double first, and rounding twice (to double, then to float)
     // can land on a neighbour of the float that the shortest text names; of all finite floats
     // only ±7.038531e-26 does. Nine digits always survive the double step.
     double back = 0;
-    std::from_chars(begin, result.ptr, back);
+    FloatFromChars(begin, result.ptr, back);
     if (static_cast<float>(back) != value) {
-      result = std::to_chars(begin, begin + kLongest, value, format, beyondIntegers ? 8 : 9);
+      result = FloatToChars(begin, begin + kLongest, value, format, beyondIntegers ? 8 : 9);
     }
   }
   out.Advance(static_cast<std::size_t>(result.ptr - begin));

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "backend/logged_text.hpp"
 #include "backend/request_builders.hpp"
 #include "backend/web_handler.hpp"
 #include "platform/platform.hpp"
@@ -39,8 +40,9 @@ Task<void> WebHandler::LoadImageAsync(std::string url, PictureCallback DoIfSucce
   // send without a picture; the spawned load fails and the failure is written to the log. The
   // picture is not cached, so the next row that needs it asks again.
   if (!response.Succeeded() || !response.picture) {
-    throw std::runtime_error("No picture for " + url + ": HTTP " + std::to_string(response.status) +
-                             " " + response.error);
+    // The address came from a reply and may be of any length: the log holds its head only.
+    throw std::runtime_error("No picture for " + LoggedBody(url) + ": HTTP " +
+                             std::to_string(response.status) + " " + response.error);
   }
   WebHandler* handler = self.Get();
   if (handler == nullptr) co_return;

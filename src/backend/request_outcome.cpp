@@ -38,20 +38,12 @@ bool IsRedirect(const HttpResponse& response) {
 }
 
 AttemptOutcome ClassifyAttemptTo(const AttemptTarget& target, const HttpResponse& response) {
-  if (response.Succeeded() && IsRedirect(response)) return AttemptOutcome::Retry;
-  if (target.picture && response.result == HttpResult::DataProcessingError) {
-    return AttemptOutcome::Failed;
+  const bool taken = response.Succeeded() && !IsRedirect(response);
+  if (target.picture || !target.serviceAddress) {
+    return taken ? AttemptOutcome::Success : AttemptOutcome::Failed;
   }
-  const AttemptOutcome outcome = ClassifyAttempt(response);
-  if (outcome == AttemptOutcome::SessionExpired && !target.serviceAddress) {
-    return AttemptOutcome::Failed;
-  }
-  // A refusal is the service's answer to what it was asked; another host's 4xx, or a picture's,
-  // is a picture that is not there: no message for the customer, no resend.
-  if (outcome == AttemptOutcome::Refused && (target.picture || !target.serviceAddress)) {
-    return AttemptOutcome::Failed;
-  }
-  return outcome;
+  if (!taken && response.Succeeded()) return AttemptOutcome::Retry;
+  return ClassifyAttempt(response);
 }
 
 }  // namespace rorizar

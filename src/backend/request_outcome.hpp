@@ -36,12 +36,13 @@ struct AttemptTarget {
 // ClassifyAttempt with the rules that depend on what was asked and where:
 // - a redirect (3xx) is not followed, and its body is not the data asked for: a failure to take
 //   the reply, sent again after Reconnect like any other;
-// - a picture that cannot be taken (does not decode, too large, cut) fails as a picture: the
-//   same bytes would come again, so it is not worth the no-network view or a resend;
-// - a 403 says something about the session only when the service itself sends it: pictures come
-//   from other hosts without a token, and their refusal is a failed picture;
-// - likewise another 4xx is a refusal to show the customer only from the service, and never for a
-//   picture: a picture that is not there fails as a picture.
+// - a picture that fails in any way fails as a picture: it carries no token, so its status says
+//   nothing about the session (not even a 403 from the service's own address), and a picture
+//   address that cannot be reached or read is the picture's fault, not the network's, and would
+//   fail the same after a Reconnect;
+// - only the service's own requests drive the no-network view and refusals: any failure of a
+//   request to another host fails alone;
+// - a 403 says something about the session only when the service itself sends it.
 AttemptOutcome ClassifyAttemptTo(const AttemptTarget& target, const HttpResponse& response);
 
 // 300..399.

@@ -1,5 +1,6 @@
 #include "backend/request_pipeline.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -26,6 +27,7 @@ Task<HttpResponse> RequestPipeline::Send(RequestCall data, Loading loading) {
   const std::shared_ptr<const bool> alive = lifetime_.Flag();
   for (;;) {
     HttpRequest request = data();
+    request.timeLimitSeconds = std::max(host_.AttemptTimeLimitSeconds(), 0.0);
     const AttemptTarget target{request.decodePicture, host_.IsServiceAddress(request.url)};
     const std::string url = request.url;
     if (loading == Loading::Show) host_.ShowLoading(true);
@@ -40,7 +42,8 @@ Task<HttpResponse> RequestPipeline::Send(RequestCall data, Loading loading) {
     if (outcome == AttemptOutcome::Success) co_return response;
 
     if (IsRedirect(response)) {
-      log_.Warning(MaskSecrets("HTTP " + std::to_string(response.status) + " from " + url +
+      log_.Warning(MaskSecrets("HTTP " + std::to_string(response.status) + " from " +
+                               LoggedBody(url) +
                                ": a redirect is not followed, and its reply is not taken"));
     }
     log_.Warning(MaskSecrets(response.error));

@@ -46,6 +46,8 @@ class PipelineHost {
   virtual void ShowRefusal(const std::string& reason) = 0;
   // Whether `url` is at the service's own address, the only one whose 403 is about the session.
   virtual bool IsServiceAddress(std::string_view url) const = 0;
+  // The most one attempt may take in all; 0 or less: no limit.
+  virtual double AttemptTimeLimitSeconds() const = 0;
 
  protected:
   ~PipelineHost() = default;
@@ -57,7 +59,10 @@ class PipelineHost {
 //   reply back;
 // - another 4xx from the service but 408 and 429: a refusal; the host shows why and the request
 //   fails with RequestRefused, so whoever awaits it stops there and no callback sees the reply;
-// - a picture that cannot be taken, or refused by another host: hands the reply back as failed;
+// - a picture that fails in any way (no connection, a refused or malformed address, any error
+//   status, a reply that cannot be taken), or any failure of a request to another host: hands the
+//   reply back as failed;
+// - an attempt that outlasts the host's time limit: fails as a dead connection;
 // - anything else (another error status, no connection, a reply that cannot be taken): shows the
 //   no-network view, raises the shared flag and waits, frame by frame, until Reconnect clears
 //   it, then sends a freshly built attempt. There is no limit on resends.

@@ -8,23 +8,13 @@
 #include "backend/logged_text.hpp"
 #include "backend/request_builders.hpp"
 #include "backend/session_host.hpp"
+#include "platform/customer_texts.hpp"
 #include "platform/platform.hpp"
 #include "platform/secret_mask.hpp"
 #include "platform/ui/scene.hpp"
 #include "platform/ui/scene_instance.hpp"
 
 namespace rorizar {
-namespace {
-
-constexpr const char* kSessionExpiredMessage =
-    "Произошла ошибка авторизации. Пожалуйста войдите в приложение повторно.";
-constexpr const char* kSessionExpiredMessageEnglish =
-    "Your session has expired. Please sign in again.";
-// For a refusal whose reply gives no reason of its own.
-constexpr const char* kRefusedRussian = "Сервис отклонил запрос.";
-constexpr const char* kRefusedEnglish = "The service refused the request.";
-
-}  // namespace
 
 WebHandler* WebHandler::Instance() {
   return SceneInstance<WebHandler>();
@@ -146,13 +136,16 @@ bool WebHandler::IsServiceAddress(std::string_view url) const {
   return SameOrigin(url, servAddress);
 }
 
+double WebHandler::AttemptTimeLimitSeconds() const {
+  return requestTimeLimitSeconds;
+}
+
 void WebHandler::ExpireSession() {
   ShowLoading(false);
   ShowNoInternet(false);
   SessionHost* host = Host();
   if (host != nullptr) {
-    host->SignOutExpired(platform().localisation.IsEnglish() ? kSessionExpiredMessageEnglish
-                                                             : kSessionExpiredMessage);
+    host->SignOutExpired(Text(TextId::SessionExpired, platform().localisation));
   }
   KeyValueStore& store = platform().store;
   store.DeleteAll();
@@ -167,7 +160,8 @@ void WebHandler::ShowRefusal(const std::string& reason) {
   if (!reason.empty()) {
     host->ShowMessage(reason);
   } else {
-    host->ShowMessage(platform().localisation.IsEnglish() ? kRefusedEnglish : kRefusedRussian);
+    // A refusal whose reply gives no reason of its own.
+    host->ShowMessage(Text(TextId::RequestRefused, platform().localisation));
   }
 }
 

@@ -49,6 +49,9 @@ class WebHandler final : public Component, private PipelineHost {
   Weak<View> noInternet;
   // The most the decoded pictures of the cache may take; past it the least recently used go.
   std::int32_t pictureMemoryMB = 128;
+  // The most one attempt of a request may take in all, however slowly its reply keeps coming;
+  // past it the attempt fails as a dead connection does. 0: no limit.
+  std::int32_t requestTimeLimitSeconds = 120;
   PictureCache cachedImages;
 
   // The first backend client created in the current scene.
@@ -89,7 +92,8 @@ class WebHandler final : public Component, private PipelineHost {
                         buyWaterEndpoint, userEndpoint, updateUserEndpoint, stocksEndpoint,
                         orderDataEndpoint, vodomatsEndpoint, feedbackEndpoint, regionEndpoint,
                         logoutEndpoint, waterPriceEndpoint, addCardEndpoint, removeCardEndpoint,
-                        allVodomatsEndpoint, loadingScreen, noInternet, pictureMemoryMB),
+                        allVodomatsEndpoint, loadingScreen, noInternet, pictureMemoryMB,
+                        requestTimeLimitSeconds),
                        (), ())
 
  protected:
@@ -119,6 +123,7 @@ class WebHandler final : public Component, private PipelineHost {
   void ExpireSession() override;
   void ShowRefusal(const std::string& reason) override;
   bool IsServiceAddress(std::string_view url) const override;
+  double AttemptTimeLimitSeconds() const override;
 
   std::unique_ptr<RequestPipeline> pipeline_;
   mutable Weak<Component> host_;

@@ -8,9 +8,9 @@
 #include "platform/platform.hpp"
 #include "platform/runtime/waits.hpp"
 #include "platform/ui/image.hpp"
+#include "platform/web_address.hpp"
 #include "shell/app_manager.hpp"
 #include "shell/screen_context.hpp"
-#include "shell/web_address.hpp"
 
 namespace rorizar {
 namespace {

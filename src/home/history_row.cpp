@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "backend/records.hpp"
+#include "platform/customer_texts.hpp"
 #include "platform/date_time.hpp"
 #include "platform/number_text.hpp"
 #include "platform/platform.hpp"
@@ -19,21 +20,14 @@ void SetText(const Weak<Label>& label, std::string text) {
   if (Label* l = label.Get()) l->text = std::move(text);
 }
 
-struct Units {
-  const char* money;
-  const char* points;
-  const char* litres;
-};
-
-constexpr Units kRussianUnits{" р.", " б.", " л."};
-constexpr Units kEnglishUnits{" RUB", " pts", " L"};
-
-std::string PriceText(const Order& order, const Units& units) {
+std::string PriceText(const Order& order, Language language) {
+  const std::string money =
+      FloatText(order.amount) + std::string(TextOf(TextId::RoublesUnit, language));
   if (order.useBonus && order.bonusCount != 0) {
-    return FloatText(order.amount) + units.money + " + " + FloatText(order.bonusCount) +
-           units.points;
+    return money + " + " + FloatText(order.bonusCount) +
+           std::string(TextOf(TextId::PointsUnit, language));
   }
-  return FloatText(order.amount) + units.money;
+  return money;
 }
 
 }  // namespace
@@ -61,9 +55,9 @@ void HystoryRow::Show(const Order& order, const WallClock& clock) {
     SetText(date, "");
     platform().log.Warning(std::string("HystoryRow: ") + e.what());
   }
-  const Units& units = platform().localisation.IsEnglish() ? kEnglishUnits : kRussianUnits;
-  SetText(userIncome, FloatText(order.volume) + units.litres);
-  SetText(price, PriceText(order, units));
+  const Language language = platform().localisation.language();
+  SetText(userIncome, FloatText(order.volume) + std::string(TextOf(TextId::LitresUnit, language)));
+  SetText(price, PriceText(order, language));
   SetText(orderStatusText, order.waterStatus.value_or(""));
   SetText(paymentStatusText, order.payStatus.value_or(""));
 }

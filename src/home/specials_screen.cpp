@@ -8,6 +8,7 @@
 #include "backend/json.hpp"
 #include "backend/web_handler.hpp"
 #include "home/promotion_pictures.hpp"
+#include "platform/customer_texts.hpp"
 #include "platform/platform.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "platform/runtime/waits.hpp"
@@ -16,9 +17,6 @@
 
 namespace rorizar {
 namespace {
-
-constexpr const char* kChooseCityText = "Выберите город в настройках профиля.";
-constexpr const char* kChooseCityTextEnglish = "Choose your city in the profile settings.";
 
 // Every row kind of the screen takes its index the same way.
 void Deliver(View& row, int index) {
@@ -111,7 +109,7 @@ void SpecilasScreen::ShowCity(const AppManager& manager) {
   if (city != nullptr && city->name && !city->name->empty() && city->tid != 0) {
     label->text = *city->name;
   } else {
-    label->text = platform().localisation.IsEnglish() ? kChooseCityTextEnglish : kChooseCityText;
+    label->text = Text(TextId::ChooseCity, platform().localisation);
   }
 }
 

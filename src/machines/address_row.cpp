@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/customer_texts.hpp"
 #include "platform/platform.hpp"
 #include "shell/app_manager.hpp"
 #include "shell/screen_context.hpp"
@@ -22,7 +23,11 @@ void AddressRow::ScrollCellIndex(int index) {
   }
   const Rorizar& machine = (*machines)[static_cast<std::size_t>(index)];
   if (Label* label = distance.Get()) {
-    label->text = machine.distance != 0 ? std::to_string(machine.distance) + " м" : std::string();
+    label->text =
+        machine.distance != 0
+            ? std::to_string(machine.distance) +
+                  std::string(TextOf(TextId::MetresUnit, platform().localisation.language()))
+            : std::string();
   }
   address = machine.address.value_or(std::string());
   if (Label* label = number.Get()) {

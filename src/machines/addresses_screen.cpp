@@ -11,6 +11,7 @@
 #include "backend/store_keys.hpp"
 #include "backend/web_handler.hpp"
 #include "machines/vodomat_search.hpp"
+#include "platform/customer_texts.hpp"
 #include "platform/date_time.hpp"
 #include "platform/number_text.hpp"
 #include "platform/platform.hpp"
@@ -236,10 +237,7 @@ void AddressesScreen::ActivateAddresses() {
   }
   if (PopUp* popUp = ctx.FindPopUp()) {
     const std::string name = city && city->name ? *city->name : std::string();
-    popUp->ShowMessage(platform().localisation.IsEnglish()
-                           ? "No machines were found nearby. Showing every machine in " + name + "."
-                           : "Не найдено водоматов поблизости. Выведены все водоматы в городе " +
-                                 name + ".");
+    popUp->ShowMessage(Text(TextId::NoMachinesNearby, platform().localisation, {name}));
   }
 }
 

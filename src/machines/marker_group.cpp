@@ -4,17 +4,25 @@
 #include <string>
 #include <utility>
 
+#include "platform/customer_texts.hpp"
 #include "platform/ui/map_projection.hpp"
 
 namespace rorizar {
 
+namespace {
+
+Language LanguageOf(bool english) {
+  return english ? Language::English : Language::Russian;
+}
+
+}  // namespace
+
 std::string GroupDataText(std::size_t count, bool english) {
-  return std::to_string(count) + (english ? " machines" : " водоматов");
+  return Text(TextId::MachinesCount, LanguageOf(english), {std::to_string(count)});
 }
 
 std::string GroupLabelText(std::size_t count, bool english) {
-  return (english ? "Machines in the group:" : "Водоматов в группе:") + std::to_string(count) +
-         "\n";
+  return Text(TextId::MachinesInGroup, LanguageOf(english), {std::to_string(count)});
 }
 
 MarkerGroup::MarkerGroup(MapView& map, std::int32_t level, std::shared_ptr<Texture> texture,

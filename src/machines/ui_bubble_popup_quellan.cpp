@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "machines/marker_grouping.hpp"
+#include "platform/customer_texts.hpp"
 #include "platform/platform.hpp"
 #include "platform/runtime/waits.hpp"
 #include "shell/app_manager.hpp"
@@ -14,8 +15,6 @@ namespace rorizar {
 namespace {
 
 constexpr const char* kDataKey = "data";
-constexpr const char* kOwnPosition = "Ваше местоположение";
-constexpr const char* kOwnPositionEnglish = "Your location";
 
 }  // namespace
 
@@ -27,14 +26,6 @@ void UIBubblePopupQuellan::LoadTextures() {
   groupTexture_ = LoadTexture(groupTexture);
   font_ = LoadTexture(font);
   userMarkerTexture_ = LoadTexture(userMarkerTexture);
-}
-
-void UIBubblePopupQuellan::OnDestroy() {
-  if (MapView* map = subscribed_.Get(); map != nullptr && subscriptions_.size() == 3) {
-    map->onCenterChanged.Disconnect(subscriptions_[0]);
-    map->onZoomChanged.Disconnect(subscriptions_[1]);
-    map->onMapClick.Disconnect(subscriptions_[2]);
-  }
 }
 
 std::shared_ptr<Texture> UIBubblePopupQuellan::LoadTexture(const std::string& file) const {
@@ -80,7 +71,7 @@ Task<void> UIBubblePopupQuellan::Initialise(MachineSelection vodomats) {
     marker->tags = tags;
     marker->SetScale(0.8f);
     if (machine.id) marker->SetValue(kDataKey, *machine.id);
-    marker->onClick.Connect([self](MapMarker& tapped) {
+    marker->onClick.AddListener([self](MapMarker& tapped) {
       if (UIBubblePopupQuellan* c = self.Get()) c->OnMarkerClick(tapped);
     });
     // The map ends up centred on the last machine of the list.
@@ -89,11 +80,10 @@ Task<void> UIBubblePopupQuellan::Initialise(MachineSelection vodomats) {
   }
 
   auto own = std::make_shared<MapMarker>();
-  const bool english = platform().localisation.IsEnglish();
-  own->SetValue(kDataKey, std::string(english ? kOwnPositionEnglish : kOwnPosition));
+  own->SetValue(kDataKey, Text(TextId::OwnPosition, platform().localisation));
   own->SetTexture(userMarkerTexture_);
   own->onClick.Clear();
-  own->onClick.Connect([self](MapMarker& tapped) {
+  own->onClick.AddListener([self](MapMarker& tapped) {
     if (UIBubblePopupQuellan* c = self.Get()) c->OnMarkerClick(tapped);
   });
   map->markers().Add(own);
@@ -107,17 +97,15 @@ Task<void> UIBubblePopupQuellan::Initialise(MachineSelection vodomats) {
 void UIBubblePopupQuellan::Subscribe(MapView& map) {
   if (subscribed_.Get() == &map) return;
   const Weak<UIBubblePopupQuellan> self = WeakAs(this);
-  subscriptions_ = {
-      map.onCenterChanged.Connect([self] {
-        if (UIBubblePopupQuellan* c = self.Get()) c->UpdateBubblePosition();
-      }),
-      map.onZoomChanged.Connect([self] {
-        if (UIBubblePopupQuellan* c = self.Get()) c->UpdateBubblePosition();
-      }),
-      map.onMapClick.Connect([self] {
-        if (UIBubblePopupQuellan* c = self.Get()) c->OnMapClick();
-      }),
-  };
+  centerChanged_ = map.onCenterChanged.Connect([self] {
+    if (UIBubblePopupQuellan* c = self.Get()) c->UpdateBubblePosition();
+  });
+  zoomChanged_ = map.onZoomChanged.Connect([self] {
+    if (UIBubblePopupQuellan* c = self.Get()) c->UpdateBubblePosition();
+  });
+  mapClicked_ = map.onMapClick.Connect([self] {
+    if (UIBubblePopupQuellan* c = self.Get()) c->CloseBubble();
+  });
   subscribed_ = map.WeakAs(&map);
 }
 
@@ -143,7 +131,7 @@ void UIBubblePopupQuellan::GroupMarkers(MapView& map) {
                 computed.tilePositionX, computed.tilePositionY);
     group.instance->SetValue(kDataKey, GroupDataText(group.markers.size(), english));
     group.instance->onClick.Clear();
-    group.instance->onClick.Connect([self](MapMarker& tapped) {
+    group.instance->onClick.AddListener([self](MapMarker& tapped) {
       if (UIBubblePopupQuellan* c = self.Get()) c->OnMarkerClick(tapped);
     });
   }
@@ -189,7 +177,7 @@ void UIBubblePopupQuellan::OnMarkerClick(MapMarker& marker) {
   }
 }
 
-void UIBubblePopupQuellan::OnMapClick() {
+void UIBubblePopupQuellan::CloseBubble() {
   targetMarker.reset();
   ShowBubble(false);
 }

@@ -11,6 +11,7 @@
 #include "platform/ui/component.hpp"
 #include "platform/ui/label.hpp"
 #include "platform/ui/map_view.hpp"
+#include "platform/ui/signal.hpp"
 #include "platform/ui/view.hpp"
 #include "shell/machine_selection.hpp"
 
@@ -44,19 +45,19 @@ class UIBubblePopupQuellan final : public Component {
   // Places the markers for `vodomats`; the caller has removed every marker and cleared the lists.
   Task<void> Initialise(MachineSelection vodomats);
 
+  // Hides the bubble and forgets its marker, as a tap on the map beside the markers does.
+  void CloseBubble();
+
   BOOST_DESCRIBE_CLASS(UIBubblePopupQuellan, (),
-                       (canvas, bubble, title, groupTexture, distance, font, userMarkerTexture), (),
-                       ())
+                       (canvas, bubble, title, groupTexture, distance, font, userMarkerTexture,
+                        CloseBubble),
+                       (), ())
 
   // The marker the bubble belongs to (null when none is wanted).
   const std::shared_ptr<MapMarker>& TargetMarker() const { return targetMarker; }
 
- protected:
-  void OnDestroy() override;
-
  private:
   void OnMarkerClick(MapMarker& marker);
-  void OnMapClick();
   void UpdateBubblePosition();
   void GroupMarkers(MapView& map);
   void Subscribe(MapView& map);
@@ -73,7 +74,10 @@ class UIBubblePopupQuellan final : public Component {
   // The map whose events are subscribed: subscribing once per map gives what subscribing at
   // every initialisation would, without a handler more for every opening of the map.
   Weak<MapView> subscribed_;
-  std::vector<std::uint64_t> subscriptions_;
+  // They end with the controller, so a map that outlives it calls nothing of it.
+  Connection centerChanged_;
+  Connection zoomChanged_;
+  Connection mapClicked_;
 };
 
 }  // namespace rorizar

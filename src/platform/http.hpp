@@ -28,6 +28,9 @@ struct HttpRequest {
   bool decodePicture = false;  // the reply body is decoded into `HttpResponse::picture`
   // A decoded picture whose longer side is beyond this many pixels is shrunk to it; 0: full size.
   int pictureMaxSide = 0;
+  // The most the whole attempt may take, from connecting to the last byte; past it the attempt
+  // fails as a dead connection does. 0: no limit beyond the service's own stall rules.
+  double timeLimitSeconds = 0;
 };
 
 enum class HttpResult {

@@ -6,6 +6,8 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/float_chars.hpp"
+
 namespace rorizar {
 namespace {
 
@@ -45,8 +47,8 @@ Decimal FromScientific(std::string_view text) {
 template <typename T>
 Decimal Shortest(T value) {
   std::array<char, 64> buffer{};
-  auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                 std::chars_format::scientific);
+  auto [end, ec] = FloatToChars(buffer.data(), buffer.data() + buffer.size(), value,
+                                std::chars_format::scientific);
   if (ec != std::errc()) return Decimal{false, "0", 0};
   return FromScientific(
       std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.data())));
@@ -235,7 +237,7 @@ std::optional<T> ParseFloating(std::string_view text) {
   if (!ScanDecimal(body, belowOne)) return std::nullopt;
   T value{};
   auto [end, ec] =
-      std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
+      FloatFromChars(body.data(), body.data() + body.size(), value, std::chars_format::general);
   if (ec == std::errc::result_out_of_range) {
     // Too small to hold is zero; too large to hold is a failure.
     if (!belowOne) return std::nullopt;

@@ -19,7 +19,7 @@ void CardRow::PrefInitialize(const Card& shown) {
   if (Button* button = deleteButton.Get()) {
     button->onClick.Clear();
     const Weak<CardRow> self = WeakAs(this);
-    button->onClick.Connect([self] {
+    button->onClick.AddListener([self] {
       if (CardRow* row = self.Get()) Spawn(row->UnBindCardAsync());
     });
   }

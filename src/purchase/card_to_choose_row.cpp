@@ -2,7 +2,6 @@
 
 #include "platform/platform.hpp"
 #include "platform/runtime/runtime.hpp"
-#include "platform/ui/scene_instance.hpp"
 #include "purchase/payment_screen.hpp"
 
 namespace rorizar {
@@ -11,10 +10,9 @@ CardToChooseRow::CardToChooseRow() {
   CloseParent.AddListener([] {});
 }
 
-void CardToChooseRow::Init(Water& waterToBuy, const Card& card) {
+void CardToChooseRow::Init(PaymentScreen& screen, const Card& card) {
   if (Label* label = cardMask.Get()) label->text = card.mask.value_or("");
-  waterToBuy.cardBindingId = card.bindingId;
-  water = &waterToBuy;
+  paymentScreen = screen.WeakAs(&screen);
   card_ = card;
 
   if (button.Get() == nullptr) {
@@ -30,18 +28,17 @@ void CardToChooseRow::Init(Water& waterToBuy, const Card& card) {
 }
 
 void CardToChooseRow::BuyWithThisCard() {
-  PaymentScreen* screen = SceneInstance<PaymentScreen>(scene());
-  if (screen == nullptr || water == nullptr) {
-    platform().log.Error("BuyWithThisCard: no payment screen or no purchase to pay");
+  PaymentScreen* screen = paymentScreen.Get();
+  if (screen == nullptr) {
+    platform().log.Error("BuyWithThisCard: the row belongs to no payment screen");
     return;
   }
-  paymentScreen = screen->WeakAs(screen);
   if (screen->CheckoutRunning()) {
     platform().log.Info("Buy: a purchase is already running; this tap does nothing");
     return;
   }
-  water->cardBindingId = card_.bindingId;
-  Spawn(screen->CheckOut(*water));
+  screen->water.cardBindingId = card_.bindingId;
+  Spawn(screen->CheckOut(screen->water));
   CloseParent.Emit();
 }
 

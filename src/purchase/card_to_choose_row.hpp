@@ -23,12 +23,12 @@ class CardToChooseRow final : public Component {
   // Raised once the row has started the purchase. It starts with a handler that does nothing,
   // so raising it never finds it empty; the pop-up adds its CloseWindow.
   Signal<> CloseParent;
+  // The screen whose purchase a tap pays; held weakly, since a tap may come when it is gone.
   Weak<PaymentScreen> paymentScreen;
-  // The payment screen's purchase record, shared by every row of one filling (see
-  // ChoseCardPopUp::CardsPopUpInit for why it outlives the row).
-  Water* water = nullptr;
 
-  void Init(Water& waterToBuy, const Card& card);
+  // Shows the card. The purchase is left alone: only a tap puts this row's card into it, so a
+  // choice closed without a tap leaves no card behind for a later payment.
+  void Init(PaymentScreen& screen, const Card& card);
   void BuyWithThisCard();
 
   const Card& card() const { return card_; }

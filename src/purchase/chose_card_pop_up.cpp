@@ -30,7 +30,7 @@ void ChoseCardPopUp::Awake() {
   if (slot.Get() == nullptr) slot = GetWeak();
 }
 
-void ChoseCardPopUp::CardsPopUpInit(Water& waterToBuy) {
+void ChoseCardPopUp::CardsPopUpInit(PaymentScreen& screen) {
   View* parent = cardParent.Get();
   if (parent == nullptr || !cardRowTemplate) {
     platform().log.Error("CardsPopUpInit: the card container or its row template is missing");
@@ -56,7 +56,7 @@ void ChoseCardPopUp::CardsPopUpInit(Water& waterToBuy) {
       Destroy(rowView);
       return;
     }
-    row->Init(waterToBuy, card);
+    row->Init(screen, card);
     row->CloseParent.AddListener([self] {
       if (ChoseCardPopUp* popUp = self.Get()) popUp->CloseWindow();
     });

@@ -9,6 +9,8 @@
 
 namespace rorizar {
 
+class PaymentScreen;
+
 // The card choice at checkout: one row per bound card; a tap on a row pays with that card, and
 // the pop-up closes while the purchase request is still in flight.
 class ChoseCardPopUp final : public Component {
@@ -21,10 +23,9 @@ class ChoseCardPopUp final : public Component {
   static ChoseCardPopUp* Instance();
   static ChoseCardPopUp* InstanceIn(Scene& scene);
 
-  // Rebuilds the rows from the customer's cards, in list order. `waterToBuy` is the payment
-  // screen's purchase record, which every row writes its card into; the screen that owns it
-  // holds this pop-up in its own tree, so the record outlives the rows.
-  void CardsPopUpInit(Water& waterToBuy);
+  // Rebuilds the rows from the customer's cards, in list order; a tapped row pays the purchase
+  // `screen` prepares, with its card.
+  void CardsPopUpInit(PaymentScreen& screen);
   void CloseWindow();
 
   BOOST_DESCRIBE_CLASS(ChoseCardPopUp, (), (cardParent, cardRowTemplate, CloseWindow), (), ())

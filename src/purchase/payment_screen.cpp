@@ -10,11 +10,13 @@
 #include "backend/json.hpp"
 #include "backend/percent_encoding.hpp"
 #include "backend/web_handler.hpp"
+#include "platform/customer_texts.hpp"
 #include "platform/number_text.hpp"
 #include "platform/platform.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "platform/runtime/waits.hpp"
 #include "platform/secret_mask.hpp"
+#include "platform/typed_number.hpp"
 #include "purchase/chose_card_pop_up.hpp"
 #include "purchase/water_status.hpp"
 #include "shell/app_manager.hpp"
@@ -32,37 +34,6 @@ constexpr Color kSwitchOff = Color::Rgba(179, 179, 179, 255);
 constexpr int kFollowUpSeconds = 120;
 constexpr int kOrderPollEverySeconds = 5;
 constexpr double kEndingHoldSeconds = 5;
-
-constexpr const char* kNotAcceptedRussian = "Заказ не принят.";
-constexpr const char* kNotAcceptedEnglish = "The order was not accepted.";
-
-// The follow-up's texts, in the language of the moment the follow-up starts.
-std::string WaitText(bool english, int remaining, const std::string& status) {
-  if (english) {
-    return "Please wait, the water pump will process the order within\n" +
-           std::to_string(remaining) + " s.\nStatus: " + status;
-  }
-  return "Пожалуйста подождите, водомат обработает заказ в течение\n" + std::to_string(remaining) +
-         " с.\nСтатус: " + status;
-}
-
-std::string SuccessText(bool english, const std::string& sum) {
-  if (english) {
-    return "The water pump's balance is topped up by " + sum +
-           ".\nPut a container under the spout and press START on the water pump.";
-  }
-  return "Баланс водомата пополнен на " + sum +
-         ".\nУстановите емкость для воды и нажмите кнопку СТАРТ на водомате.";
-}
-
-const char* CancelledText(bool english) {
-  return english ? "The order could not be completed." : "Не удалось выполнить заказ.";
-}
-
-const char* TimeOutText(bool english) {
-  return english ? "An error occurred! Please contact the support service."
-                 : "Произошла ошибка! Пожалуйста, обратитесь в службу поддержки";
-}
 
 void SetShown(const Weak<View>& view, bool shown) {
   if (View* v = view.Get()) v->SetActive(shown);
@@ -162,21 +133,19 @@ Task<void> PaymentScreen::Activate() {
 
 void PaymentScreen::InitializePayment(const Rorizar& vodomat) {
   choosenVodomat = vodomat;
-  const std::string language = platform().localisation.CurrentLanguage();
-  const std::string number = std::to_string(vodomat.externalNumber);
-  const std::string tariff = FixedText(vodomat.waterCost, 2);
-  Label* numberLabel = vodomatNumber.Get();
-  Label* tariffLabel = waterCost.Get();
-  if (language == "Russian") {
-    if (numberLabel != nullptr) numberLabel->text = "Водомат №" + number;
-    if (tariffLabel != nullptr) tariffLabel->text = "Тариф 1 л. = " + tariff;
-  } else if (language == "English") {
-    if (numberLabel != nullptr) numberLabel->text = "Water pump №" + number;
-    if (tariffLabel != nullptr) tariffLabel->text = "Tariff 1 l. = " + tariff;
+  const Language language = platform().localisation.language();
+  if (Label* numberLabel = vodomatNumber.Get()) {
+    numberLabel->text =
+        Text(TextId::MachineNumber, language, {std::to_string(vodomat.externalNumber)});
+  }
+  if (Label* tariffLabel = waterCost.Get()) {
+    tariffLabel->text = Text(TextId::Tariff, language, {FixedText(vodomat.waterCost, 2)});
   }
 
   SetFieldText(waterAmountInput, "0");
   SetFieldText(priceInput, "0.00");
+  litres_ = Litres::Whole;
+  SetShown(litresNote, false);
   if (waterPrice == 0) waterPrice = vodomat.waterCost;
 
   water = Water{};
@@ -185,15 +154,27 @@ void PaymentScreen::InitializePayment(const Rorizar& vodomat) {
 }
 
 void PaymentScreen::CountWater() {
-  const float sum = ParseFloat(FieldText(priceInput)).value_or(0.0f);
+  const float sum = ParseTypedAmount(FieldText(priceInput)).value_or(0.0f);
   water.volume = LitresFor(sum, waterPrice);
   const float cost = waterPrice * static_cast<float>(water.volume);
   SetFieldText(priceInput, GeneralText(cost, 7));
   SetFieldText(waterAmountInput, std::to_string(water.volume));
+  litres_ = Litres::Whole;
+  SetShown(litresNote, false);
 }
 
 void PaymentScreen::CountPrice() {
-  water.volume = ParseInt32(FieldText(waterAmountInput)).value_or(0);
+  const std::string typed = FieldText(waterAmountInput);
+  const std::optional<std::int32_t> volume = ParseTypedCount(typed);
+  if (volume) {
+    litres_ = Litres::Whole;
+  } else {
+    litres_ =
+        typed.find_first_not_of(" \t") == std::string::npos ? Litres::Empty : Litres::NotWhole;
+  }
+  // An empty field is one being typed into; it is no mistake until Buy.
+  SetShown(litresNote, litres_ == Litres::NotWhole);
+  water.volume = volume.value_or(0);
   const float cost = waterPrice * static_cast<float>(water.volume);
   SetFieldText(priceInput, FixedText(cost, 2));
   PaintPresets(water.volume);
@@ -225,6 +206,11 @@ void PaymentScreen::BuyWater() {
     platform().log.Info("Buy: a purchase is already running; this tap does nothing");
     return;
   }
+  if (litres_ != Litres::Whole) {
+    SetShown(litresNote, true);
+    platform().log.Info("Buy: the litres are no whole number; nothing is ordered");
+    return;
+  }
   const ScreenContext ctx(*this);
   AppManager* manager = ctx.FindManager();
   if (manager == nullptr || !manager->userInfo.user) {
@@ -241,6 +227,8 @@ void PaymentScreen::BuyWater() {
     return;
   }
   if (enoughPoints) {
+    // Points pay it all: no card goes with it, whichever paid an earlier purchase of this visit.
+    water.cardBindingId.reset();
     Spawn(CheckOut(water));
     return;
   }
@@ -249,10 +237,12 @@ void PaymentScreen::BuyWater() {
     Spawn(CheckOut(water));
     return;
   }
+  // The card is the one the customer taps, never one left from before.
+  water.cardBindingId.reset();
   // Shown first: the pop-up takes its place as the one instance when it first comes into being.
   SetShown(choseCardPopUp, true);
   if (ChoseCardPopUp* popUp = ChoseCardPopUp::InstanceIn(scene())) {
-    popUp->CardsPopUpInit(water);
+    popUp->CardsPopUpInit(*this);
   } else {
     platform().log.Error("Buy: the card-choice pop-up is missing");
   }
@@ -300,7 +290,7 @@ Task<void> PaymentScreen::CheckOut(Water& waterToBuy) {
   // Not accepted: the service's own words say why, so the tap on Buy is never left unanswered.
   std::string received = screen->ReceivedStatus();
   if (received.empty()) {
-    received = localisation.IsEnglish() ? kNotAcceptedEnglish : kNotAcceptedRussian;
+    received = Text(TextId::OrderNotAccepted, localisation);
   }
   if (PopUp* popUp = ctx.FindPopUp()) popUp->ShowMessage(received);
 }
@@ -308,7 +298,8 @@ Task<void> PaymentScreen::CheckOut(Water& waterToBuy) {
 Task<void> PaymentScreen::TimerShow() {
   const ScreenContext ctx(*this);
   const Weak<PaymentScreen> self = WeakAs(this);
-  const bool english = platform().localisation.IsEnglish();
+  // The follow-up's texts stay in the language of the moment it starts.
+  const Language language = platform().localisation.language();
   SetShown(timerPopUp, true);
   Weak<Label> statusText;
   if (View* popUp = timerPopUp.Get()) {
@@ -323,7 +314,8 @@ Task<void> PaymentScreen::TimerShow() {
   while (!ContainsAny(screen->LoweredStatus(),
                       {water_status::kSent, water_status::kDone, water_status::kCancelled}) &&
          remaining > 0) {
-    setStatusText(WaitText(english, remaining, screen->ReceivedStatus()));
+    setStatusText(
+        Text(TextId::OrderWait, language, {std::to_string(remaining), screen->ReceivedStatus()}));
     SetShown(screen->loading, true);
     --remaining;
     SecondsWait second = Seconds(1);
@@ -352,15 +344,15 @@ Task<void> PaymentScreen::TimerShow() {
   // Only an order that reached no end at all has timed out; one that ended at the last second
   // must not be followed by an error.
   if (succeeded) {
-    setStatusText(SuccessText(english, FieldText(screen->priceInput)));
+    setStatusText(Text(TextId::OrderSuccess, language, {FieldText(screen->priceInput)}));
     SetShown(screen->loading, false);
     SetShown(screen->done, true);
     SetShown(screen->error, false);
   } else if (cancelled) {
-    setStatusText(CancelledText(english));
+    setStatusText(Text(TextId::OrderCancelled, language));
     SetShown(screen->loading, false);
   } else if (remaining == 0) {
-    setStatusText(TimeOutText(english));
+    setStatusText(Text(TextId::OrderTimedOut, language));
     SetShown(screen->done, false);
     SetShown(screen->error, true);
     SetShown(screen->loading, false);

@@ -30,6 +30,8 @@ class PaymentScreen final : public Component, public PaymentEntry {
   Weak<Label> waterCost;
   Weak<TextInput> waterAmountInput;
   Weak<TextInput> priceInput;
+  // Says that the litres typed are no whole number, so nothing can be ordered.
+  Weak<View> litresNote;
   bool usingBonuses = false;
   Weak<View> choseCardPopUp;
   Weak<View> goToSettingsPopUp;
@@ -68,10 +70,10 @@ class PaymentScreen final : public Component, public PaymentEntry {
 
   BOOST_DESCRIBE_CLASS(PaymentScreen, (),
                        (choosenVodomat, vodomatNumber, waterCost, waterAmountInput, priceInput,
-                        usingBonuses, choseCardPopUp, goToSettingsPopUp, timerPopUp, loading, done,
-                        error, background, isOn, isOff, image1, image2, image3, waterPrice, water,
-                        buyResp, CountWater, CountPrice, SetWaterAmount, UsingBonuses, BuyWater,
-                        CloseGoToSettings),
+                        litresNote, usingBonuses, choseCardPopUp, goToSettingsPopUp, timerPopUp,
+                        loading, done, error, background, isOn, isOff, image1, image2, image3,
+                        waterPrice, water, buyResp, CountWater, CountPrice, SetWaterAmount,
+                        UsingBonuses, BuyWater, CloseGoToSettings),
                        (), ())
 
  protected:
@@ -87,6 +89,11 @@ class PaymentScreen final : public Component, public PaymentEntry {
   std::string ReceivedStatus() const;
 
   bool checkoutRunning_ = false;
+  // What the litres field holds: a number of litres, nothing yet, or a text that is no number of
+  // litres (a fraction, a sign, other scripts' digits), which must never be read as some other
+  // volume.
+  enum class Litres { Whole, Empty, NotWhole };
+  Litres litres_ = Litres::Whole;
 };
 
 }  // namespace rorizar

@@ -8,10 +8,12 @@
 #include "backend/session_token.hpp"
 #include "backend/store_keys.hpp"
 #include "backend/web_handler.hpp"
+#include "platform/customer_texts.hpp"
 #include "platform/number_text.hpp"
 #include "platform/platform.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "platform/ui/canvas.hpp"
+#include "platform/ui/modal.hpp"
 #include "platform/ui/scene.hpp"
 #include "platform/ui/scene_instance.hpp"
 #include "shell/machine_catalogue.hpp"
@@ -153,14 +155,24 @@ void AppManager::Start() {
 }
 
 void AppManager::Update() {
-  if (Runtime::Current().input().GetKeyDown(Key::Back)) {
-    if (activeScreenIndex == Screen::Home) {
-      platform().app.Quit();
-    } else {
-      SwitchScreen(prevScreenIndex);
-    }
-  }
+  if (Runtime::Current().input().GetKeyDown(Key::Back)) BackKey();
   UpdateCountdowns(DeltaTime());
+}
+
+void AppManager::BackKey() {
+  // What lies on top goes first: a pop-up, panel or picker closes (or holds the key while it
+  // works), and only with none shown does the key leave the screen.
+  if (const Scene* scene = view().scene();
+      scene != nullptr && DismissTopmostModal(*scene) != BackOutcome::NoModal) {
+    return;
+  }
+  // The first screen of either kind of session ends the client: the history behind the phone
+  // screen belongs to a session that has just ended, and going there would show it signed out.
+  if (activeScreenIndex == Screen::Home || activeScreenIndex == Screen::PhoneEntry) {
+    platform().app.Quit();
+  } else {
+    SwitchScreen(prevScreenIndex);
+  }
 }
 
 CodeLockout AppManager::Lockout() const {
@@ -179,13 +191,11 @@ void AppManager::UpdateCountdowns(float deltaTime) {
   Keep(lockout);
   timeBeforePhoneSend -= deltaTime;
 
-  const bool english = platform().localisation.IsEnglish();
+  const Language language = platform().localisation.language();
   if (lockout.Waiting()) {
     ShowLabel(codeTimer, true);
-    const std::string seconds = RoundedText(timeBeforeNextCodeSend);
-    // The Russian texts end in a Latin c, as they always have.
-    SetLabelText(codeTimer, english ? "You can enter the code again\nin " + seconds + " s."
-                                    : "Повторный ввод кода возможен \nчерез " + seconds + " c.");
+    SetLabelText(codeTimer,
+                 Text(TextId::CodeRetryWait, language, {RoundedText(timeBeforeNextCodeSend)}));
   } else {
     ShowLabel(codeTimer, false);
   }
@@ -193,9 +203,8 @@ void AppManager::UpdateCountdowns(float deltaTime) {
   if (timeBeforePhoneSend > 0) {
     ShowLabel(phoneTimer, true);
     ShowLabel(phoneTimer2, true);
-    const std::string seconds = RoundedText(timeBeforePhoneSend);
-    const std::string text = english ? "You can request a new SMS\nin " + seconds + " s."
-                                     : "Повторная отправка СМС возможна \nчерез " + seconds + " c.";
+    const std::string text =
+        Text(TextId::SmsResendWait, language, {RoundedText(timeBeforePhoneSend)});
     SetLabelText(phoneTimer, text);
     SetLabelText(phoneTimer2, text);
   } else {
@@ -306,16 +315,12 @@ void AppManager::LoadUser() {
 
 namespace {
 
-constexpr const char* kUnusableTokenMessage =
-    "Не удалось войти: сервис прислал неверный ответ. Попробуйте ещё раз позже.";
-
 // The answer to a sent code: a wrong code is counted, anything else is the new session.
 void ApplyLoginReply(AppManager& manager, const std::string& reply, TextInput* field) {
   if (reply.find(kWrongCodeText) != std::string::npos) {
     if (field != nullptr) field->SetText("");
     if (PopUp* popUp = ScreenContext(manager).FindPopUp())
-      popUp->ShowMessage(manager.platform().localisation.IsEnglish() ? "Wrong code"
-                                                                     : "Неверный код");
+      popUp->ShowMessage(Text(TextId::WrongCode, manager.platform().localisation));
     ++manager.codeAttempts;
     return;
   }
@@ -327,7 +332,7 @@ void ApplyLoginReply(AppManager& manager, const std::string& reply, TextInput* f
                                  std::to_string(session.access_token->size()) +
                                  " bytes); the sign-in failed");
     if (PopUp* popUp = ScreenContext(manager).FindPopUp())
-      popUp->ShowMessage(kUnusableTokenMessage);
+      popUp->ShowMessage(Text(TextId::UnusableSignInReply, manager.platform().localisation));
     if (field != nullptr) field->SetText("");
     return;
   }

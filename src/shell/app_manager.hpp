@@ -106,6 +106,8 @@ class AppManager : public Component, public SessionHost {
   bool BottomBarWanted(std::int32_t screenIndex) const;
   View* ScreenAt(std::int32_t index) const;
   void UpdateCountdowns(float deltaTime);
+  // The device back key: the one place that decides what it closes or where it leads.
+  void BackKey();
   // The lockout's three fields as one value, and back.
   CodeLockout Lockout() const;
   void Keep(const CodeLockout& lockout);

@@ -33,7 +33,7 @@ class PopUp final : public Component {
   // Stops every timed display and fades the panel out; a tap on the panel runs it.
   void HidePopUp();
 
-  BOOST_DESCRIBE_CLASS(PopUp, (), (message, defaultTimeToShow, cg, canvas), (), ())
+  BOOST_DESCRIBE_CLASS(PopUp, (), (message, defaultTimeToShow, cg, canvas, HidePopUp), (), ())
 
  protected:
   void Awake() override;

@@ -1,5 +1,7 @@
 #include "signin/code_window_animation.hpp"
 
+#include <string>
+
 #include "shell/app_manager.hpp"
 #include "shell/screen_context.hpp"
 
@@ -16,7 +18,9 @@ void CodeWindowAnimation::OnEnable() {
   Label* label = tel.Get();
   if (manager == nullptr || label == nullptr) return;
   const auto& user = manager->userInfo.user;
-  label->text = "+" + (user && user->phone ? *user->phone : std::string());
+  const std::string phone = user && user->phone ? *user->phone : std::string();
+  // A number sent in its international form already carries its "+".
+  label->text = phone.rfind('+', 0) == 0 ? phone : "+" + phone;
 }
 
 void CodeWindowAnimation::Update() {

@@ -5,6 +5,8 @@
 #include "platform/platform.hpp"
 #include "shell/app_manager.hpp"
 #include "shell/screen_context.hpp"
+#include "signin/modify_phone_text.hpp"
+#include "signin/phone_number.hpp"
 
 namespace rorizar {
 
@@ -19,9 +21,14 @@ void LoginScreen::Start() {
     if (auto* own = view().GetComponent<Animator>()) anim = own->WeakAs(own);
   }
   if (Label* label = timer.Get()) label->view().SetActive(false);
+  if (Label* note = phoneNote.Get()) note->view().SetActive(false);
 }
 
 void LoginScreen::Update() {
+  if (Label* note = phoneNote.Get(); note != nullptr && note->view().activeSelf()) {
+    const TextInput* field = inputField.Get();
+    if (field == nullptr || field->text() != refusedText_) note->view().SetActive(false);
+  }
   AppManager* manager = ScreenContext(*this).FindManager();
   Button* getSms = button.Get();
   if (manager == nullptr || getSms == nullptr) return;
@@ -41,11 +48,27 @@ void LoginScreen::GetSMS() {
     return;
   }
   TextInput* field = inputField.Get();
-  // The phone goes out as typed: the formatting marks are only for reading.
-  const std::string phone = field != nullptr ? field->text() : std::string();
+  const std::string typed = field != nullptr ? field->text() : std::string();
+  const PhoneCheck check = CheckPhone(typed);
+  if (check.problem != PhoneProblem::None) {
+    // Nothing goes out: the service would text a number nobody has, or open a second account
+    // for a number written another way.
+    refusedText_ = typed;
+    if (Label* note = phoneNote.Get()) {
+      note->text =
+          check.problem == PhoneProblem::Incomplete ? incompleteNumberText : notServedNumberText;
+      note->view().SetActive(true);
+    }
+    if (Animator* a = anim.Get()) a->SetTrigger("Incorrect");
+    platform().log.Info("GetSMS: the phone number is not a complete one; nothing is sent");
+    return;
+  }
+  const std::string& phone = check.normalised;
   if (!manager->userInfo.user) manager->userInfo.user = User{};
   manager->userInfo.user->phone = phone;
   platform().store.SetString(StoreKey::kPhoneNumber, phone);
+  // The number as it is sent, not as typed: a leading 8 is shown as the 7 it stands for.
+  platform().store.SetString(StoreKey::kPhoneToShow, "+ " + FormatPhoneText(phone.substr(1)));
   web->RegisterWraper();
   manager->timeBeforePhoneSend = timeDelay;
   if (field != nullptr) field->SetText("");

@@ -51,6 +51,7 @@ class ClientApp final : public ScriptHost {
   bool Frame() override;
   bool Shot(const std::string& path, std::string& source, std::string& error) override;
   std::string ScreenshotFolder() override { return screenshotFolder_; }
+  std::string DumpFolder() override { return cl_.dumps.empty() ? screenshotFolder_ : cl_.dumps; }
   ScriptPage* page() override { return &page_; }
   bool AnswerPick(std::optional<std::string> path) override {
     gallery_.AnswerPick(std::move(path));

@@ -210,6 +210,11 @@ HttpRequestHandle CurlHttp::Send(HttpRequest request, HttpCompletion onComplete)
   // window holds a request (and the screen waiting on it) as surely as one that never moves.
   set(curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, options_.lowSpeedBytesPerSecond)));
   set(curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, options_.stallTimeoutSeconds)));
+  // A reply that keeps just above the stall rate could still hold the attempt for hours.
+  if (request.timeLimitSeconds > 0) {
+    const double totalMs = std::clamp(request.timeLimitSeconds * 1000.0, 1.0, 1e9);
+    set(curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(std::lround(totalMs))));
+  }
 
   bool callerSetExpect = false;
   for (const auto& [name, value] : request.headers) {

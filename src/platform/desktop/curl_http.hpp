@@ -16,8 +16,8 @@ struct CurlHttpOptions {
   double connectTimeoutSeconds = 30;
   // A transfer that moves fewer than `lowSpeedBytesPerSecond` for `stallTimeoutSeconds` in a row
   // fails the attempt as a connection error, as a dead connection does: a server trickling a few
-  // bytes a second would otherwise hold a request for hours. There is no limit on the whole
-  // transfer: a slow but live reply is waited for.
+  // bytes a second would otherwise hold a request for hours. The whole transfer is bounded only
+  // by the request's own time limit, when it carries one.
   long lowSpeedBytesPerSecond = 1024;
   long stallTimeoutSeconds = 30;
   // Replies are held in memory whole; anything longer is cut off as a reply that cannot be taken.

@@ -13,17 +13,17 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/web_address.hpp"
+
 extern char** environ;
 
 namespace rorizar {
 
 namespace {
 
+// The same web rule the screens check their links by, so a link they pass is never refused here.
 bool Handable(const std::string& url) {
-  for (const char* scheme : {"http://", "https://", "tel://", "tel:", "mailto:"}) {
-    if (url.rfind(scheme, 0) == 0) return true;
-  }
-  return false;
+  return IsWebAddress(url) || HasScheme(url, {"tel", "mailto"});
 }
 
 }  // namespace
@@ -37,7 +37,8 @@ void DesktopAppServices::OpenURL(const std::string& url) {
     log_.Warning("Not opening an address with a line break");
     return;
   }
-  const char* argv[] = {"xdg-open", url.c_str(), nullptr};
+  const std::string address = WithLowerCaseScheme(url);
+  const char* argv[] = {"xdg-open", address.c_str(), nullptr};
   ReapOpeners();
   pid_t pid = 0;
   if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ) !=

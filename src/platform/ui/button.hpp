@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/ui/component.hpp"
 #include "platform/ui/signal.hpp"
 
@@ -17,6 +19,8 @@ class Button final : public Component {
   }
 
   bool interactable = true;
+  // What a screen reader says for it when it shows no text of its own (an icon).
+  std::string label;
   Signal<> onClick;
 };
 

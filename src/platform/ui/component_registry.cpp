@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/float_chars.hpp"
+
 namespace rorizar::layout {
 
 namespace {
@@ -12,7 +14,7 @@ bool ParseNumberText(const std::string& text, double& out) {
   while (begin < end && (*begin == ' ' || *begin == '\t')) ++begin;
   while (end > begin && (end[-1] == ' ' || end[-1] == '\t')) --end;
   if (begin < end && *begin == '+') ++begin;
-  auto [ptr, ec] = std::from_chars(begin, end, out);
+  auto [ptr, ec] = FloatFromChars(begin, end, out);
   return ec == std::errc() && ptr == end && std::isfinite(out);
 }
 
@@ -74,7 +76,7 @@ const LayoutValue& Resolve(const LayoutValue& v, BindContext& ctx, LayoutValue& 
   const LayoutValue* en = v.Member("en");
   if (ru != nullptr || en != nullptr) {
     const LayoutValue* pick =
-        ctx.language == "English" ? (en != nullptr ? en : ru) : (ru != nullptr ? ru : en);
+        ctx.language == Language::English ? (en != nullptr ? en : ru) : (ru != nullptr ? ru : en);
     if (!pick->IsString()) throw BindError("a localised text is a string per language");
     return *pick;
   }

@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/localisation.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "platform/runtime/task.hpp"
 #include "platform/ui/color.hpp"
@@ -31,7 +32,7 @@ namespace rorizar {
 struct BindContext {
   Scene& scene;
   View& self;
-  std::string language;  // "Russian" or "English": picks the text of localised values
+  Language language;  // picks the text of localised values
   // References are resolved once every view of the scene exists (or, for a prefab, once the
   // whole prefab is built): a screen may point into an overlay that is loaded after it.
   std::vector<std::function<void()>>& deferred;

@@ -6,6 +6,7 @@
 #include "platform/ui/image.hpp"
 #include "platform/ui/label.hpp"
 #include "platform/ui/map_view.hpp"
+#include "platform/ui/modal.hpp"
 #include "platform/ui/recycling_list.hpp"
 #include "platform/ui/scroll_view.hpp"
 #include "platform/ui/text_input.hpp"
@@ -53,10 +54,11 @@ void RegisterElements(ComponentRegistry& registry) {
     Field(t, "characterLimit", &TextInput::characterLimit);
     Field(t, "textColor", &TextInput::textColor);
     Field(t, "fontSize", &TextInput::fontSize);
+    Field(t, "label", &TextInput::label);
     auto textEvent = [](Signal<const std::string&> TextInput::*signal) {
       return [signal](Component& c, BoundHandler h) {
         auto& input = static_cast<TextInput&>(c);
-        (input.*signal).Connect([h, &input](const std::string& text) {
+        (input.*signal).AddListener([h, &input](const std::string& text) {
           EventArgs e;
           e.source = &input;
           e.text = &text;
@@ -75,9 +77,10 @@ void RegisterElements(ComponentRegistry& registry) {
       static_cast<Toggle&>(c).SetIsOnWithoutNotify(on);
     };
     Field(t, "interactable", &Toggle::interactable);
+    Field(t, "label", &Toggle::label);
     t.events["onValueChanged"] = [](Component& c, BoundHandler h) {
       auto& toggle = static_cast<Toggle&>(c);
-      toggle.onValueChanged.Connect([h, &toggle](bool on) {
+      toggle.onValueChanged.AddListener([h, &toggle](bool on) {
         EventArgs e;
         e.source = &toggle;
         e.flag = on;
@@ -88,9 +91,10 @@ void RegisterElements(ComponentRegistry& registry) {
   {
     auto& t = Plain<Button>(registry);
     Field(t, "interactable", &Button::interactable);
+    Field(t, "label", &Button::label);
     t.events["onClick"] = [](Component& c, BoundHandler h) {
       auto& button = static_cast<Button&>(c);
-      button.onClick.Connect([h, &button] {
+      button.onClick.AddListener([h, &button] {
         EventArgs e;
         e.source = &button;
         h(e);
@@ -130,6 +134,19 @@ void RegisterElements(ComponentRegistry& registry) {
     Field(t, "rowHeight", &RecyclingList::rowHeight);
   }
   Plain<MapView>(registry);
+  {
+    auto& t = Plain<Modal>(registry);
+    Field(t, "label", &Modal::label);
+    Field(t, "holdsBack", &Modal::holdsBack);
+    t.events["onBack"] = [](Component& c, BoundHandler h) {
+      auto& modal = static_cast<Modal&>(c);
+      modal.onBack.AddListener([h, &modal] {
+        EventArgs e;
+        e.source = &modal;
+        h(e);
+      });
+    };
+  }
 }
 
 }  // namespace rorizar

@@ -37,6 +37,8 @@ class TextInput final : public Component {
 
   bool interactable = true;
   std::string placeholder;
+  // What a screen reader names the field by, where neither a placeholder nor a caption does.
+  std::string label;
   InputContent content = InputContent::Standard;
   int characterLimit = 0;  // 0: no limit (in characters, not bytes)
   Color textColor = Color::Rgba(0, 33, 74);

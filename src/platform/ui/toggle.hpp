@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/ui/component.hpp"
 #include "platform/ui/signal.hpp"
 
@@ -22,6 +24,8 @@ class Toggle final : public Component {
   }
 
   bool interactable = true;
+  // What a screen reader says for it when it shows no text of its own (an icon).
+  std::string label;
   Signal<bool> onValueChanged;
 
  private:

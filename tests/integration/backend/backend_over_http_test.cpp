@@ -272,5 +272,92 @@ TEST(BackendOverHttp, AConnectionThatMovesNoByteFailsTheAttempt) {
   EXPECT_FALSE(stocks.Done());
 }
 
+// A picture's address comes from a reply: whatever is wrong with it, or with what it answers,
+// the picture fails alone. Only the service's own requests may cover the screen or sign out.
+TEST(BackendOverHttp, APictureThatCannotBeFetchedFailsAloneWhateverTheCause) {
+  LocalHttpServer server([](httplib::Server& s) {
+    s.Get("/forbidden.png", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 403;
+      res.set_content(R"({"message":"forbidden"})", "application/json");
+    });
+    s.Get("/broken.png", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 500;
+      res.set_content("down", "text/plain");
+    });
+    s.Get("/moved.png", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 302;
+      res.set_header("Location", "http://127.0.0.1:1/x.png");
+    });
+  });
+  const std::string port = std::to_string(server.Port());
+  struct Case {
+    const char* name;
+    std::string url;
+  };
+  const Case cases[] = {
+      {"nothing listens", "http://127.0.0.1:1/x.png"},
+      {"a scheme that is not fetched", "ftp://127.0.0.1:" + port + "/x.png"},
+      {"a malformed address", "http://[zz/x.png"},
+      {"an address of 30 MB", "http://127.0.0.1:" + port + "/" + std::string(30 << 20, 'a')},
+      {"a 403 from the service's own address", server.Url("/forbidden.png")},
+      {"a 500 from the service's own address", server.Url("/broken.png")},
+      {"a redirect", server.Url("/moved.png")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RealClient client(server.Url(""));
+    client.Manager().userInfo.access_token = "kept";
+    int calls = 0;
+    client.Web().LoadImageWrapper([&](const std::shared_ptr<const Picture>&) { ++calls; }, c.url);
+    ASSERT_TRUE(client.RunUntil([&] { return client.fakes.log.Contains("No picture for"); }));
+    const std::size_t lines = client.fakes.log.Lines().size();
+    for (int i = 0; i < 10; ++i) client.Frame();
+    EXPECT_FALSE(client.Visible("NoInternet"));
+    EXPECT_FALSE(client.Manager().noInternet);
+    EXPECT_FALSE(client.Visible("Backend/Loading"));
+    EXPECT_EQ(client.Manager().userInfo.access_token, "kept");
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(client.Web().cachedImages.Size(), 0u);
+    EXPECT_EQ(client.fakes.log.Lines().size(), lines) << "nothing sent again";
+    for (const auto& [level, line] : client.fakes.log.Lines()) {
+      EXPECT_LT(line.size(), std::size_t{16} << 10) << "a log line holds the whole address";
+    }
+  }
+}
+
+// A reply that keeps coming just fast enough never stalls; the attempt's own time limit ends it
+// as a dead connection, and Reconnect sends it again.
+TEST(BackendOverHttp, AnAttemptPastItsTimeLimitFailsAsADeadConnection) {
+  std::atomic<int> served{0};
+  RawHttpServer server([&](RawConnection& connection, const std::string&) {
+    if (served++ == 0) {
+      connection.Write(
+          "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n");
+      // Well above the stall rate, far below what would finish in time.
+      for (int i = 0; i < 400 && !connection.WaitForClientClose(50ms); ++i) {
+        connection.Write(std::string(256, ' '));
+      }
+    } else {
+      connection.Write(RawReply("200 OK", R"({"stocks":[]})"));
+    }
+  });
+  CurlHttpOptions options;
+  options.lowSpeedBytesPerSecond = 1024;
+  options.stallTimeoutSeconds = 30;
+  RealClient client(server.Url(""), options, {{"requestTimeLimitSeconds", "2"}});
+  std::vector<std::string> replies;
+  Task<void> stocks =
+      client.Web().GetStocksWrapper([&](const std::string& body) { replies.push_back(body); });
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(client.RunUntil([&] { return client.Visible("NoInternet"); }, 15s));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 1500ms) << "ended before its limit";
+  EXPECT_TRUE(client.Manager().noInternet);
+  EXPECT_FALSE(stocks.Done());
+  EXPECT_TRUE(replies.empty());
+  ASSERT_TRUE(client.Tap("NoInternet/Reconnect"));
+  ASSERT_TRUE(client.RunUntil([&] { return stocks.Done(); }));
+  EXPECT_EQ(replies, std::vector<std::string>{R"({"stocks":[]})"});
+}
+
 }  // namespace
 }  // namespace rorizar::backend_integration

@@ -30,13 +30,15 @@ namespace rorizar::backend_integration {
 // ahead of a real reply, and every wait for an event has a real-time watchdog.
 class RealClient {
  public:
-  explicit RealClient(const std::string& servAddress, CurlHttpOptions options = {})
+  explicit RealClient(const std::string& servAddress, CurlHttpOptions options = {},
+                      std::vector<std::pair<std::string, std::string>> settings = {})
       : fakes(std::string(RORIZAR_SOURCE_DIR) + "/layout", ::testing::TempDir()),
         http(pictures, options) {
     scene = std::make_unique<Scene>(platform);
+    settings.emplace_back("servAddress", servAddress);
     LoadLayout(*scene, ClientComponents(),
                LayoutFolder(std::string(RORIZAR_SOURCE_DIR) + "/layout"),
-               LayoutOptions{{{"servAddress", servAddress}}});
+               LayoutOptions{std::move(settings)});
     WireFrameSteps(runtime, *scene, platform);
     scene->Start();
     Frame();

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -180,6 +181,130 @@ TEST_F(CrashReplayTest, EveryKeyBuysOnceAcrossKills) {
         ledger.expectedPoints.count(customer) ? ledger.expectedPoints.at(customer) : 0.0;
     EXPECT_NEAR(points, expected, 0.01) << "customer " << customer;
     EXPECT_GE(points, -0.001) << "customer " << customer;
+  }
+}
+
+std::int64_t CountRows(const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  std::int64_t count = -1;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+      count = sqlite3_column_int64(statement, 0);
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  EXPECT_GE(count, 0) << sql;
+  return count;
+}
+
+// Every other keyed request whose change is stored: each change is committed with the record of
+// its reply, so a key retried after a kill is answered from that record instead of changing the
+// database again. The card form's start keeps its address off the disk, and instead the form
+// carries the key: a retry reopens it rather than opening a second one.
+struct KeyedCase {
+  const char* name;
+  // Sends the request for key number `n` once.
+  std::function<Reply(const HttpClient& http, const std::string& token, const std::string& key,
+                      int n)>
+      send;
+  // Rows the answered keys must have left: one per key.
+  const char* effects;
+};
+
+class KeyedCrashTest : public DevServerTest {
+ protected:
+  std::vector<std::string> ServerArgs() const override {
+    return {"--feedback-per-hour", "1000000"};
+  }
+};
+
+TEST_F(KeyedCrashTest, EveryKeyChangesTheDatabaseOnceAcrossKills) {
+  const std::vector<KeyedCase> cases = {
+      {"feedback",
+       [](const HttpClient& http, const std::string& token, const std::string& key, int) {
+         return http.PostMultipart("/api/v1/feedback", {{"text", "message " + key, "", ""}},
+                                   {TokenHeader(token), "Idempotency-Key: " + key});
+       },
+       "SELECT count(DISTINCT text) FROM feedback WHERE text IN (SELECT text FROM feedback "
+       "GROUP BY text HAVING count(*) = 1)"},
+      {"profile update",
+       [](const HttpClient& http, const std::string& token, const std::string& key, int) {
+         return http.PostJson("/api/v1/user/update", "{\"fullname\":\"" + key + "\"}",
+                              {TokenHeader(token), "Idempotency-Key: " + key});
+       },
+       "SELECT count(*) FROM idempotency WHERE principal > 0 AND request_key LIKE 'profile%'"},
+      {"unbind",
+       [](const HttpClient& http, const std::string& token, const std::string& key, int) {
+         return http.PostJson("/api/v1/user/cards/unbind", "{\"cardBindingId\":\"" + key + "\"}",
+                              {TokenHeader(token), "Idempotency-Key: " + key});
+       },
+       "SELECT count(*) FROM idempotency WHERE principal > 0 AND request_key LIKE 'unbind%'"},
+      {"bind start",
+       [](const HttpClient& http, const std::string& token, const std::string& key, int) {
+         return http.PostEmpty("/api/v1/user/cards/bind",
+                               {TokenHeader(token), "Idempotency-Key: " + key});
+       },
+       "SELECT count(DISTINCT request_key) FROM card_forms WHERE request_key IN (SELECT "
+       "request_key FROM card_forms GROUP BY customer_id, request_key HAVING count(*) = 1)"},
+  };
+  std::vector<std::string> tokens;
+  for (const char* phone : {"79001110001", "79001110002"}) tokens.push_back(SignIn(phone));
+
+  std::mutex baseMutex;
+  std::string base = Http().Base();
+  const auto currentBase = [&] {
+    std::lock_guard guard(baseMutex);
+    return base;
+  };
+  constexpr int kWorkers = 4;
+  constexpr int kKills = 5;
+  std::mt19937 random(20240602u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string prefix = std::string(c.name).substr(0, std::string(c.name).find(' '));
+    std::atomic<bool> stopping{false};
+    std::atomic<int> keys{0};
+    std::mutex failuresMutex;
+    std::vector<std::string> failures;
+    const auto worker = [&](int index) {
+      const auto& token = tokens[static_cast<std::size_t>(index) % tokens.size()];
+      for (int n = 0; !stopping.load(); ++n) {
+        const std::string key = prefix + "-" + std::to_string(index) + "-" + std::to_string(n);
+        for (int attempt = 0;; ++attempt) {
+          const auto reply = c.send(HttpClient(currentBase()), token, key, n);
+          if (reply.code == CURLE_OK && reply.status == 200) break;
+          // A dropped connection, a server not yet listening, or the first attempt running.
+          const bool transient = reply.code != CURLE_OK || reply.status == 503;
+          if (!transient || attempt > 2000) {
+            std::lock_guard guard(failuresMutex);
+            failures.push_back(key + ": " + std::to_string(reply.status) + " " + reply.body);
+            return;
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        keys.fetch_add(1);
+      }
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kWorkers; ++i) threads.emplace_back(worker, i);
+    for (int kill = 0; kill < kKills; ++kill) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(40 + random() % 200));
+      CrashAndRestart();
+      std::lock_guard guard(baseMutex);
+      base = Http().Base();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    stopping = true;
+    for (auto& thread : threads) thread.join();
+    ASSERT_TRUE(failures.empty()) << failures.front();
+    ASSERT_GT(keys.load(), 0);
+    Restart();  // every change the last server made is on disk
+    EXPECT_EQ(CountRows(DatabasePath(), c.effects), keys.load())
+        << "answered keys against changes made once";
+    std::cout << c.name << ": kills " << kKills << ", keys " << keys.load() << "\n";
   }
 }
 

@@ -33,6 +33,7 @@ class DevServerProcess {
   ~DevServerProcess();
 
   int Port() const { return port_; }
+  pid_t Pid() const { return pid_; }
   std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
   // False once the process has ended on its own (it crashed or exited).
   bool Running();

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "backend/json.hpp"
+#include "backend/request_outcome.hpp"
 #include "devserver_fixture.hpp"
 
 namespace rorizar::devserver_test {
@@ -161,6 +162,58 @@ TEST_F(ShortCodeLifetimeTest, ExpiredCodeIsRefused) {
   const auto reply = Login(Http(), kPhone, 1234);
   EXPECT_EQ(reply.status, 400);
   EXPECT_TRUE(Contains(reply.body, "wrong phone or code")) << reply.body;
+}
+
+Reply Register(const HttpClient& http, const std::string& phone) {
+  return http.PostJson("/api/v1/register", "{\"phone\":\"" + phone + "\"}");
+}
+
+// A refusal the client can show: an `error` text that is neither the wrong-code answer nor a
+// status the client resends.
+void ExpectShownRefusal(const Reply& reply, const std::string& text) {
+  EXPECT_EQ(reply.status, 400) << reply.body;
+  EXPECT_EQ(RefusalReason(reply.body), text) << reply.body;
+  EXPECT_FALSE(Contains(reply.body, "wrong phone or code")) << reply.body;
+}
+
+constexpr const char* kTooManyCodes =
+    "Слишком много СМС-кодов на этот номер. Новый код можно получить через час.";
+constexpr const char* kTooManyGuesses =
+    "Слишком много неверных кодов для этого номера. Попробуйте снова через час.";
+
+TEST_F(SignInTest, APhoneGetsFiveCodesAnHour) {
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(Register(Http(), kPhone).status, 200) << i;
+  ExpectShownRefusal(Register(Http(), kPhone), kTooManyCodes);
+  // The refusal sent no SMS and left the last code as it was.
+  EXPECT_EQ(Log().find("your Rorizar code", Log().find("no more codes")), std::string::npos);
+  EXPECT_EQ(Login(Http(), kPhone, 1234).status, 200) << "the last code still opens a session";
+  EXPECT_EQ(Register(Http(), "79001234568").status, 200) << "another phone has its own count";
+}
+
+class ManyCodesTest : public DevServerTest {
+ protected:
+  std::vector<std::string> ServerArgs() const override { return {"--codes-per-hour", "1000"}; }
+};
+
+// Asking for a new code after every few wrong guesses must not give a guesser more guesses: the
+// count is the phone's, across its codes.
+TEST_F(ManyCodesTest, WrongGuessesAreCountedPerPhoneAcrossCodes) {
+  int guess = 0;
+  for (int code = 0; code < 5; ++code) {
+    ASSERT_EQ(Register(Http(), kPhone).status, 200);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_TRUE(Contains(Login(Http(), kPhone, 5000 + guess++).body, "wrong phone or code"));
+    }
+  }
+  ASSERT_EQ(guess, 10);
+  ASSERT_EQ(Register(Http(), kPhone).status, 200);
+  ExpectShownRefusal(Login(Http(), kPhone, 1234), kTooManyGuesses);
+  ExpectShownRefusal(Login(Http(), kPhone, 1234), kTooManyGuesses);
+
+  // Another phone guesses on its own count.
+  ASSERT_EQ(Register(Http(), "79001234568").status, 200);
+  EXPECT_TRUE(Contains(Login(Http(), "79001234568", 4321).body, "wrong phone or code"));
+  EXPECT_EQ(Login(Http(), "79001234568", 1234).status, 200);
 }
 
 }  // namespace

@@ -110,13 +110,26 @@ TEST_F(ClientRun, QuittingWithTheBackKeyEndsNormallyAndKeepsTheStore) {
   ProgramResult r = RunProgram(Args(Script("quit.script",
                                            "tap @DemoScreen.Press\n"
                                            "tap @DemoScreen.Press\n"
-                                           "back\n"
-                                           "expect DemoScreen/Clicks text=never reached\n"),
+                                           "back\n"),
                                     data));
   EXPECT_EQ(r.exitCode, 0) << r.err;
   // The next run finds the count the first one flushed on its way out.
   r = RunProgram(Args(Script("again.script", "expect DemoScreen/Clicks text=2\n"), data));
   EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// Steps after the one that quit would never run: the run fails instead of passing unchecked.
+TEST_F(ClientRun, AClientEndingBeforeTheScriptsLastStepFailsTheRun) {
+  const ProgramResult r = RunProgram(Args(Script("early.script",
+                                                 "tap @DemoScreen.Press\n"
+                                                 "back\n"
+                                                 "expect DemoScreen/Clicks text=never reached\n"),
+                                          folder.Path() + "/early"));
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.err.find("early.script:2: expected the client to run on for the steps after this "
+                       "one, found it ended here"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST_F(ClientRun, RunWithoutScriptStopsAfterItsSeconds) {

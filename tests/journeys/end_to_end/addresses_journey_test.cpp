@@ -108,8 +108,8 @@ class AddressesJourney : public ::testing::Test {
     std::ofstream(path) << script;
     RunningProgram client(
         {kClient, "--headless", "--fast", "--lang", "ru", "--location", location, "--data-dir",
-         folder_.Path() + "/data", "--screenshots", folder_.Path() + "/shots", "--set",
-         "servAddress=" + server_->Address(), "--script", path},
+         folder_.Path() + "/data", "--screenshots", folder_.Path() + "/shots", "--dumps",
+         folder_.Path(), "--set", "servAddress=" + server_->Address(), "--script", path},
         folder_.Path());
     return client.Finish(120);
   }

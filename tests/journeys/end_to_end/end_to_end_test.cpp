@@ -268,8 +268,8 @@ class EndToEnd : public ::testing::Test {
     return std::make_unique<RunningProgram>(
         std::vector<std::string>{
             kClient, "--headless", "--fast", "--lang", "ru", "--location", "none", "--data-dir",
-            Folder() + "/data", "--screenshots", Folder() + "/shots/" + stem, "--set",
-            "servAddress=" + server_->Address(), "--script", kScripts + script},
+            Folder() + "/data", "--screenshots", Folder() + "/shots/" + stem, "--dumps", Folder(),
+            "--set", "servAddress=" + server_->Address(), "--script", kScripts + script},
         Folder());
   }
 

@@ -149,7 +149,7 @@ TEST(PurchaseJourney, ACardBoundOnTheFormPagePaysFiveLitresFollowedToSuccessAndI
   RunningProgram client(
       {"env", "DISPLAY=" + display.Name(), kClient, "--lang", "ru", "--location", "none", "--scale",
        "1", "--data-dir", folder.Path() + "/data", "--screenshots", folder.Path() + "/shots",
-       "--set", "servAddress=" + server.Address(), "--script", kScript},
+       "--dumps", folder.Path(), "--set", "servAddress=" + server.Address(), "--script", kScript},
       folder.Path());
   const ProgramResult result = client.Finish(300);
   std::error_code ignored;

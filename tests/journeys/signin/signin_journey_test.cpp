@@ -81,10 +81,11 @@ TEST(SignInJourney, PhoneSmsCodeAgreementHomeWithEveryRequestChecked) {
   ASSERT_TRUE(client.Tap("LoginScreen/GetSms"));
   client.Frames(2);
   ASSERT_TRUE(client.Visible("CodeScreen"));
-  EXPECT_EQ(client.Text("CodeScreen/Phone"), "+89041234567");
+  // The leading 8 goes out as the 7 it stands for, so the number is one account however typed.
+  EXPECT_EQ(client.Text("CodeScreen/Phone"), "+79041234567");
 
   User customer;
-  customer.phone = "89041234567";
+  customer.phone = "+79041234567";
   ASSERT_EQ(client.fakes.http.SentCount(), 1u);
   ExpectSignInPost(client.fakes.http.Sent()[0].request, "/api/v1/register", customer);
 
@@ -111,8 +112,8 @@ TEST(SignInJourney, PhoneSmsCodeAgreementHomeWithEveryRequestChecked) {
   ASSERT_TRUE(client.Visible("AgreementScreen"));
   EXPECT_EQ(manager->userInfo.access_token, kToken);
   EXPECT_EQ(client.fakes.store.Durable("userInfo"), ToJson(manager->userInfo));
-  EXPECT_EQ(client.fakes.store.GetString("phoneNumber"), "89041234567");
-  EXPECT_EQ(client.fakes.store.GetString("phoneToShow"), "+ 8 (904) 123-45-67");
+  EXPECT_EQ(client.fakes.store.GetString("phoneNumber"), "+79041234567");
+  EXPECT_EQ(client.fakes.store.GetString("phoneToShow"), "+ 7 (904) 123-45-67");
 
   // The agreement asks the service nothing.
   ASSERT_TRUE(client.Tap("AgreementScreen/Continue"));

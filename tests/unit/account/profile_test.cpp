@@ -135,6 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GenderCase{"RussianFemale", "Russian", "Женский", "Женский"},
                       GenderCase{"EnglishMale", "English", "Male", "Male"},
                       GenderCase{"RussianMaleInEnglish", "English", "Мужской", "Female"},
+                      GenderCase{"AnotherLanguageReadsAsRussian", "German", "Мужской", "Мужской"},
                       GenderCase{"EmptyKeepsTheLabel", "Russian", "", "Не указан"},
                       GenderCase{"AbsentKeepsTheLabel", "English", std::nullopt, "Not set"}),
     [](const auto& info) { return std::string(info.param.name); });

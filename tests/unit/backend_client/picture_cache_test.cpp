@@ -268,37 +268,25 @@ TEST_F(PictureLoading, APictureForARowRebuiltMeanwhileLeavesTheRowAlone) {
   EXPECT_EQ(fresh.texture, Web().cachedImages.Find(url)->texture);
 }
 
-// Pictures come from absolute addresses, often another host, and carry no token: only the
-// service's own 403 says the session is gone.
-TEST_F(PictureLoading, A403SignsOutOnlyWhenTheServiceItselfSendsIt) {
-  struct Case {
-    const char* url;
-    bool signsOut;
-  };
-  const Case cases[] = {
-      {"https://cdn.test/forbidden.png", false}, {"http://svc.test.evil.test/p.png", false},
-      {"http://svc.test@cdn.test/p.png", false}, {"http://svc.test:8080/p.png", false},
-      {"http://svc.test/pictures/p.png", true},  {"HTTP://SVC.test:80/pictures/p.png", true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.url);
+// A picture request carries no token, so no picture's status says anything about the session,
+// not even a 403 from the service's own address.
+TEST_F(PictureLoading, APicture403SignsNobodyOutWhereverItComesFrom) {
+  for (const char* url : {"https://cdn.test/forbidden.png", "http://svc.test.evil.test/p.png",
+                          "http://svc.test@cdn.test/p.png", "http://svc.test:8080/p.png",
+                          "http://svc.test/pictures/p.png", "HTTP://SVC.test:80/pictures/p.png"}) {
+    SCOPED_TRACE(url);
     SignIn("t");
     client.fakes.store.SetString("userInfo", "{\"access_token\":\"t\"}");
-    Http().Respond(c.url, FakeHttp::Status(403, "forbidden"));
+    Http().Respond(url, FakeHttp::Status(403, "forbidden"));
     int calls = 0;
-    Web().LoadImageWrapper([&](const std::shared_ptr<const Picture>&) { ++calls; }, c.url);
+    Web().LoadImageWrapper([&](const std::shared_ptr<const Picture>&) { ++calls; }, url);
     client.Frames(2);
     EXPECT_EQ(calls, 0);
-    EXPECT_EQ(Web().cachedImages.Find(c.url), nullptr);
-    EXPECT_TRUE(client.fakes.log.Contains(c.url));
+    EXPECT_EQ(Web().cachedImages.Find(url), nullptr);
+    EXPECT_TRUE(client.fakes.log.Contains(url));
     EXPECT_FALSE(NoInternetShown());
-    if (c.signsOut) {
-      EXPECT_EQ(Manager().userInfo, UserInfo{});
-      EXPECT_FALSE(client.fakes.store.GetString("userInfo").has_value());
-    } else {
-      EXPECT_EQ(Manager().userInfo.access_token, "t") << "a picture host's 403 signs nobody out";
-      EXPECT_TRUE(client.fakes.store.GetString("userInfo").has_value()) << "the store is kept";
-    }
+    EXPECT_EQ(Manager().userInfo.access_token, "t") << "a picture's 403 signs nobody out";
+    EXPECT_TRUE(client.fakes.store.GetString("userInfo").has_value()) << "the store is kept";
   }
 }
 

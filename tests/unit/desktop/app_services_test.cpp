@@ -11,6 +11,7 @@
 
 #include "app/command_line.hpp"
 #include "platform/desktop/desktop_app_services.hpp"
+#include "platform/web_address.hpp"
 #include "tests/fakes/fake_log.hpp"
 
 namespace rorizar {
@@ -116,6 +117,15 @@ class StandInOpener : public ::testing::Test {
     if (in >> pid && pid > 0) kill(pid, SIGTERM);
   }
 
+  // Ends the stand-in now and forgets what it was given, ready for the next address.
+  void EndStandIn() {
+    std::ifstream in(folder_ + "/pid");
+    pid_t pid = 0;
+    if (in >> pid && pid > 0) kill(pid, SIGTERM);
+    std::filesystem::remove(folder_ + "/pid");
+    std::filesystem::remove(folder_ + "/args");
+  }
+
   // What the stand-in was given, once it has written it down.
   std::string Arguments() {
     const std::string file = folder_ + "/args";
@@ -153,6 +163,32 @@ TEST_F(StandInOpener, AddressesOfOtherKindsAreNotHandedOn) {
   EXPECT_FALSE(std::filesystem::exists(folder_ + "/args"));
   app.OpenURL("tel://+73422000000");
   EXPECT_EQ(Arguments(), "tel://+73422000000\n");
+}
+
+// A scheme is case-insensitive: the screens pass "HTTPS://..." links, and the opener once refused
+// them in silence. They are handed on with the scheme in lower case, the rest untouched.
+TEST_F(StandInOpener, ASchemeInAnyCaseIsHandedOnInLowerCase) {
+  struct Case {
+    const char* link;
+    bool webLink;  // passes the check the screens make before they open a link
+    const char* handed;
+  };
+  const Case cases[] = {
+      {"HTTPS://Example.org/Page?Q=A", true, "https://Example.org/Page?Q=A"},
+      {"Http://example.org", true, "http://example.org"},
+      {"TEL:+73422000000", false, "tel:+73422000000"},
+      {"MailTo:support@example.org", false, "mailto:support@example.org"},
+  };
+  fakes::FakeLog log;
+  DesktopAppServices app({"/layout", "/data"}, log, 780, 1688);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    EXPECT_EQ(IsWebAddress(c.link), c.webLink);
+    app.OpenURL(c.link);
+    EXPECT_EQ(Arguments(), std::string(c.handed) + "\n");
+    EndStandIn();
+  }
+  EXPECT_FALSE(log.Contains("unknown kind"));
 }
 
 TEST(CommandLine, ReadsTheDesktopOptions) {

@@ -58,7 +58,7 @@ class Input : public ::testing::Test {
     list->totalCount = 100;
     list->RefillCells();
     for (const char* b : {"S/Under", "S/Popup", "S/Behind", "S/Through/Ghost"}) {
-      client.Get<Button>(b)->onClick.Connect([this, b] { taps.push_back(b); });
+      client.Get<Button>(b)->onClick.AddListener([this, b] { taps.push_back(b); });
     }
   }
 
@@ -134,7 +134,7 @@ TEST_F(Input, PressThatEndsElsewhereOrOnADisabledButtonTapsNothing) {
 TEST_F(Input, DragScrollsTheListAndTapsNoRow) {
   int rowTaps = 0;
   for (const Weak<View>& row : client.Get<RecyclingList>("S/List")->Rows()) {
-    row.Get()->GetComponent<Button>()->onClick.Connect([&] { ++rowTaps; });
+    row.Get()->GetComponent<Button>()->onClick.AddListener([&] { ++rowTaps; });
   }
   auto* list = client.Get<RecyclingList>("S/List");
   router.PointerDown({100, 100});
@@ -165,7 +165,7 @@ TEST(ScrollViews, DragAndWheelMoveTheChildrenOnlyAsFarAsTheyReach) {
      "children": [{"name": "C", "rect": [0, 0, 690, 100], "components": [{"type": "Image"}]}]}])")));
   InputRouter router(*client.scene, client.runtime.input());
   int taps = 0;
-  client.Get<Button>("S/Column/A")->onClick.Connect([&] { ++taps; });
+  client.Get<Button>("S/Column/A")->onClick.AddListener([&] { ++taps; });
   auto y = [&](const char* path) { return client.Find(path)->localPosition().y; };
   router.PointerDown({100, 450});
   router.PointerMove({100, 550});
@@ -191,7 +191,7 @@ TEST(ScrollViews, DragAndWheelMoveTheChildrenOnlyAsFarAsTheyReach) {
 TEST_F(Input, TypingGoesToTheFocusedFieldAtItsCaret) {
   auto* field = client.Get<TextInput>("S/Field");
   std::vector<std::string> changes;
-  field->onValueChanged.Connect([&](const std::string& t) { changes.push_back(t); });
+  field->onValueChanged.AddListener([&](const std::string& t) { changes.push_back(t); });
   router.Text("я");
   client.Frames(1);
   EXPECT_TRUE(changes.empty()) << "no field has the focus yet";
@@ -216,7 +216,7 @@ TEST_F(Input, TypingGoesToTheFocusedFieldAtItsCaret) {
 TEST_F(Input, FocusEndsWithAnEditEventWhenTheCustomerTapsElsewhere) {
   auto* field = client.Get<TextInput>("S/Field");
   int ended = 0;
-  field->onEndEdit.Connect([&](const std::string&) { ++ended; });
+  field->onEndEdit.AddListener([&](const std::string&) { ++ended; });
   Tap(100, 430);
   Tap(20, 750);
   EXPECT_EQ(ended, 1);

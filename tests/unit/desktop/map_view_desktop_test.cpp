@@ -374,8 +374,8 @@ TEST_F(MapOnScreen, DragPansTapsReachMarkersOrTheMapAndTheWheelZooms) {
   marker->SetAlign(MarkerAlign::Center);
   int clicks = 0;
   int mapClicks = 0;
-  marker->onClick.Connect([&](MapMarker&) { ++clicks; });
-  map->onMapClick.Connect([&] { ++mapClicks; });
+  marker->onClick.AddListener([&](MapMarker&) { ++clicks; });
+  map->onMapClick.AddListener([&] { ++mapClicks; });
   const Vec2 middle{195, 400};
 
   router.PointerDown(middle + Vec2{5, 5});

@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         GoodLine{"expect A text=x within 3", Op::Expect, "A", "x within 3", Check::Text, 0},
         GoodLine{"key screenshot", Op::Key, "", "screenshot", Check::Visible, 0},
         GoodLine{"shot 01-home", Op::Shot, "", "01-home", Check::Visible, 0},
-        GoodLine{"  dump /tmp/tree.json  ", Op::Dump, "", "/tmp/tree.json", Check::Visible, 0},
+        GoodLine{"  dump tree.json  ", Op::Dump, "", "tree.json", Check::Visible, 0},
         GoodLine{"page-run document.forms[0].submit()", Op::PageRun, "",
                  "document.forms[0].submit()", Check::Visible, 0},
         GoodLine{"page-until address /cards/form/", Op::PageUntil, "", "/cards/form/",
@@ -83,6 +83,9 @@ struct BadLine {
   const char* text;
   std::string error;
 };
+
+const std::string kBadDumpName =
+    "t.script:1: a dump's file name uses letters, digits, '_', '-' and '.' only";
 
 class BadScripts : public ::testing::TestWithParam<BadLine> {};
 
@@ -116,7 +119,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"shot ../../etc/x",
                 "t.script:1: a shot's name uses letters, digits, '_', '-' and "
                 "'.' only"},
-        BadLine{"shot", "t.script:1: shot needs a name"},
+        BadLine{"shot", "t.script:1: shot needs a name"}, BadLine{"dump ../../x", kBadDumpName},
+        BadLine{"dump /tmp/tree.json", kBadDumpName}, BadLine{"dump .hidden", kBadDumpName},
+        BadLine{"dump sub/tree.json", kBadDumpName},
+        BadLine{"dump", "t.script:1: dump needs a file"},
         BadLine{"page-run", "t.script:1: page-run needs a script to run in the page"},
         BadLine{"page-until title x",
                 "t.script:1: page-until waits for the page's address or text"},
@@ -197,7 +203,7 @@ TEST_F(ScriptRun, TapOnHiddenOrCoveredElementFails) {
 
 TEST_F(ScriptRun, TypingCyrillicDeliversOneChangePerCharacter) {
   std::vector<std::string> changes;
-  client.Get<TextInput>("DemoScreen/Name")->onValueChanged.Connect([&](const std::string& t) {
+  client.Get<TextInput>("DemoScreen/Name")->onValueChanged.AddListener([&](const std::string& t) {
     changes.push_back(t);
   });
   const ScriptOutcome o = Run("type DemoScreen/Name Ёжик\nexpect DemoScreen/Changes text=4\n");
@@ -207,7 +213,7 @@ TEST_F(ScriptRun, TypingCyrillicDeliversOneChangePerCharacter) {
 
 TEST_F(ScriptRun, EnterEndsTheEditAsTheKeyboardDoes) {
   std::vector<std::string> ended;
-  client.Get<TextInput>("DemoScreen/Name")->onEndEdit.Connect([&](const std::string& t) {
+  client.Get<TextInput>("DemoScreen/Name")->onEndEdit.AddListener([&](const std::string& t) {
     ended.push_back(t);
   });
   const ScriptOutcome o = Run("type DemoScreen/Name ab\nkey enter\nkey enter\n");
@@ -313,20 +319,49 @@ TEST_F(ScriptRun, MissingViewsAndControllersAreNamed) {
   }
 }
 
-TEST_F(ScriptRun, BackKeyThatQuitsEndsTheRunWithoutFailure) {
-  const ScriptOutcome o = Run("tap @DemoScreen.Press\nback\ntap @DemoScreen.Press\n");
-  EXPECT_EQ(o.kind, ScriptOutcome::Kind::Quit);
-  EXPECT_EQ(o.line, 2);
-  EXPECT_EQ(client.Text("DemoScreen/Clicks"), "1");
+// Quitting on the last step ends a script; quitting before it leaves steps that never ran, which
+// fails the run rather than passing it unchecked.
+TEST_F(ScriptRun, AClientThatQuitsBeforeTheLastStepFailsTheRun) {
+  struct Case {
+    const char* script;
+    ScriptOutcome::Kind kind;
+    int line;
+    const char* message;
+  };
+  for (const Case& c : {
+           Case{"tap @DemoScreen.Press\nback\n", ScriptOutcome::Kind::Quit, 2, ""},
+           Case{"tap @DemoScreen.Press\nback\ntap @DemoScreen.Press\n", ScriptOutcome::Kind::Failed,
+                2,
+                "journey.script:2: expected the client to run on for the steps after this one, "
+                "found it ended here"},
+           Case{"tap @DemoScreen.Press\nkey back\nwait 1\nexpect DemoScreen/Clicks text=1\n",
+                ScriptOutcome::Kind::Failed, 2,
+                "journey.script:2: expected the client to run on for the steps after this one, "
+                "found it ended here"},
+       }) {
+    SCOPED_TRACE(c.script);
+    ClientHarness fresh(Options());
+    HarnessHost freshHost(fresh);
+    std::string error;
+    const auto script = ParseScript("journey.script", c.script, error);
+    ASSERT_TRUE(script) << error;
+    const ScriptOutcome o = RunScript(*script, freshHost, report);
+    EXPECT_EQ(o.kind, c.kind);
+    EXPECT_EQ(o.line, c.line);
+    EXPECT_EQ(o.message, c.message);
+    EXPECT_EQ(fresh.Text("DemoScreen/Clicks"), "1") << "a step after the quit ran";
+  }
 }
 
 TEST_F(ScriptRun, ShotAndDumpAreWrittenAndReported) {
-  const std::string dump = ::testing::TempDir() + "/rorizar-tree.json";
-  const ScriptOutcome o = Run("shot first\ndump " + dump + "\n");
+  const ScriptOutcome o = Run("shot first\ndump rorizar-tree.json\n");
   ASSERT_EQ(o.kind, ScriptOutcome::Kind::Passed) << o.message;
   const std::string shot = host.folder + "/first.png";
+  // A dump lands beside the shots unless the host names a folder of its own.
+  const std::string dump = host.folder + "/rorizar-tree.json";
   EXPECT_TRUE(std::filesystem::file_size(shot) > 1000);
-  EXPECT_EQ(report.str(), "shot " + shot + " (from the renderer)\ndump " + dump + "\n");
+  EXPECT_EQ(report.str(),
+            "shot " + shot + " (from the renderer)\ndump rorizar-tree.json (" + dump + ")\n");
   std::ifstream in(dump);
   std::stringstream text;
   text << in.rdbuf();

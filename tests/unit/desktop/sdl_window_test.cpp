@@ -28,7 +28,7 @@ class Window : public ::testing::Test {
     std::string error;
     window = SdlWindow::Open("test", 1, error);
     if (!window) ADD_FAILURE() << error;
-    client.Get<Button>("S/Button")->onClick.Connect([this] { ++taps; });
+    client.Get<Button>("S/Button")->onClick.AddListener([this] { ++taps; });
   }
 
   // A mouse click at a layout point, as SDL reports it in window pixels (y downward).

@@ -44,7 +44,7 @@ TEST(ClientHarnessType, DeliversOneWholeCharacterPerFrameEachAChangeEvent) {
   auto* field = client.Get<TextInput>("A/Field");
   ASSERT_NE(field, nullptr);
   std::vector<std::pair<std::string, std::uint64_t>> changes;
-  field->onValueChanged.Connect(
+  field->onValueChanged.AddListener(
       [&](const std::string& text) { changes.emplace_back(text, client.runtime.FrameCount()); });
   const std::uint64_t before = client.runtime.FrameCount();
 

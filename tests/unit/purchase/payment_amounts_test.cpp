@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/number_text.hpp"
 #include "platform/ui/label.hpp"
 #include "tests/unit/purchase/purchase_fixture.hpp"
 
@@ -44,12 +46,103 @@ TEST(PaymentAmounts, LitresAndSumFollowEachOtherFromTheTariff) {
   }
 }
 
+// A litres text is a whole number of litres or none at all: "2.5" once became 25 litres and was
+// charged as such. What Buy then sends is what the sum field shows.
+TEST(PaymentAmounts, LitresAreAWholeNumberOrNothingIsOrdered) {
+  struct Case {
+    std::string typed;
+    std::string sum;                      // at the tariff of 3.5
+    std::optional<std::int32_t> ordered;  // the volume Buy sends; none: nothing is sent
+    bool note;                            // the field is said to hold no whole number of litres
+  };
+  const Case cases[] = {
+      {"2.5", "0.00", std::nullopt, true}, {"7,5", "0.00", std::nullopt, true},
+      {"1e3", "0.00", std::nullopt, true}, {" 5 ", "17.50", 5, false},
+      {"٥", "0.00", std::nullopt, true},   {"", "0.00", std::nullopt, true},
+      {"-3", "0.00", std::nullopt, true},  {"100", "350.00", 100, false},
+      {"101", "353.50", 101, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("typed '" + c.typed + "'");
+    PaymentClient payment;
+    payment.Customer().cards = Cards(1);
+    payment.Open();
+    ASSERT_TRUE(payment.client.Tap(kPresets[0]));
+    TextInput* litres = payment.client.Get<TextInput>(kLitres);
+    litres->SetText("");
+    payment.client.Type(kLitres, c.typed);
+    payment.client.Frames(1);
+    // Never the digits run together: the field keeps what was typed.
+    EXPECT_EQ(litres->text(), c.typed);
+    EXPECT_EQ(payment.client.Text(kSum), c.sum);
+    EXPECT_EQ(payment.LitPresets(), c.typed == " 5 " ? std::vector<int>{0} : std::vector<int>{});
+    // An empty field is not called wrong while it is being typed into, only once Buy is tapped.
+    EXPECT_EQ(payment.client.Visible(kLitresNote), c.note && !c.typed.empty());
+
+    ASSERT_TRUE(payment.client.Tap(kBuy));
+    payment.client.Frames(1);
+    const std::vector<Water> sent = payment.Purchases();
+    EXPECT_EQ(payment.client.Visible(kLitresNote), c.note);
+    if (!c.ordered) {
+      EXPECT_TRUE(sent.empty());
+      continue;
+    }
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].volume, *c.ordered);
+    EXPECT_EQ(sent[0].cardBindingId.value_or(""), "binding-1");
+    EXPECT_EQ(FixedText(payment.Screen().waterPrice * static_cast<float>(sent[0].volume), 2),
+              c.sum);
+  }
+}
+
+// The sum reads "." and "," alike as its decimal mark, and nothing else as a number.
+TEST(PaymentAmounts, TheSumTakesEitherDecimalMark) {
+  struct Case {
+    const char* typed;
+    const char* litres;
+    const char* sum;
+  };
+  const Case cases[] = {
+      {"7,5", "2", "7"},        {"7.5", "2", "7"}, {"38,49", "10", "35"},
+      {" 17,50 ", "5", "17.5"}, {"1e3", "0", "0"}, {"-35", "0", "0"},
+      {"7,5,0", "0", "0"},      {"٥٠", "0", "0"},  {"1 000", "0", "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("typed '") + c.typed + "'");
+    PaymentClient payment;
+    payment.Open();
+    payment.Enter(kSum, c.typed);
+    EXPECT_EQ(payment.client.Text(kLitres), c.litres);
+    EXPECT_EQ(payment.client.Text(kSum), c.sum);
+    EXPECT_FALSE(payment.client.Visible(kLitresNote));
+  }
+}
+
+// A mistake in the litres is mended by a preset or by the sum, which both give whole litres.
+TEST(PaymentAmounts, APresetOrASumClearsTheLitresMistake) {
+  PaymentClient payment;
+  payment.Customer().cards = Cards(1);
+  payment.Open();
+  payment.Enter(kLitres, "2.5");
+  ASSERT_TRUE(payment.client.Visible(kLitresNote));
+  payment.Enter(kSum, "35");
+  EXPECT_FALSE(payment.client.Visible(kLitresNote));
+  EXPECT_EQ(payment.client.Text(kLitres), "10");
+  payment.Enter(kLitres, "1,5");
+  ASSERT_TRUE(payment.client.Visible(kLitresNote));
+  ASSERT_TRUE(payment.client.Tap(kPresets[2]));
+  EXPECT_FALSE(payment.client.Visible(kLitresNote));
+  ASSERT_TRUE(payment.client.Tap(kBuy));
+  payment.client.Frames(1);
+  ASSERT_EQ(payment.Purchases().size(), 1u);
+  EXPECT_EQ(payment.Purchases()[0].volume, 19);
+}
+
 TEST(PaymentAmounts, LettersInTheLitresFieldMeanNoVolume) {
   PaymentClient payment;
   payment.Open();
   payment.Enter(kLitres, "10");
   ASSERT_EQ(payment.LitPresets(), std::vector<int>{1});
-  // The field takes digits only from the keyboard; pasted text still reaches the handler.
   payment.client.Get<TextInput>(kLitres)->SetText("десять");
   payment.client.Frames(1);
   EXPECT_EQ(payment.Screen().water.volume, 0);

@@ -142,6 +142,58 @@ TEST(CardChoice, ThreeCardsGiveThreeRowsAndTheTappedOnePays) {
   EXPECT_EQ(sent[0].volume, 5);
 }
 
+// Filling the choice once wrote every row's card into the purchase, so the last card stayed in
+// it after the choice closed untapped, and a later payment by points carried it.
+TEST(CardChoice, OnlyTheTappedRowSetsTheCardAndPointsPayWithoutOne) {
+  PaymentClient payment;
+  payment.Customer().cards = Cards(3);
+  payment.Customer().pointsCount = 1000;
+  payment.Open();
+  ASSERT_TRUE(payment.client.Tap(kPresets[0]));
+  ASSERT_TRUE(payment.client.Tap(kBuy));
+  ASSERT_TRUE(payment.client.Visible(kCardChoice));
+  EXPECT_FALSE(payment.Screen().water.cardBindingId.has_value()) << "filled, nothing tapped";
+  ASSERT_TRUE(payment.client.Tap("PaymentScreen/ChoseCardPopUp/Panel/Close"));
+  EXPECT_FALSE(payment.Screen().water.cardBindingId.has_value()) << "closed untapped";
+
+  ASSERT_TRUE(payment.client.Tap("PaymentScreen/Bonus/Switch"));
+  ASSERT_TRUE(payment.client.Tap(kBuy));
+  payment.client.Frames(1);
+  std::vector<Water> sent = payment.Purchases();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_TRUE(sent[0].useBonus);
+  EXPECT_EQ(sent[0].cardBindingId.value_or(""), "");
+  EXPECT_FALSE(payment.Screen().water.cardBindingId.has_value());
+}
+
+// A card that paid one purchase stays out of the next one of the same visit unless it is tapped
+// again: by points nothing goes with it, and the choice starts with no card.
+TEST(CardChoice, ACardThatPaidBeforeIsNotCarriedIntoTheNextPurchase) {
+  PaymentClient payment;
+  payment.service.buyReply = FakeHttp::Ok(OrderReply("Заказ отклонён"));
+  payment.Customer().cards = Cards(3);
+  payment.Customer().pointsCount = 1000;
+  payment.Open();
+  ASSERT_TRUE(payment.client.Tap(kPresets[0]));
+  ASSERT_TRUE(payment.client.Tap(kBuy));
+  Rows(payment)[2]->BuyWithThisCard();
+  payment.client.Frames(2);
+  ASSERT_EQ(payment.Purchases().size(), 1u);
+  EXPECT_EQ(payment.Purchases()[0].cardBindingId, "binding-3");
+  ASSERT_FALSE(payment.Screen().CheckoutRunning());
+
+  ASSERT_TRUE(payment.client.Tap(kBuy));
+  ASSERT_TRUE(payment.client.Visible(kCardChoice));
+  EXPECT_FALSE(payment.Screen().water.cardBindingId.has_value());
+  ASSERT_TRUE(payment.client.Tap("PaymentScreen/ChoseCardPopUp/Panel/Close"));
+  ASSERT_TRUE(payment.client.Tap("PaymentScreen/Bonus/Switch"));
+  ASSERT_TRUE(payment.client.Tap(kBuy));
+  payment.client.Frames(2);
+  ASSERT_EQ(payment.Purchases().size(), 2u);
+  EXPECT_EQ(payment.Purchases()[1].cardBindingId.value_or(""), "");
+  EXPECT_TRUE(payment.Purchases()[1].useBonus);
+}
+
 TEST(CardChoice, OpeningTheChoiceTwiceLeavesOneSetOfRows) {
   PaymentClient payment;
   payment.Customer().cards = Cards(2);
@@ -169,7 +221,7 @@ TEST(CardChoice, ACustomerWithoutCardsGetsAnEmptyChoice) {
     }
     ChoseCardPopUp* popUp = ChoseCardPopUp::Instance();
     ASSERT_NE(popUp, nullptr);
-    popUp->CardsPopUpInit(payment.Screen().water);
+    popUp->CardsPopUpInit(payment.Screen());
     EXPECT_TRUE(Rows(payment).empty());
   }
 }

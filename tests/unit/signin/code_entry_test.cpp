@@ -23,7 +23,7 @@ TEST(CodeEntry, TheThirdDigitSendsNothingAndTheFourthSendsAtOnce) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].method, "POST");
   User expected;
-  expected.phone = "79041234567";
+  expected.phone = "+79041234567";
   expected.code = 1234;
   EXPECT_EQ(sent[0].body, ToJson(expected));
   EXPECT_FALSE(FakeHttp::Header(sent[0], "token").has_value());
@@ -229,7 +229,7 @@ TEST(CodeEntry, ALongerOrShorterCodeIsNotSentAndLeftAsTyped) {
 
 TEST(CodeEntry, ShowsThePhoneTheCodeWentTo) {
   auto client = OnCodeScreen("89041234567");
-  EXPECT_EQ(client->Text("CodeScreen/Phone"), "+89041234567");
+  EXPECT_EQ(client->Text("CodeScreen/Phone"), "+79041234567");
 }
 
 TEST(CodeEntry, TheCodePanelRaisesAndLowersItsAnimatorFlag) {

@@ -213,13 +213,13 @@ class Subscriber final : public Component {
 
  protected:
   void OnEnable() override {
-    id_ = signal_->Connect([this] { ++heard; });
+    connection_ = signal_->Connect([this] { ++heard; });
   }
-  void OnDisable() override { signal_->Disconnect(id_); }
+  void OnDisable() override { connection_.Disconnect(); }
 
  private:
   Signal<>* signal_;
-  Signal<>::Id id_ = 0;
+  Connection connection_;
 };
 
 // Regression: a view destroyed by a disable hook while its parent was being switched off got

@@ -54,7 +54,7 @@ class MapViewTest : public SceneTest {
 
 TEST_F(MapViewTest, ZoomIsWholeAndClampedAndSignalsOnlyRealChanges) {
   int changes = 0;
-  map->onZoomChanged.Connect([&] { ++changes; });
+  map->onZoomChanged.AddListener([&] { ++changes; });
   struct Case {
     int asked;
     int expected;
@@ -76,7 +76,7 @@ TEST_F(MapViewTest, ZoomIsWholeAndClampedAndSignalsOnlyRealChanges) {
 
 TEST_F(MapViewTest, CentreIsClampedNormalisedAndSignalled) {
   int changes = 0;
-  map->onCenterChanged.Connect([&] { ++changes; });
+  map->onCenterChanged.AddListener([&] { ++changes; });
   map->SetCenter(55.75, 37.62);
   EXPECT_EQ(changes, 0) << "the same centre again is no change";
   map->SetCenter(89.0, 190.0);
@@ -112,7 +112,7 @@ TEST_F(MapViewTest, ScreenPointsFollowTheProjectionWithNorthUp) {
 TEST_F(MapViewTest, ThePointUnderTheFingerFollowsAPan) {
   const GeoPosition grabbed = map->ScreenToGeo({100, 200});
   int changes = 0;
-  map->onCenterChanged.Connect([&] { ++changes; });
+  map->onCenterChanged.AddListener([&] { ++changes; });
   map->Pan({40, -25});
   const Vec2 now = map->GeoToScreen(grabbed.longitude, grabbed.latitude);
   EXPECT_NEAR(now.x, 140, 1e-3);
@@ -199,9 +199,9 @@ TEST_F(MapViewTest, TapsReachTheTopmostMarkerUnderThePointElseTheMap) {
   auto over = Square(37.62, 55.75, "over");
   auto far = Square(37.70, 55.75, "far");
   for (auto& m : {under, over, far}) {
-    m->onClick.Connect([&](MapMarker& hit) { log.push_back(*hit.GetText("data")); });
+    m->onClick.AddListener([&](MapMarker& hit) { log.push_back(*hit.GetText("data")); });
   }
-  map->onMapClick.Connect([&] { log.push_back("map"); });
+  map->onMapClick.AddListener([&] { log.push_back("map"); });
   const Vec2 farPoint = map->GeoToScreen(37.70, 55.75);
 
   EXPECT_TRUE(map->Tap(kMiddle + Vec2{9, -9}));
@@ -217,7 +217,7 @@ TEST_F(MapViewTest, TapsReachTheTopmostMarkerUnderThePointElseTheMap) {
 TEST_F(MapViewTest, AClickHandlerMayClearTheMap) {
   auto m = Square(37.62, 55.75);
   int clicks = 0;
-  m->onClick.Connect([&](MapMarker& hit) {
+  m->onClick.AddListener([&](MapMarker& hit) {
     map->markers().RemoveAll();
     ++clicks;
     hit.SetValue("seen", true);

@@ -1,0 +1,37 @@
+#include "platform/ui/modal.hpp"
+
+#include "platform/ui/view.hpp"
+#include "platform/ui/visual_tree.hpp"
+
+namespace rorizar {
+
+void Modal::Dismiss() {
+  if (onBack.Count() > 0) {
+    onBack.Emit();
+  } else {
+    view().SetActive(false);
+  }
+}
+
+Modal* TopmostModal(const Scene& scene) {
+  Modal* topmost = nullptr;
+  // The drawing walk visits views in the order they are painted, so the last shown modal it
+  // meets is the one the customer sees on top.
+  WalkVisualTree(scene, [&topmost](View& view, const VisualState& state) {
+    if (auto* modal = view.GetComponent<Modal>(); modal != nullptr && state.alpha > 0) {
+      if (Intersect(state.rect, state.clip).width > 0) topmost = modal;
+    }
+    return true;
+  });
+  return topmost;
+}
+
+BackOutcome DismissTopmostModal(const Scene& scene) {
+  Modal* modal = TopmostModal(scene);
+  if (modal == nullptr) return BackOutcome::NoModal;
+  if (modal->holdsBack) return BackOutcome::Held;
+  modal->Dismiss();
+  return BackOutcome::Closed;
+}
+
+}  // namespace rorizar
