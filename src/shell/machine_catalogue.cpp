@@ -1,5 +1,7 @@
 #include "shell/machine_catalogue.hpp"
 
+#include <functional>
+#include <string_view>
 #include <utility>
 
 #include "backend/json.hpp"
@@ -17,7 +19,19 @@ struct Decoding {
   std::string text;
   std::shared_ptr<Vodomats> list;
   std::string written;
+  MachineCatalogue::Fingerprint fingerprint;
+  bool unchanged = false;  // the text is the one the list was read from: nothing was decoded
 };
+
+MachineCatalogue::Fingerprint FingerprintOf(const std::string& text) {
+  return {text.size(), std::hash<std::string_view>{}(text)};
+}
+
+// Gives the text's buffer back. Assigning an empty string would not: the standard library keeps
+// the buffer of a string that is assigned a short one.
+void Release(std::string& text) {
+  std::string().swap(text);
+}
 
 }  // namespace
 
@@ -43,8 +57,9 @@ Task<void> MachineCatalogue::Load() {
   auto job = std::make_shared<Decoding>();
   job->text = std::move(*saved);
   std::function<void()> decode = [job] {
-    job->list = std::make_shared<Vodomats>(FromJson<Vodomats>(job->text));
-    job->text = std::string();
+    job->fingerprint = FingerprintOf(job->text);
+    job->list = std::make_shared<Vodomats>(FromJsonInPlace<Vodomats>(job->text));
+    Release(job->text);
   };
   const std::shared_ptr<const bool> life = life_.Flag();
   std::string failure;
@@ -65,25 +80,44 @@ Task<void> MachineCatalogue::Load() {
   if (loaded_) co_return;
   loaded_ = true;
   Adopt(std::move(job->list));
+  source_ = job->fingerprint;
 }
 
 Task<bool> MachineCatalogue::Refresh(std::string reply, std::function<bool()> wanted) {
   auto job = std::make_shared<Decoding>();
   job->text = std::move(reply);
-  // Decoded once; the reply's text is let go before the list is written out for the store.
-  std::function<void()> decodeAndWrite = [job] {
-    job->list = std::make_shared<Vodomats>(FromJson<Vodomats>(job->text));
-    job->text = std::string();
+  // The service mostly sends the list it sent before, byte for byte: that text is not decoded
+  // again, and the list and its stored text stay as they are. Otherwise it is decoded once, and
+  // the reply's text is let go before the list is written out for the store.
+  std::function<void()> decodeAndWrite = [job, known = source_] {
+    job->fingerprint = FingerprintOf(job->text);
+    if (known && *known == job->fingerprint) {
+      job->unchanged = true;
+      Release(job->text);
+      return;
+    }
+    job->list = std::make_shared<Vodomats>(FromJsonInPlace<Vodomats>(job->text));
+    Release(job->text);
     job->written = ToJson(*job->list);
   };
   const std::shared_ptr<const bool> life = life_.Flag();
   Task<void> work = InBackground(platform_.background, std::move(decodeAndWrite));
   co_await work;
   if (!*life || (wanted && !wanted())) co_return false;
-  loaded_ = true;
-  Adopt(std::move(job->list));
   KeyValueStore& store = platform_.store;
-  store.PutString(StoreKey::kAllVodomats, std::move(job->written));
+  if (job->unchanged && !store.HasKey(StoreKey::kAllVodomats)) {
+    // The store was cleared since (a sign-out): the list it holds again is written out anew.
+    std::function<void()> write = [job, list = all_] { job->written = ToJson(*list); };
+    Task<void> writing = InBackground(platform_.background, std::move(write));
+    co_await writing;
+    if (!*life || (wanted && !wanted())) co_return false;
+    store.PutString(StoreKey::kAllVodomats, std::move(job->written));
+  } else if (!job->unchanged) {
+    Adopt(std::move(job->list));
+    store.PutString(StoreKey::kAllVodomats, std::move(job->written));
+  }
+  loaded_ = true;
+  source_ = job->fingerprint;
   store.SetString(StoreKey::kSavedTime, GeneralDateTimeText(LocalNow(platform_.wallClock)));
   // Written through at once, the list being what a customer without a network will see; in the
   // background, since a network's worth of machines takes the disk a while.
@@ -93,6 +127,7 @@ Task<bool> MachineCatalogue::Refresh(std::string reply, std::function<bool()> wa
 
 void MachineCatalogue::Replace(Vodomats list) {
   loaded_ = true;
+  source_.reset();
   Adopt(std::make_shared<const Vodomats>(std::move(list)));
 }
 

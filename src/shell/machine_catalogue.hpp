@@ -2,7 +2,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backend/records.hpp"
@@ -45,11 +47,18 @@ class MachineCatalogue {
   // list out for the store there too, and then, if `wanted` still says so (the customer may have
   // signed out meanwhile, and the cleared store must stay clear), makes it the list and puts it
   // into the store with the time of the save, flushed at once in the background. A reply that
-  // does not decode fails the task and changes nothing. True when the list was taken.
+  // is the very text the list was read from is not decoded again: the list stays, and only the
+  // time of the save changes (and the list's text, if the store lost it). A reply that does not
+  // decode fails the task and changes nothing. True when the list was taken.
   Task<bool> Refresh(std::string reply, std::function<bool()> wanted);
 
   // Makes `list` the list, without storing it.
   void Replace(Vodomats list);
+
+  // The size and hash of a text: two texts of the same fingerprint are taken to be the same
+  // text. A service that forged a collision would only keep the list it sent before, which it
+  // could have sent again anyway.
+  using Fingerprint = std::pair<std::size_t, std::size_t>;
 
  private:
   void Adopt(std::shared_ptr<const Vodomats> list);
@@ -58,6 +67,8 @@ class MachineCatalogue {
   std::shared_ptr<const Vodomats> all_;
   bool loading_ = false;
   bool loaded_ = false;
+  // Of the text the list was read from (the stored one or a reply); none for a list set by hand.
+  std::optional<Fingerprint> source_;
   Lifetime life_;
 };
 

@@ -8,6 +8,7 @@
 
 #include "backend/json.hpp"
 #include "backend/json_error.hpp"
+#include "platform/date_time.hpp"
 #include "tests/fakes/client_fixture.hpp"
 #include "tests/unit/shell/shell_fixture.hpp"
 
@@ -69,6 +70,57 @@ TEST(MachineCatalogue, AReplyIsDecodedAndWrittenOutInOneJobOffTheUiThread) {
   EXPECT_EQ(client->fakes.store.Durable("savedTime"), "13.09.2020 12:26:40");
   // The list handed out earlier is left as it was for whoever still holds it.
   EXPECT_EQ(*before, Numbered({7}));
+}
+
+// The service mostly sends the list it sent before: that text is not decoded again, the list
+// handed out stays the same object, and only the time of the save moves on; the stored text is
+// written anew only when the store lost it.
+TEST(MachineCatalogue, TheSameReplyAgainKeepsTheListAndRenewsOnlyItsTime) {
+  auto client = Client();
+  MachineCatalogue& catalogue = Catalogue(*client);
+  const std::string reply = ToJson(Numbered({3, 1, 2}));
+  client->fakes.wallClock.SetUtcOffsetSeconds(0);
+  client->fakes.wallClock.SetNowUnixSeconds(1600000000);
+  Task<bool> first = catalogue.Refresh(reply, Always());
+  client->Frames(3);
+  ASSERT_TRUE(first.Done() && first.Result());
+  const std::shared_ptr<const Vodomats> list = catalogue.All();
+
+  struct Case {
+    const char* name;
+    std::string reply;
+    bool storeCleared;
+    bool sameList;
+  };
+  // Same size as the first reply, other machines: the fingerprint is no mere size.
+  const std::string other = ToJson(Numbered({3, 1, 4}));
+  ASSERT_EQ(other.size(), reply.size());
+  const std::vector<Case> cases = {
+      {"the same text", reply, false, true},
+      {"the same text after the store was cleared", reply, true, true},
+      {"another text of the same size", other, false, false},
+  };
+  std::int64_t now = 1600000000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.storeCleared) {
+      client->fakes.store.DeleteAll();
+      client->fakes.store.Flush();
+    }
+    now += 60;
+    client->fakes.wallClock.SetNowUnixSeconds(now);
+    const std::shared_ptr<const Vodomats> before = catalogue.All();
+    Task<bool> again = catalogue.Refresh(c.reply, Always());
+    client->Frames(4);
+    ASSERT_TRUE(again.Done());
+    EXPECT_TRUE(again.Result());
+    EXPECT_EQ(catalogue.All() == before, c.sameList);
+    EXPECT_EQ(client->fakes.store.Durable("allVodomats"), ToJson(*catalogue.All()));
+    EXPECT_EQ(client->fakes.store.Durable("savedTime"),
+              GeneralDateTimeText(LocalNow(client->fakes.wallClock)));
+  }
+  EXPECT_EQ(*catalogue.All(), Numbered({3, 1, 4}));
+  EXPECT_EQ(*list, Numbered({3, 1, 2}));
 }
 
 TEST(MachineCatalogue, AReplyThatIsNoListFailsAndChangesNothing) {
