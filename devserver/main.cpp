@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +22,7 @@
 #include "seed_data.hpp"
 #include "server_log.hpp"
 #include "service.hpp"
+#include "web_app.hpp"
 
 using namespace rorizar::devserver;
 
@@ -150,6 +153,11 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  if (const auto web = AddWebAppEndpoints(server, router, options); !web.empty()) {
+    std::cerr << "rorizar-devserver: " << web << "\n";
+    return 1;
+  }
+
   int port = options.port;
   if (port == 0) {
     port = server.bind_to_any_port(host);
@@ -166,10 +174,17 @@ int main(int argc, char** argv) {
     LogLine("listening beyond this machine on " + host + ": anyone on that network can reach it");
   }
 
-  std::thread stopper([&server, stopSignals] {
+  // Set once listening has ended, so a stop that comes before the server runs is not lost.
+  std::atomic<bool> listenEnded{false};
+  std::thread stopper([&server, &listenEnded, stopSignals] {
     int received = 0;
     sigwait(&stopSignals, &received);
     LogLine(std::string("stopping on ") + (received == SIGINT ? "SIGINT" : "SIGTERM"));
+    // A stop before the listening loop has started does nothing, and the loop would then run
+    // on unstopped: a signal right after the listening line is printed must still end it.
+    while (!server.is_running() && !listenEnded.load()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     server.stop();
   });
 
@@ -182,6 +197,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   const bool served = server.listen_after_bind();
+  listenEnded.store(true);
   if (!served) {
     // The stopper still waits for a signal; send it one so it can be joined.
     pthread_kill(stopper.native_handle(), SIGTERM);

@@ -19,11 +19,25 @@ Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
   }
 }
 
+Statement::Statement(sqlite3* db, sqlite3_stmt* prepared, Connection* owner, std::string sql)
+    : db_(db), stmt_(prepared), owner_(owner), sql_(std::move(sql)) {}
+
 Statement::Statement(Statement&& other) noexcept
-    : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)) {}
+    : db_(other.db_),
+      stmt_(std::exchange(other.stmt_, nullptr)),
+      owner_(std::exchange(other.owner_, nullptr)),
+      sql_(std::move(other.sql_)) {}
 
 Statement::~Statement() {
-  sqlite3_finalize(stmt_);
+  if (stmt_ == nullptr) return;
+  if (owner_ == nullptr) {
+    sqlite3_finalize(stmt_);
+    return;
+  }
+  // Reset now: a statement left mid-way would hold its read of the database open.
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+  owner_->GiveBack(std::move(sql_), stmt_);
 }
 
 Statement& Statement::Bind(int index, std::int64_t value) {
@@ -115,7 +129,37 @@ Connection::Connection(const std::string& path) {
 }
 
 Connection::~Connection() {
+  for (auto& [sql, statements] : idle_) {
+    for (auto* statement : statements) sqlite3_finalize(statement);
+  }
   sqlite3_close(db_);
+}
+
+Statement Connection::Prepare(std::string_view sql) {
+  std::string text(sql);
+  if (auto found = idle_.find(text); found != idle_.end() && !found->second.empty()) {
+    sqlite3_stmt* statement = found->second.back();
+    found->second.pop_back();
+    --idleCount_;
+    return Statement(db_, statement, this, std::move(text));
+  }
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db_, text.data(), static_cast<int>(text.size()), &statement, nullptr) !=
+      SQLITE_OK) {
+    Fail(db_, "prepare");
+  }
+  return Statement(db_, statement, this, std::move(text));
+}
+
+void Connection::GiveBack(std::string sql, sqlite3_stmt* stmt) {
+  // The texts are this program's own, so they are few; the bound is for safety only.
+  constexpr std::size_t kMostIdle = 512;
+  if (idleCount_ >= kMostIdle) {
+    sqlite3_finalize(stmt);
+    return;
+  }
+  idle_[std::move(sql)].push_back(stmt);
+  ++idleCount_;
 }
 
 void Connection::ExecuteScript(const char* sql) {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace rorizar::devserver {
@@ -18,11 +19,15 @@ class SqliteError : public std::runtime_error {
 
 using Blob = std::vector<unsigned char>;
 
+class Connection;
+
 // One prepared statement. Values only ever enter SQL through Bind, never through the text, so
 // nothing a client sends can change what a statement does.
 class Statement {
  public:
   Statement(sqlite3* db, std::string_view sql);
+  // A statement the connection kept from an earlier use; it goes back there when done.
+  Statement(sqlite3* db, sqlite3_stmt* prepared, Connection* owner, std::string sql);
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
   Statement(Statement&& other) noexcept;
@@ -58,6 +63,8 @@ class Statement {
  private:
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
+  Connection* owner_ = nullptr;
+  std::string sql_;
 };
 
 class Connection {
@@ -67,14 +74,21 @@ class Connection {
   Connection& operator=(const Connection&) = delete;
   ~Connection();
 
-  Statement Prepare(std::string_view sql) { return Statement(db_, sql); }
+  // Compiling a statement costs more than running most of this service's queries, so each text's
+  // statement is kept once done and handed out again, reset, for the same text.
+  Statement Prepare(std::string_view sql);
   // For fixed schema text only: it runs several statements and binds nothing.
   void ExecuteScript(const char* sql);
   std::int64_t LastInsertId() const;
   int Changes() const;
 
  private:
+  friend class Statement;
+  void GiveBack(std::string sql, sqlite3_stmt* stmt);
+
   sqlite3* db_ = nullptr;
+  std::unordered_map<std::string, std::vector<sqlite3_stmt*>> idle_;
+  std::size_t idleCount_ = 0;
 };
 
 }  // namespace rorizar::devserver

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Keeps the portable client free of desktop code: a screen, the backend client, the toolkit or the
-# portable part of the app that includes a desktop header would build on a desktop and nowhere
-# else. Desktop code lives in src/platform/desktop and src/app/main only.
+# Keeps the portable client free of desktop and browser code: a screen, the backend client, the
+# toolkit or the portable part of the app that includes a desktop header would build on a desktop
+# and nowhere else. Desktop code lives in src/platform/desktop and src/app/main only, browser code
+# in src/platform/web and src/app/web.
 #
 #   tools/check_boundary.sh [ROOT]     ROOT defaults to the repository this script is in
 #
@@ -14,10 +15,10 @@ cd "$root"
 portable=(src/shell src/signin src/machines src/purchase src/account src/home src/backend
           src/platform src/app)
 # Inside the portable folders, these belong to the desktop build.
-desktop_dirs=(src/platform/desktop src/app/main)
+desktop_dirs=(src/platform/desktop src/app/main src/platform/web src/app/web)
 # Our own desktop folders, and the headers of the window, drawing, text, HTTP, codec, web view and
 # file chooser libraries.
-forbidden='#[[:space:]]*include[[:space:]]*(["<](platform/desktop/|app/main/)|<(SDL[0-9]*/|SDL[_.a-zA-Z0-9]*\.h>|cairo|pango|curl/|turbojpeg\.h|jpeglib\.h|png\.h|pngconf\.h|webkit|webkit2/|JavaScriptCore/|jsc/|gtk/|gdk/|gdk-pixbuf/|libsoup))'
+forbidden='#[[:space:]]*include[[:space:]]*(["<](platform/desktop/|app/main/|platform/web/|app/web/)|<(emscripten|SDL[0-9]*/|SDL[_.a-zA-Z0-9]*\.h>|cairo|pango|curl/|turbojpeg\.h|jpeglib\.h|png\.h|pngconf\.h|webkit|webkit2/|JavaScriptCore/|jsc/|gtk/|gdk/|gdk-pixbuf/|libsoup))'
 
 existing=()
 for dir in "${portable[@]}"; do

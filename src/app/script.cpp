@@ -254,7 +254,7 @@ class LineParser {
     step_.op = Op::Key;
     if (!c_.Word(step_.text, error_)) return false;
     if (!IsScriptKey(step_.text)) {
-      error_ = "unknown key '" + step_.text + "' (back, screenshot, enter, tab)";
+      error_ = "unknown key '" + step_.text + "' (" + std::string(kScriptKeyNames) + ")";
       return false;
     }
     return Done();
@@ -372,7 +372,13 @@ class LineParser {
 }  // namespace
 
 bool IsScriptKey(const std::string& name) {
-  return name == "back" || name == "screenshot" || name == "enter" || name == "tab";
+  std::string_view names = kScriptKeyNames;
+  while (!names.empty()) {
+    const std::size_t comma = names.find(", ");
+    if (names.substr(0, comma) == name) return true;
+    names = comma == std::string_view::npos ? std::string_view() : names.substr(comma + 2);
+  }
+  return false;
 }
 
 std::optional<Script> ParseScript(const std::string& name, const std::string& text,

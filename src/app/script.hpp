@@ -58,6 +58,9 @@ std::optional<Script> ParseScript(const std::string& name, const std::string& te
                                   std::string& error);
 
 // The key names `key` accepts.
+// The keys `key NAME` presses, each as the window's keyboard does.
+inline constexpr const char* kScriptKeyNames =
+    "back, escape, screenshot, enter, space, tab, shift-tab, up, down, left, right";
 bool IsScriptKey(const std::string& name);
 
 }  // namespace rorizar

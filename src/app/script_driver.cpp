@@ -297,14 +297,50 @@ class Driver {
     return Result::Ok;
   }
 
+  // Each key as the window's keyboard sends it: a field with the keyboard takes what it would
+  // take there first.
   Result PressKey(const ScriptStep& step) {
-    const Key key = step.text == "back"         ? Key::Back
-                    : step.text == "screenshot" ? Key::Screenshot
-                    : step.text == "enter"      ? Key::Enter
-                                                : Key::Tab;
-    // As on the keyboard, Enter first ends the edit of the field that has the keyboard.
-    if (key == Key::Enter) host_.input().Edit(EditKey::Enter);
-    host_.input().PressKey(key);
+    InputRouter& in = host_.input();
+    const std::string& k = step.text;
+    const bool field = in.HasFocus();
+    if (k == "back") {
+      in.PressKey(Key::Back);
+    } else if (k == "screenshot") {
+      in.PressKey(Key::Screenshot);
+    } else if (k == "escape") {
+      if (field) {
+        in.Blur();
+      } else {
+        in.PressKey(Key::Back);
+      }
+    } else if (k == "enter") {
+      if (field) {
+        in.Edit(EditKey::Enter);
+      } else {
+        in.Navigate(NavigationKey::Activate);
+      }
+      in.PressKey(Key::Enter);
+    } else if (k == "space") {
+      if (field) {
+        in.Text(" ");
+      } else {
+        in.Navigate(NavigationKey::Activate);
+      }
+    } else if (k == "tab") {
+      in.Navigate(NavigationKey::Next);
+      in.PressKey(Key::Tab);
+    } else if (k == "shift-tab") {
+      in.Navigate(NavigationKey::Previous);
+    } else if (k == "left" || k == "right") {
+      const bool left = k == "left";
+      if (field) {
+        in.Edit(left ? EditKey::Left : EditKey::Right);
+      } else {
+        in.Navigate(left ? NavigationKey::Left : NavigationKey::Right);
+      }
+    } else if (!field) {  // up, down: a field has no use for them
+      in.Navigate(k == "up" ? NavigationKey::Up : NavigationKey::Down);
+    }
     return Frames(1);
   }
 

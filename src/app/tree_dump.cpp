@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/float_chars.hpp"
+#include "platform/ui/accessibility.hpp"
 #include "platform/ui/button.hpp"
 #include "platform/ui/fade_group.hpp"
 #include "platform/ui/image.hpp"
@@ -158,6 +159,19 @@ void DumpElementValues(const View& view, Writer& w) {
   }
 }
 
+// How a screen reader knows the view: only views that play a role have these.
+void DumpAccessible(const View& view, Writer& w) {
+  const AccessibleRole role = RoleOf(view);
+  if (role == AccessibleRole::None) return;
+  std::string& o = w.out();
+  o += ",";
+  w.Key("role");
+  w.String(RoleName(role));
+  o += ",";
+  w.Key("name");
+  w.String(AccessibleName(view));
+}
+
 void DumpRect(const View& view, Writer& w) {
   std::string& o = w.out();
   const Rect r = view.RectInRoot();
@@ -237,6 +251,7 @@ void DumpView(const View& view, const ComponentRegistry& registry, Writer& w, bo
   o += "{";
   DumpState(view, w);
   DumpElementValues(view, w);
+  DumpAccessible(view, w);
   DumpRect(view, w);
   DumpHandlers(view, w);
   DumpControllers(view, registry, w);

@@ -36,12 +36,18 @@ void PictureCache::SetLimitBytes(std::size_t limitBytes) {
 }
 
 void PictureCache::DropLeastRecentlyUsed() {
-  // The most recent entry stays whatever its size.
-  while (bytes_ > limitBytes_ && entries_.size() > 1) {
-    const auto last = std::prev(entries_.end());
-    bytes_ -= BytesOf(last->texture.get());
-    index_.erase(std::string_view(last->imgUrl));
-    entries_.erase(last);
+  if (bytes_ <= limitBytes_ || entries_.size() <= 1) return;
+  // The most recent entry stays whatever its size; so does every picture a view still holds,
+  // since dropping it would free nothing.
+  const auto newest = entries_.begin();
+  for (auto it = std::prev(entries_.end()); bytes_ > limitBytes_ && it != newest;) {
+    const auto older = std::prev(it);
+    if (it->texture.use_count() <= 1) {
+      bytes_ -= BytesOf(it->texture.get());
+      index_.erase(std::string_view(it->imgUrl));
+      entries_.erase(it);
+    }
+    it = older;
   }
 }
 

@@ -3,6 +3,7 @@
 // appended to the cache within its memory budget.
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <stdexcept>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "backend/web_handler.hpp"
 #include "platform/platform.hpp"
 #include "platform/runtime/runtime.hpp"
+#include "platform/ui/visual_tree.hpp"
 
 namespace rorizar {
 
@@ -29,11 +31,15 @@ Task<void> WebHandler::LoadImageAsync(std::string url, PictureCallback DoIfSucce
     co_return;
   }
   const Weak<WebHandler> self = WeakAs(this);
-  // Twice the screen's longer side leaves room for a picture shown enlarged; anything beyond it
-  // would only take memory.
+  // Decoded no larger than the largest place a promotion is drawn in, at the screen's pixels per
+  // layout unit: anything beyond it would only take memory, sixty times over for sixty rows.
   const AppServices& screen = platform().app;
-  const int maxSide = 2 * std::max(screen.ScreenWidth(), screen.ScreenHeight());
-  RequestCall call = [url, maxSide] { return BuildPictureGet(url, maxSide); };
+  const double pixelsPerUnit = screen.ScreenWidth() > 0 ? screen.ScreenWidth() / kLayoutWidth : 1.0;
+  const int maxSide = pictureSide > 0 ? static_cast<int>(std::lround(pictureSide * pixelsPerUnit))
+                                      : 2 * std::max(screen.ScreenWidth(), screen.ScreenHeight());
+  // No single picture may take more to decode than the whole cache may hold.
+  const std::size_t maxBytes = std::max<std::size_t>(PictureMemoryLimit(), 1);
+  RequestCall call = [url, maxSide, maxBytes] { return BuildPictureGet(url, maxSide, maxBytes); };
   Task<HttpResponse> sending = IRequestSend(std::move(call), Loading::Show);
   const HttpResponse response = co_await sending;
   // A picture that cannot be taken, a refusal, a rejected session or a wrong-code reply ends the
@@ -46,10 +52,13 @@ Task<void> WebHandler::LoadImageAsync(std::string url, PictureCallback DoIfSucce
   }
   WebHandler* handler = self.Get();
   if (handler == nullptr) co_return;
-  handler->cachedImages.SetLimitBytes(
-      static_cast<std::size_t>(std::max(handler->pictureMemoryMB, 0)) << 20);
+  handler->cachedImages.SetLimitBytes(handler->PictureMemoryLimit());
   const CachedImage& entry = handler->cachedImages.Append(url, response.picture);
   DoIfSuccess(entry.texture);
+}
+
+std::size_t WebHandler::PictureMemoryLimit() const {
+  return static_cast<std::size_t>(std::max(pictureMemoryMB, 0)) << 20;
 }
 
 }  // namespace rorizar

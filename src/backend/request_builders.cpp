@@ -57,12 +57,13 @@ HttpRequest BuildMultipartPost(std::string address, const std::string& text,
   return request;
 }
 
-HttpRequest BuildPictureGet(std::string url, int maxSide) {
+HttpRequest BuildPictureGet(std::string url, int maxSide, std::size_t maxBytes) {
   HttpRequest request;
   request.method = "GET";
   request.url = std::move(url);
   request.decodePicture = true;
   request.pictureMaxSide = maxSide > 0 ? maxSide : 0;
+  request.pictureMaxBytes = maxBytes;
   return request;
 }
 

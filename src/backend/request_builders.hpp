@@ -46,6 +46,6 @@ HttpRequest BuildMultipartPost(std::string address, const std::string& text,
 
 // A GET of a picture at its own absolute address: no token, the reply decoded as a picture and
 // shrunk when its longer side exceeds `maxSide` pixels (0: full size).
-HttpRequest BuildPictureGet(std::string url, int maxSide = 0);
+HttpRequest BuildPictureGet(std::string url, int maxSide = 0, std::size_t maxBytes = 0);
 
 }  // namespace rorizar

@@ -47,7 +47,9 @@ Task<HttpResponse> RequestPipeline::Send(RequestCall data, Loading loading) {
                                ": a redirect is not followed, and its reply is not taken"));
     }
     log_.Warning(MaskSecrets(response.error));
-    log_.Warning(LoggedBody(response.body));
+    // A picture that came but could not be taken is binary noise in the log.
+    const bool pictureBytes = target.picture && response.status >= 200 && response.status < 300;
+    if (!pictureBytes) log_.Warning(LoggedBody(response.body));
     if (outcome == AttemptOutcome::WrongCode || outcome == AttemptOutcome::Failed) {
       co_return response;
     }

@@ -52,6 +52,9 @@ class WebHandler final : public Component, private PipelineHost {
   // The most one attempt of a request may take in all, however slowly its reply keeps coming;
   // past it the attempt fails as a dead connection does. 0: no limit.
   std::int32_t requestTimeLimitSeconds = 120;
+  // The longer side of the largest place a promotion picture is drawn in, in layout units;
+  // pictures are decoded no larger. 0: twice the screen's longer side.
+  float pictureSide = 300;
   PictureCache cachedImages;
 
   // The first backend client created in the current scene.
@@ -93,7 +96,7 @@ class WebHandler final : public Component, private PipelineHost {
                         orderDataEndpoint, vodomatsEndpoint, feedbackEndpoint, regionEndpoint,
                         logoutEndpoint, waterPriceEndpoint, addCardEndpoint, removeCardEndpoint,
                         allVodomatsEndpoint, loadingScreen, noInternet, pictureMemoryMB,
-                        requestTimeLimitSeconds),
+                        requestTimeLimitSeconds, pictureSide),
                        (), ())
 
  protected:
@@ -111,6 +114,7 @@ class WebHandler final : public Component, private PipelineHost {
   // The customer record as the sign-in requests send it, written at the moment of the call.
   std::string UserJson() const;
   std::string TokenValue() const;
+  std::size_t PictureMemoryLimit() const;
   RequestPipeline& Pipeline();
   // The session's owner in this scene (the application manager), looked up once and kept.
   SessionHost* Host() const;

@@ -46,10 +46,10 @@ std::optional<Region> CustomerRegion(const AppManager& manager) {
 }
 
 // The city's machines, by position in the catalogue's list: nothing of the list is copied.
-MachineSelection CityList(const AppManager& manager, const MachineCatalogue& catalogue) {
+MachineSelection CityList(const AppManager& manager, const MachineCatalogue* catalogue) {
   const std::optional<Region> city = CustomerRegion(manager);
-  if (!city) return {};
-  return MachineSelection::Picked(catalogue.All(), CityVodomats(catalogue.Machines(), city->tid));
+  if (!city || catalogue == nullptr) return {};
+  return MachineSelection::Picked(catalogue->All(), CityVodomats(catalogue->Machines(), city->tid));
 }
 
 std::string SessionToken(const AppManager* manager) {
@@ -72,6 +72,18 @@ void SetTabColour(const Weak<Button>& tab, Color colour) {
 void SetShown(const Weak<View>& view, bool shown) {
   if (View* v = view.Get()) v->SetActive(shown);
 }
+
+// Hides a notice however the sequence that showed it ends, a failed request included.
+class HiddenAtEnd {
+ public:
+  explicit HiddenAtEnd(Weak<View> notice) : notice_(std::move(notice)) {}
+  ~HiddenAtEnd() { SetShown(notice_, false); }
+  HiddenAtEnd(const HiddenAtEnd&) = delete;
+  HiddenAtEnd& operator=(const HiddenAtEnd&) = delete;
+
+ private:
+  Weak<View> notice_;
+};
 
 }  // namespace
 
@@ -143,8 +155,17 @@ Task<void> AddressesScreen::GetAddresesOnEnable() {
     }
   }
 
-  // Up to eleven looks at the location service over ten seconds.
+  // Up to eleven looks at the location service over ten seconds. Without a fix yet, ten seconds
+  // of a blank list would look like no machine at all: the city's machines are listed at once,
+  // with a word that the position is being looked for, until the near list replaces them.
   Location& location = p.location;
+  std::optional<HiddenAtEnd> locating;
+  if (location.Status() != LocationStatus::Running) {
+    if (AddressesScreen* screen = self.Get()) {
+      screen->ShowCityWhileLocating();
+      locating.emplace(screen->locatingNotice);
+    }
+  }
   float latitude = 0;
   float longitude = 0;
   int budget = kLocationBudget;
@@ -189,13 +210,30 @@ Task<void> AddressesScreen::GetAddresesOnEnable() {
       // The service's order: nearest first.
       manager->currentVodomats =
           MachineSelection::Whole(std::make_shared<const Vodomats>(FromJson<Vodomats>(reply)));
-      if (AddressesScreen* screen = self.Get()) screen->ActivateAddresses();
+      // Nothing near: the screen falls back to the city's list.
+      const bool nothingNear = manager->currentVodomats.empty();
+      if (AddressesScreen* screen = self.Get()) {
+        screen->ActivateAddresses();
+        screen->RememberListed(nothingNear ? Listed::City : Listed::Near);
+      }
     };
     co_await ctx.Step(ctx.Web().GetVodomatsAddressesWrapper(std::move(onNear), query));
   } else if (AppManager* manager = ctx.FindManager()) {
-    manager->currentVodomats = CityList(*manager, ctx.Catalogue());
-    if (AddressesScreen* screen = self.Get()) screen->ActivateAddresses();
+    manager->currentVodomats = CityList(*manager, ctx.FindCatalogue());
+    if (AddressesScreen* screen = self.Get()) {
+      screen->ActivateAddresses();
+      screen->RememberListed(Listed::City);
+    }
   }
+}
+
+void AddressesScreen::RememberListed(Listed kind) {
+  listed_ = kind;
+  listedNear_ = {};
+  // The city's list is made again when it is wanted rather than held twice: a city can be big,
+  // while a near list is a few machines.
+  const AppManager* manager = ScreenContext(*this).FindManager();
+  if (kind == Listed::Near && manager != nullptr) listedNear_ = manager->currentVodomats;
 }
 
 void AddressesScreen::ColourTabs(bool mapActive) {
@@ -218,15 +256,24 @@ void AddressesScreen::ShowList() {
   }
 }
 
+void AddressesScreen::ShowCityWhileLocating() {
+  AppManager* manager = ScreenContext(*this).FindManager();
+  if (manager == nullptr) return;
+  manager->currentVodomats = CityList(*manager, ScreenContext(*this).FindCatalogue());
+  RememberListed(Listed::City);
+  ShowList();
+  SetShown(locatingNotice, true);
+}
+
 void AddressesScreen::ActivateAddresses() {
+  SetShown(locatingNotice, false);
   ShowList();
   const ScreenContext ctx(*this);
   AppManager* manager = ctx.FindManager();
-  MachineCatalogue* catalogue = ctx.FindCatalogue();
-  if (manager == nullptr || catalogue == nullptr || !manager->currentVodomats.empty()) return;
+  if (manager == nullptr || !manager->currentVodomats.empty()) return;
 
   // Nothing nearby: the machines of the customer's city instead.
-  manager->currentVodomats = CityList(*manager, *catalogue);
+  manager->currentVodomats = CityList(*manager, ScreenContext(*this).FindCatalogue());
   const std::optional<Region> city = CustomerRegion(*manager);
   platform().log.Info(city ? std::to_string(city->tid) : std::string("no city"));
   ShowList();
@@ -285,8 +332,16 @@ void AddressesScreen::ResetMapParameters() {
 void AddressesScreen::SetMapOnUser() {
   MapView* mapView = mapObject.Get();
   if (mapView == nullptr) return;
+  Location& location = platform().location;
+  const LocationFix fix = location.LastFix();
+  // Without a fix the map would jump to the ocean off Africa and say nothing.
+  if (location.Status() != LocationStatus::Running || fix.latitude == 0 || fix.longitude == 0) {
+    if (PopUp* popUp = ScreenContext(*this).FindPopUp()) {
+      popUp->ShowMessage(Text(TextId::NoPosition, platform().localisation));
+    }
+    return;
+  }
   mapView->SetZoom(14);
-  const LocationFix fix = platform().location.LastFix();
   mapView->SetCenter(fix.latitude, fix.longitude);
 }
 
@@ -304,15 +359,25 @@ MachineSelection AddressesScreen::SearchVodomat(const std::string& searchText) c
 Task<void> AddressesScreen::SearchButton() {
   TextInput* input = searchInput.Get();
   const std::string text = input != nullptr ? input->text() : std::string();
-  if (text.empty()) {
-    Task<void> load = GetAddresesOnEnable();
-    co_await load;
-    co_return;
-  }
   AppManager* manager = ScreenContext(*this).FindManager();
   if (manager == nullptr) co_return;
+  if (text.empty()) {
+    // No search is the list the screen showed before any search, at once: going through the
+    // location wait again kept the last search's "nothing found" up for ten seconds.
+    SetShown(nothingFound, false);
+    manager->currentVodomats = listed_ == Listed::Near
+                                   ? listedNear_
+                                   : CityList(*manager, ScreenContext(*this).FindCatalogue());
+    if (RecyclingList* list = addressesLSR.Get()) {
+      list->totalCount = RowCount(manager->currentVodomats.size());
+      list->RefillCells();
+    }
+    SetShown(emptyCityNotice, manager->currentVodomats.empty() && listed_ != Listed::None);
+    co_return;
+  }
   SetShown(nothingFound, false);
   SetShown(emptyCityNotice, false);
+  SetShown(locatingNotice, false);
   manager->currentVodomats = SearchVodomat(text);
   if (RecyclingList* list = addressesLSR.Get()) {
     list->totalCount = RowCount(manager->currentVodomats.size());

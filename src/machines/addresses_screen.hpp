@@ -36,6 +36,9 @@ class AddressesScreen final : public Component {
   Weak<UIBubblePopupQuellan> bubble;
   // Shown instead of the list when the customer's city has no machine at all.
   Weak<View> emptyCityNotice;
+  // Says that the position is still being looked for while the city's machines stand in for the
+  // near list.
+  Weak<View> locatingNotice;
 
   void ActivateAddresses();
   void ActivateMap();
@@ -44,8 +47,8 @@ class AddressesScreen final : public Component {
 
   BOOST_DESCRIBE_CLASS(AddressesScreen, (),
                        (map, addressesList, mapBTN, addressesBTN, addressesLSR, mapObject,
-                        searchInput, nothingFound, bubble, emptyCityNotice, ActivateAddresses,
-                        ActivateMap, SetMapOnUser, SearchButton),
+                        searchInput, nothingFound, bubble, emptyCityNotice, locatingNotice,
+                        ActivateAddresses, ActivateMap, SetMapOnUser, SearchButton),
                        (), ())
 
  protected:
@@ -61,7 +64,15 @@ class AddressesScreen final : public Component {
 
   void ColourTabs(bool mapActive);
   void ShowList();
+  // Lists the city's machines at once while the location wait runs, with the notice.
+  void ShowCityWhileLocating();
   bool CacheIsFresh() const;
+  // What the last showing listed, near or city, for a search that is emptied.
+  enum class Listed { None, Near, City };
+  void RememberListed(Listed kind);
+
+  Listed listed_ = Listed::None;
+  MachineSelection listedNear_;
 };
 
 }  // namespace rorizar

@@ -28,6 +28,8 @@ constexpr std::array<Entry, kTextIdCount> kTexts{{
     {TextId::NoMachinesNearby,
      "Не найдено водоматов поблизости. Выведены все водоматы в городе {}.",
      "No machines were found nearby. Showing every machine in {}."},
+    {TextId::NoPosition, "Ваше местоположение пока не определено.",
+     "Your location is not known yet."},
     {TextId::OwnPosition, "Ваше местоположение", "Your location"},
     {TextId::MachinesCount, "{} водоматов", "{} machines"},
     {TextId::MachinesInGroup, "Водоматов в группе:{}\n", "Machines in the group:{}\n"},

@@ -19,6 +19,7 @@ enum class TextId {
   WrongCode,
   UnusableSignInReply,
   NoMachinesNearby,
+  NoPosition,
   OwnPosition,
   MachinesCount,
   MachinesInGroup,

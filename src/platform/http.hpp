@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +29,8 @@ struct HttpRequest {
   bool decodePicture = false;  // the reply body is decoded into `HttpResponse::picture`
   // A decoded picture whose longer side is beyond this many pixels is shrunk to it; 0: full size.
   int pictureMaxSide = 0;
+  // The most the picture's decoding may hold at once; 0: the decoder's own default.
+  std::size_t pictureMaxBytes = 0;
   // The most the whole attempt may take, from connecting to the last byte; past it the attempt
   // fails as a dead connection does. 0: no limit beyond the service's own stall rules.
   double timeLimitSeconds = 0;

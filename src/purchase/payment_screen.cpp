@@ -20,6 +20,7 @@
 #include "purchase/chose_card_pop_up.hpp"
 #include "purchase/water_status.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/bottom_bar.hpp"
 #include "shell/pop_up.hpp"
 #include "shell/screen_context.hpp"
 #include "shell/screens.hpp"
@@ -59,6 +60,17 @@ std::int32_t LitresFor(float sum, float tariff) {
   constexpr float kLargest = 2147483520.0f;  // the largest float below 2^31
   if (litres >= kLargest || litres <= -kLargest) return 0;
   return static_cast<std::int32_t>(litres);
+}
+
+// Through the bar, so that its highlight names the screen shown.
+void GoHome(AppManager& manager) {
+  if (View* bar = manager.bottomBar.Get()) {
+    if (BottomBar* buttons = bar->GetComponent<BottomBar>()) {
+      buttons->Home();
+      return;
+    }
+  }
+  manager.SwitchScreen(Screen::Home);
 }
 
 Label* FirstLabelUnder(View& root) {
@@ -343,21 +355,28 @@ Task<void> PaymentScreen::TimerShow() {
   const bool cancelled = !succeeded && ContainsAny(status, {water_status::kCancelled});
   // Only an order that reached no end at all has timed out; one that ended at the last second
   // must not be followed by an error.
+  std::string ending;
   if (succeeded) {
-    setStatusText(Text(TextId::OrderSuccess, language, {FieldText(screen->priceInput)}));
+    ending = Text(TextId::OrderSuccess, language, {FieldText(screen->priceInput)});
     SetShown(screen->loading, false);
     SetShown(screen->done, true);
     SetShown(screen->error, false);
   } else if (cancelled) {
-    setStatusText(Text(TextId::OrderCancelled, language));
+    ending = Text(TextId::OrderCancelled, language);
     SetShown(screen->loading, false);
   } else if (remaining == 0) {
-    setStatusText(Text(TextId::OrderTimedOut, language));
+    ending = Text(TextId::OrderTimedOut, language);
     SetShown(screen->done, false);
     SetShown(screen->error, true);
     SetShown(screen->loading, false);
   } else {
     co_return;
+  }
+  setStatusText(ending);
+  // The follow-up's pop-up belongs to this screen: a customer who went elsewhere meanwhile is
+  // told the end where they are.
+  if (!screen->Shown(ctx)) {
+    if (PopUp* popUp = ctx.FindPopUp()) popUp->ShowMessage(ending, kEndingHoldSeconds);
   }
   // Every ending stays in sight for a while before the pop-up goes.
   SecondsWait hold = Seconds(kEndingHoldSeconds);
@@ -366,8 +385,14 @@ Task<void> PaymentScreen::TimerShow() {
   screen = self.Get();
   if (screen == nullptr) co_return;
   SetShown(screen->timerPopUp, false);
-  // Wherever the customer is by now: the purchase is over, and home shows the new balance.
-  if (succeeded) ctx.Manager().SwitchScreen(Screen::Home);
+  // Home shows the new balance, but only a customer still waiting here is taken there; one who
+  // went on to something else stays with it. The bar's highlight goes with the switch.
+  if (succeeded && screen->Shown(ctx)) GoHome(ctx.Manager());
+}
+
+bool PaymentScreen::Shown(const ScreenContext& ctx) const {
+  const AppManager* manager = ctx.FindManager();
+  return manager != nullptr && manager->activeScreenIndex == Screen::Payment;
 }
 
 std::string PaymentScreen::ReceivedStatus() const {

@@ -15,6 +15,8 @@
 
 namespace rorizar {
 
+class ScreenContext;
+
 // Where the customer buys water at one machine: the litres and the sum follow each other from
 // the tariff, presets set common volumes, a switch chooses bonus points, and Buy pays with the
 // points, the one bound card or a card picked in the card-choice pop-up. An accepted order is
@@ -87,6 +89,8 @@ class PaymentScreen final : public Component, public PaymentEntry {
   // The held order's status, lowered, and as received.
   std::string LoweredStatus() const;
   std::string ReceivedStatus() const;
+  // This screen is the one the customer sees.
+  bool Shown(const ScreenContext& ctx) const;
 
   bool checkoutRunning_ = false;
   // What the litres field holds: a number of litres, nothing yet, or a text that is no number of

@@ -109,7 +109,7 @@ struct CurlHttp::Transfer {
   std::size_t limit = 0;
   bool overLimit = false;
   bool decodePicture = false;
-  int pictureMaxSide = 0;
+  PictureFit pictureFit;
   char errorText[CURL_ERROR_SIZE] = {};
   HttpCompletion onComplete;
   std::shared_ptr<HttpCall> call;
@@ -200,7 +200,8 @@ HttpRequestHandle CurlHttp::Send(HttpRequest request, HttpCompletion onComplete)
   t.easy = curl_easy_init();
   if (t.easy == nullptr) return refuse("libcurl could not create a transfer");
   t.decodePicture = request.decodePicture;
-  t.pictureMaxSide = request.pictureMaxSide;
+  t.pictureFit.maxSide = request.pictureMaxSide;
+  if (request.pictureMaxBytes > 0) t.pictureFit.maxBytes = request.pictureMaxBytes;
   t.limit = request.decodePicture ? options_.maxPictureBytes : options_.maxBodyBytes;
 
   bool ok = true;
@@ -298,7 +299,7 @@ HttpResponse CurlHttp::Conclude(Transfer& t, int code) {
       response.error = "HTTP " + std::to_string(status);
     } else if (t.decodePicture) {
       std::string error;
-      if (auto picture = pictures_.DecodeFitting(response.body, t.pictureMaxSide, error)) {
+      if (auto picture = pictures_.DecodeWithin(response.body, t.pictureFit, error)) {
         response.result = HttpResult::Success;
         response.picture = std::move(picture);
       } else {

@@ -16,11 +16,11 @@ namespace rorizar {
 class DesktopPictures final : public Pictures {
  public:
   static constexpr int kMaxSide = 8192;
-  static constexpr std::size_t kMaxDecodedBytes = std::size_t{64} << 20;
+  static constexpr std::size_t kMaxDecodedBytes = PictureFit::kDefaultMaxBytes;
 
   std::shared_ptr<Picture> Decode(std::string_view bytes, std::string& error) override;
-  std::shared_ptr<Picture> DecodeFitting(std::string_view bytes, int maxSide,
-                                         std::string& error) override;
+  std::shared_ptr<Picture> DecodeWithin(std::string_view bytes, const PictureFit& fit,
+                                        std::string& error) override;
   // Alpha is dropped: JPEG has none. The quality is clamped to 1..100.
   std::optional<std::string> EncodeJpeg(const Picture& picture, int quality) override;
   std::optional<std::string> EncodePng(const Picture& picture) override;

@@ -91,19 +91,49 @@ MapTiles::~MapTiles() {
   for (auto& [key, request] : inFlight_) request.handle.Cancel();
 }
 
+namespace {
+
+std::size_t BytesOf(const Picture& picture) {
+  return picture.Pixels().size() * sizeof(std::uint32_t);
+}
+
+}  // namespace
+
 void MapTiles::Remember(const TileKey& key, std::shared_ptr<const Picture> picture) {
   auto it = memory_.find(key);
   if (it != memory_.end()) {
+    memoryBytes_ -= BytesOf(*it->second.picture);
+    memoryBytes_ += BytesOf(*picture);
     it->second.picture = std::move(picture);
     ages_.splice(ages_.begin(), ages_, it->second.age);
-    return;
+  } else {
+    memoryBytes_ += BytesOf(*picture);
+    ages_.push_front(key);
+    memory_.emplace(key, Memory{std::move(picture), ages_.begin()});
   }
-  ages_.push_front(key);
-  memory_.emplace(key, Memory{std::move(picture), ages_.begin()});
-  while (memory_.size() > std::max<std::size_t>(settings_.memoryTiles, 1)) {
-    memory_.erase(ages_.back());
+  // The tile just remembered stays, whatever the budget.
+  while (memoryBytes_ > settings_.memoryBytes && memory_.size() > 1) {
+    auto oldest = memory_.find(ages_.back());
+    memoryBytes_ -= BytesOf(*oldest->second.picture);
+    memory_.erase(oldest);
     ages_.pop_back();
   }
+}
+
+std::shared_ptr<const Picture> MapTiles::DecodeTile(const std::string& bytes, std::string& error) {
+  const int side = std::max(settings_.tileSide, 1);
+  // A tile claiming more pixels than a tile has is refused from its header alone.
+  PictureFit fit;
+  fit.maxBytes = static_cast<std::size_t>(side) * static_cast<std::size_t>(side) * 4;
+  std::shared_ptr<const Picture> picture = pictures_.DecodeWithin(bytes, fit, error);
+  if (!picture || picture->Empty()) return nullptr;
+  if (picture->Width() != side || picture->Height() != side) {
+    error = "a tile of " + std::to_string(picture->Width()) + " x " +
+            std::to_string(picture->Height()) + " px, not " + std::to_string(side) + " x " +
+            std::to_string(side);
+    return nullptr;
+  }
+  return picture;
 }
 
 std::shared_ptr<const Picture> MapTiles::FromDisk(const TileKey& key) {
@@ -111,8 +141,8 @@ std::shared_ptr<const Picture> MapTiles::FromDisk(const TileKey& key) {
   auto bytes = disk_->Read(key);
   if (!bytes) return nullptr;
   std::string error;
-  std::shared_ptr<const Picture> picture = pictures_.Decode(*bytes, error);
-  if (!picture || picture->Empty()) {
+  std::shared_ptr<const Picture> picture = DecodeTile(*bytes, error);
+  if (!picture) {
     log_.Warning("Map tiles: a damaged cached tile " + std::to_string(key.zoom) + "/" +
                  std::to_string(key.x) + "/" + std::to_string(key.y) + " was dropped (" + error +
                  ")");
@@ -201,8 +231,8 @@ void MapTiles::Arrived(const TileKey& key, std::uint64_t id, HttpResponse respon
     return;
   }
   std::string error;
-  std::shared_ptr<const Picture> picture = pictures_.Decode(response.body, error);
-  if (!picture || picture->Empty()) {
+  std::shared_ptr<const Picture> picture = DecodeTile(response.body, error);
+  if (!picture) {
     Failed(key, "the tile does not decode: " + error);
     return;
   }

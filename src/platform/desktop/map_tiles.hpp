@@ -24,7 +24,11 @@ struct MapTileSettings {
   std::string attribution;
   std::string cacheFolder;  // empty: no disk cache
   std::uint64_t diskLimitBytes = 64ull * 1024 * 1024;
-  std::size_t memoryTiles = 96;  // 256 KB each once decoded
+  // The decoded tiles kept in memory, in bytes (256 KB a tile of 256 x 256).
+  std::size_t memoryBytes = std::size_t{24} << 20;
+  // Every tile is this many pixels a side; a reply of another size is refused before it is
+  // decoded whole, as a failed tile.
+  int tileSide = 256;
   std::size_t maxInFlight = 4;
   // Frames after a failed tile before it is asked for again.
   std::uint64_t retryAfterFrames = 300;
@@ -57,6 +61,7 @@ class MapTiles final : public MapTileSource {
 
   std::size_t InFlight() const { return inFlight_.size(); }
   std::size_t InMemory() const { return memory_.size(); }
+  std::size_t MemoryBytes() const { return memoryBytes_; }
   const MapTileDiskCache* Disk() const { return disk_.get(); }
 
  private:
@@ -70,6 +75,8 @@ class MapTiles final : public MapTileSource {
   };
   void Remember(const TileKey& key, std::shared_ptr<const Picture> picture);
   std::shared_ptr<const Picture> FromDisk(const TileKey& key);
+  // The tile's picture, or nullptr with `error` set when it does not decode or is not a tile.
+  std::shared_ptr<const Picture> DecodeTile(const std::string& bytes, std::string& error);
   void Fetch(const TileKey& key);
   void Arrived(const TileKey& key, std::uint64_t id, HttpResponse response);
   void Failed(const TileKey& key, const std::string& why);
@@ -87,6 +94,7 @@ class MapTiles final : public MapTileSource {
   std::vector<TileKey> wanted_;  // this frame's, in the order asked
   std::map<TileKey, Memory> memory_;
   std::list<TileKey> ages_;  // most recently drawn first
+  std::size_t memoryBytes_ = 0;
   std::map<TileKey, Request> inFlight_;
   std::map<TileKey, std::uint64_t> failedUntil_;
   // Replies may come after this object is gone; they check this first.

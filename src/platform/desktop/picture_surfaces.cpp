@@ -1,5 +1,8 @@
 #include "platform/desktop/picture_surfaces.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 namespace rorizar {
 
 namespace {
@@ -72,8 +75,7 @@ cairo_surface_t* PictureSurfaces::Get(const std::shared_ptr<const Picture>& pict
       return it->second.surface;
     }
     // The address now belongs to another picture.
-    cairo_surface_destroy(it->second.surface);
-    surfaces_.erase(it);
+    Erase(it);
   }
   cairo_surface_t* converted = Convert(*picture, tint);
   if (width != picture->Width() || height != picture->Height()) {
@@ -81,21 +83,38 @@ cairo_surface_t* PictureSurfaces::Get(const std::shared_ptr<const Picture>& pict
     cairo_surface_destroy(converted);
     converted = scaled;
   }
-  Entry entry{picture, converted, frame_};
+  const std::size_t bytes =
+      static_cast<std::size_t>(cairo_image_surface_get_stride(converted)) *
+      static_cast<std::size_t>(std::max(cairo_image_surface_get_height(converted), 0));
+  Entry entry{picture, converted, frame_, bytes};
+  bytes_ += bytes;
   cairo_surface_t* surface = entry.surface;
   surfaces_.emplace(key, std::move(entry));
   return surface;
 }
 
+void PictureSurfaces::Erase(std::map<Key, Entry>::iterator it) {
+  bytes_ -= it->second.bytes;
+  cairo_surface_destroy(it->second.surface);
+  surfaces_.erase(it);
+}
+
 void PictureSurfaces::EndFrame() {
+  const std::uint64_t drawn = frame_;
   ++frame_;
   for (auto it = surfaces_.begin(); it != surfaces_.end();) {
-    if (it->second.picture.expired() || frame_ - it->second.lastUsed > kKeepFrames) {
-      cairo_surface_destroy(it->second.surface);
-      it = surfaces_.erase(it);
-    } else {
-      ++it;
+    const auto next = std::next(it);
+    if (it->second.picture.expired() || frame_ - it->second.lastUsed > kKeepFrames) Erase(it);
+    it = next;
+  }
+  while (bytes_ > limitBytes_) {
+    auto oldest = surfaces_.end();
+    for (auto it = surfaces_.begin(); it != surfaces_.end(); ++it) {
+      if (it->second.lastUsed == drawn) continue;
+      if (oldest == surfaces_.end() || it->second.lastUsed < oldest->second.lastUsed) oldest = it;
     }
+    if (oldest == surfaces_.end()) break;
+    Erase(oldest);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -15,9 +16,14 @@ namespace rorizar {
 // premultiplied, tinted by the element's colour. Pictures are shared and never change once made,
 // so a picture's address identifies its pixels for as long as the picture lives; the cache holds
 // a weak reference to tell a reused address from the same picture.
+//
+// The surfaces are copies of pictures, so they are bounded in bytes too: past `limitBytes` the
+// least recently drawn go at the end of the frame, except those the frame itself drew.
 class PictureSurfaces {
  public:
-  PictureSurfaces() = default;
+  static constexpr std::size_t kDefaultLimitBytes = std::size_t{48} << 20;
+
+  explicit PictureSurfaces(std::size_t limitBytes = kDefaultLimitBytes) : limitBytes_(limitBytes) {}
   ~PictureSurfaces();
   PictureSurfaces(const PictureSurfaces&) = delete;
   PictureSurfaces& operator=(const PictureSurfaces&) = delete;
@@ -29,6 +35,7 @@ class PictureSurfaces {
                        int height);
   void EndFrame();
   std::size_t Size() const { return surfaces_.size(); }
+  std::size_t Bytes() const { return bytes_; }
 
   // A new surface holding the picture's pixels, tinted; the caller owns it.
   static cairo_surface_t* Convert(const Picture& picture, Color tint);
@@ -38,6 +45,7 @@ class PictureSurfaces {
     std::weak_ptr<const Picture> picture;
     cairo_surface_t* surface = nullptr;
     std::uint64_t lastUsed = 0;
+    std::size_t bytes = 0;
   };
   struct Key {
     const Picture* picture;
@@ -46,8 +54,12 @@ class PictureSurfaces {
     int height;
     friend auto operator<=>(const Key&, const Key&) = default;
   };
+  void Erase(std::map<Key, Entry>::iterator it);
+
   std::map<Key, Entry> surfaces_;
   std::uint64_t frame_ = 0;
+  std::size_t limitBytes_;
+  std::size_t bytes_ = 0;
 };
 
 }  // namespace rorizar

@@ -159,6 +159,9 @@ void SceneRenderer::DrawStep(const DrawOp& op) {
       cairo_set_source_rgba(cr, 0, 0, 0, 0.14);
       cairo_fill(cr);
       break;
+    case DrawOp::Kind::FocusRing:
+      DrawFocusRing(op);
+      break;
     default:
       break;
   }
@@ -276,6 +279,26 @@ void SceneRenderer::DrawField(const DrawOp& op) {
     SetColor(cr, kBrandGreen);
     cairo_fill(cr);
   }
+  cairo_restore(cr);
+}
+
+// Two strokes: the ring's colour inside a thin white edge, so it reads on a dark button as well
+// as on the light screens.
+void SceneRenderer::DrawFocusRing(const DrawOp& op) {
+  cairo_t* cr = cr_;
+  const double width = 3 * scale_;
+  const double halo = 1.5 * scale_;
+  const Rect inner{
+      op.rect.x + static_cast<float>(width / 2), op.rect.y + static_cast<float>(width / 2),
+      op.rect.width - static_cast<float>(width), op.rect.height - static_cast<float>(width)};
+  cairo_save(cr);
+  RoundedRect(cr, inner, std::max(0.0, op.radius - width / 2));
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.9);
+  cairo_set_line_width(cr, width + 2 * halo);
+  cairo_stroke_preserve(cr);
+  SetColor(cr, op.color);
+  cairo_set_line_width(cr, width);
+  cairo_stroke(cr);
   cairo_restore(cr);
 }
 

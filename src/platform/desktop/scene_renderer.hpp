@@ -49,7 +49,7 @@ class SceneRenderer {
   const std::vector<DrawOp>& LastDisplayList() const { return current_; }
 
   // The colour behind everything, where no screen draws.
-  static constexpr Color kBackground = Color::Rgba(244, 247, 250);
+  static constexpr Color kBackground = kScreenBackground;
 
  private:
   void Draw();
@@ -57,6 +57,7 @@ class SceneRenderer {
   void DrawText(const DrawOp& op);
   void DrawField(const DrawOp& op);
   void DrawToggle(const DrawOp& op);
+  void DrawFocusRing(const DrawOp& op);
   void DrawPicture(const DrawOp& op);
 
   float scale_ = 1;

@@ -157,20 +157,45 @@ void SdlWindow::Handle(const SDL_Event& event, InputRouter& router) {
             // As on a phone, the first back press only puts the keyboard away.
             if (!repeat) router.Blur();
             return;
+          case SDLK_TAB:
+            router.Navigate((event.key.keysym.mod & KMOD_SHIFT) != 0 ? NavigationKey::Previous
+                                                                     : NavigationKey::Next);
+            return;
           default:
             // Letters go to the field as text, never to the key shortcuts.
             return;
         }
+      }
+      // Moving the focus repeats while the key is held, as in any list.
+      switch (key) {
+        case SDLK_TAB:
+          router.Navigate((event.key.keysym.mod & KMOD_SHIFT) != 0 ? NavigationKey::Previous
+                                                                   : NavigationKey::Next);
+          router.PressKey(Key::Tab);
+          return;
+        case SDLK_UP:
+          router.Navigate(NavigationKey::Up);
+          return;
+        case SDLK_DOWN:
+          router.Navigate(NavigationKey::Down);
+          return;
+        case SDLK_LEFT:
+          router.Navigate(NavigationKey::Left);
+          return;
+        case SDLK_RIGHT:
+          router.Navigate(NavigationKey::Right);
+          return;
+        default:
+          break;
       }
       if (repeat) return;
       if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) {
         router.PressKey(Key::Back);
       } else if (key == SDLK_r) {
         router.PressKey(Key::Screenshot);
-      } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
-        router.PressKey(Key::Enter);
-      } else if (key == SDLK_TAB) {
-        router.PressKey(Key::Tab);
+      } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_SPACE) {
+        router.Navigate(NavigationKey::Activate);
+        if (key != SDLK_SPACE) router.PressKey(Key::Enter);
       }
       break;
     }

@@ -16,6 +16,8 @@ namespace rorizar {
 namespace {
 
 constexpr float kDisabledAlpha = 0.45f;
+// A strong blue that stands out on the client's white, grey, green and dark-blue controls.
+constexpr Color kFocusRingColor = Color::Rgba(25, 118, 255);
 
 class Builder {
  public:
@@ -56,9 +58,26 @@ class Builder {
     groups_.pop_back();
   }
 
-  void Finish() { out_.resize(count_); }
+  void Finish() {
+    if (ui_.focusRing != nullptr) EmitFocusRing(*ui_.focusRing);
+    out_.resize(count_);
+  }
 
  private:
+  // Around the part of the control that shows, a little outside it so it never hides the
+  // control's own edge, rounded like the control's backing.
+  void EmitFocusRing(const View& view) {
+    const Rect shown = VisibleRect(view);
+    if (shown.width <= 0 || shown.height <= 0) return;
+    constexpr float kGap = 3;
+    DrawOp& ring =
+        Emit(DrawOp::Kind::FocusRing,
+             Rect{shown.x - kGap, shown.y - kGap, shown.width + 2 * kGap, shown.height + 2 * kGap});
+    const Image* image = view.GetComponent<Image>();
+    ring.radius = ((image != nullptr ? image->cornerRadius : 0) + kGap) * scale_;
+    ring.color = kFocusRingColor;
+  }
+
   DrawOp& Emit(DrawOp::Kind kind, const Rect& layoutRect) {
     if (count_ == out_.size()) out_.emplace_back();
     DrawOp& op = out_[count_++];

@@ -20,9 +20,15 @@ struct UiState {
   const TextInput* focused = nullptr;
   std::size_t caret = 0;  // in characters
   const View* pressed = nullptr;
+  // The control keyboard focus is on, ringed so a person using keys sees where they are; null
+  // once the pointer is used.
+  const View* focusRing = nullptr;
   // Where map views take their tiles from; none: they draw their ground and markers only.
   MapTileSource* mapTiles = nullptr;
 };
+
+// What shows where nothing is drawn, on every platform.
+inline constexpr Color kScreenBackground = Color::Rgba(244, 247, 250);
 
 // One drawing step, in device pixels with y downward. A frame is drawn from a list of these;
 // comparing a frame's list with the last one is how an unchanged frame is recognised, so every
@@ -39,7 +45,8 @@ struct DrawOp {
     Unclip,
     Group,  // start a group drawn at opacity `alpha`
     Ungroup,
-    Pressed,  // the darkening of a held button
+    Pressed,    // the darkening of a held button
+    FocusRing,  // the keyboard focus: an outline `radius` round, drawn above everything
   };
   enum Flags : std::uint16_t {
     kBold = 1 << 0,

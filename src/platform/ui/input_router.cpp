@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/accessibility.hpp"
 #include "platform/ui/button.hpp"
+#include "platform/ui/modal.hpp"
 #include "platform/ui/recycling_list.hpp"
 #include "platform/ui/scroll_view.hpp"
 #include "platform/ui/toggle.hpp"
@@ -28,10 +30,22 @@ std::size_t InputRouter::Caret() const {
   return std::min(caret_, Utf8Length(field->text()));
 }
 
+View* InputRouter::KeyboardFocus() const {
+  View* view = ring_.Get();
+  if (view == nullptr) return nullptr;
+  if (!ShownOnScreen(*view) || !Usable(*view)) {
+    ring_ = Weak<View>();
+    return nullptr;
+  }
+  // Under a pop-up it is kept, unringed, for when the pop-up closes.
+  return Reachable(scene_, *view) ? view : nullptr;
+}
+
 UiState InputRouter::State() const {
   UiState state;
   state.focused = Focused();
   state.caret = Caret();
+  state.focusRing = KeyboardFocus();
   if (down_ && !dragging_) {
     if (View* v = pressed_.Get(); v != nullptr && v->GetComponent<Button>() != nullptr) {
       state.pressed = v;
@@ -111,6 +125,10 @@ void InputRouter::PressKey(Key key) {
   input_.PostKey(key);
 }
 
+void InputRouter::Navigate(NavigationKey key) {
+  input_.Post([this, key] { NavigateNow(key); });
+}
+
 void InputRouter::TapView(Weak<View> view) {
   input_.Post([this, view] {
     if (View* v = view.Get(); v != nullptr && v->ActiveInHierarchy()) Activate(*v);
@@ -131,6 +149,7 @@ void InputRouter::Blur() {
 
 void InputRouter::Down(Vec2 point) {
   const HitResult hit = HitTest(scene_, point);
+  ring_ = Weak<View>();
   down_ = true;
   dragging_ = false;
   downAt_ = point;
@@ -261,6 +280,110 @@ void InputRouter::EditNow(EditKey key) {
       break;
     case EditKey::Enter:
       BlurNow();
+      break;
+  }
+}
+
+namespace {
+
+// The list, scroll view or picker the arrows move within: the nearest one above the view.
+View* GroupOf(View& view) {
+  for (View* v = view.parent(); v != nullptr; v = v->parent()) {
+    if (Scrolls(*v) || v->GetComponent<Modal>() != nullptr) return v;
+  }
+  return nullptr;
+}
+
+std::vector<View*> FocusOrderWithin(const Scene& scene, const View& group) {
+  std::vector<View*> order = FocusOrder(scene);
+  std::erase_if(order, [&group](View* v) { return !WithinView(*v, group); });
+  return order;
+}
+
+bool ScrollsHorizontally(const View& view) {
+  const auto* strip = view.GetComponent<ScrollView>();
+  return strip != nullptr && strip->horizontal && !strip->vertical;
+}
+
+}  // namespace
+
+void InputRouter::SetRing(View* view) {
+  ring_ = view != nullptr ? view->GetWeak() : Weak<View>();
+  // A field with focus takes the typing; leaving one ends its edit, as a tap elsewhere does.
+  if (view != nullptr) {
+    if (auto* field = view->GetComponent<TextInput>()) {
+      FocusNow(field);
+      return;
+    }
+  }
+  BlurNow();
+}
+
+void InputRouter::MoveFocus(int step) {
+  const std::vector<View*> order = FocusOrder(scene_);
+  if (order.empty()) {
+    SetRing(nullptr);
+    return;
+  }
+  View* current = KeyboardFocus();
+  if (current == nullptr && Focused() != nullptr) current = &Focused()->view();
+  const auto at = std::find(order.begin(), order.end(), current);
+  const auto count = static_cast<std::ptrdiff_t>(order.size());
+  std::ptrdiff_t next = 0;
+  if (at == order.end()) {
+    next = step > 0 ? 0 : count - 1;
+  } else {
+    next = ((at - order.begin()) + step % count + count) % count;
+  }
+  SetRing(order[static_cast<std::size_t>(next)]);
+}
+
+void InputRouter::MoveWithinGroup(int step, bool horizontal) {
+  View* current = KeyboardFocus();
+  View* group = current != nullptr ? GroupOf(*current) : nullptr;
+  // Outside a list or picker the arrows go the way Tab does.
+  if (group == nullptr) {
+    MoveFocus(step);
+    return;
+  }
+  const std::vector<View*> order = FocusOrderWithin(scene_, *group);
+  const auto at = std::find(order.begin(), order.end(), current);
+  const std::ptrdiff_t index = at - order.begin() + step;
+  if (at != order.end() && index >= 0 && index < static_cast<std::ptrdiff_t>(order.size())) {
+    SetRing(order[static_cast<std::size_t>(index)]);
+    return;
+  }
+  // At the edge of what a list shows, the arrow along the list brings its next row in.
+  if (!Scrolls(*group) || horizontal != ScrollsHorizontally(*group)) return;
+  const Vec2 extent = current->size();
+  ScrollWith(*group, horizontal ? Vec2{-static_cast<float>(step) * extent.x, 0}
+                                : Vec2{0, static_cast<float>(step) * extent.y});
+  const std::vector<View*> shown = FocusOrderWithin(scene_, *group);
+  if (!shown.empty()) SetRing(step > 0 ? shown.back() : shown.front());
+}
+
+void InputRouter::NavigateNow(NavigationKey key) {
+  switch (key) {
+    case NavigationKey::Next:
+      MoveFocus(1);
+      break;
+    case NavigationKey::Previous:
+      MoveFocus(-1);
+      break;
+    case NavigationKey::Up:
+      MoveWithinGroup(-1, false);
+      break;
+    case NavigationKey::Down:
+      MoveWithinGroup(1, false);
+      break;
+    case NavigationKey::Left:
+      MoveWithinGroup(-1, true);
+      break;
+    case NavigationKey::Right:
+      MoveWithinGroup(1, true);
+      break;
+    case NavigationKey::Activate:
+      if (View* view = KeyboardFocus()) Activate(*view);
       break;
   }
 }

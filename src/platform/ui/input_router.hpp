@@ -15,6 +15,17 @@ namespace rorizar {
 // Keys that edit the focused text field.
 enum class EditKey { Backspace, Delete, Left, Right, Home, End, Enter };
 
+// Keys that move keyboard focus and use the focused control.
+enum class NavigationKey {
+  Next,      // Tab
+  Previous,  // Shift-Tab
+  Up,        // the arrows: within the list or picker the focus is in
+  Down,
+  Left,
+  Right,
+  Activate,  // Enter or Space: the focused button taps, the toggle flips, the field takes typing
+};
+
 // Turns pointer, keyboard and text events into what the view tree understands: taps on the
 // topmost element under the pointer, drags and wheel turns that scroll lists (or pan and zoom a
 // map, whose taps go to its markers), typed characters
@@ -37,6 +48,11 @@ class InputRouter {
   void Edit(EditKey key);
   // A device key (back, the screenshot key...).
   void PressKey(Key key);
+  // Keyboard operation: Tab and Shift-Tab move a focus ring through the controls of the shown
+  // screen, or of the topmost pop-up while one is open, in reading order (see FocusOrder);
+  // arrows move within a list (scrolling it at its edge) or picker; Enter and Space use the
+  // control. Focus on a field gives it the keyboard. The pointer hides the ring.
+  void Navigate(NavigationKey key);
 
   // Automation: a tap delivered to this element, as if the pointer went down and up on it.
   void TapView(Weak<View> view);
@@ -47,6 +63,8 @@ class InputRouter {
   // Read between frames: what the renderer shows of the input state.
   UiState State() const;
   bool HasFocus() const { return Focused() != nullptr; }
+  // The control with the focus ring, while it shows one; null after the pointer was used.
+  View* KeyboardFocus() const;
   TextInput* Focused() const;
   std::size_t Caret() const;
 
@@ -63,6 +81,10 @@ class InputRouter {
   void BlurNow();
   void TypeNow(const std::string& character);
   void EditNow(EditKey key);
+  void NavigateNow(NavigationKey key);
+  void MoveFocus(int step);
+  void MoveWithinGroup(int step, bool horizontal);
+  void SetRing(View* view);
 
   Scene& scene_;
   Input& input_;
@@ -74,10 +96,11 @@ class InputRouter {
   bool dragging_ = false;
   Vec2 downAt_;
   Vec2 lastAt_;
-  Weak<View> pressed_;    // the element that takes the tap, while the pointer holds it
-  Weak<View> scroller_;   // the list a drag would scroll
-  Weak<MapView> map_;     // the map a drag would pan, a tap would reach
-  float wheelSteps_ = 0;  // a map zooms one level per whole step, however the wheel reports them
+  Weak<View> pressed_;       // the element that takes the tap, while the pointer holds it
+  Weak<View> scroller_;      // the list a drag would scroll
+  Weak<MapView> map_;        // the map a drag would pan, a tap would reach
+  mutable Weak<View> ring_;  // the control keyboard focus is on
+  float wheelSteps_ = 0;     // a map zooms one level per whole step, however the wheel reports them
 };
 
 }  // namespace rorizar

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -47,10 +48,19 @@ class RealClient {
   RealClient(const RealClient&) = delete;
   RealClient& operator=(const RealClient&) = delete;
 
+  // The servers these tests talk to run in real time. A client whose clock ran ahead of theirs
+  // would let its own limits (the order follow-up's two minutes) pass before the server had
+  // taken its steps, and the outcome would follow the build's speed: a frame never takes the
+  // virtual clock past the real time since the client started. It may fall behind, while
+  // frames wait for the network.
   void Frame() {
     clock.Advance(kFrame);
     if (http.Busy()) http.WaitForActivity(kFrame);
     background.WaitForWork(kFrame);
+    const std::chrono::duration<double> real = std::chrono::steady_clock::now() - started_;
+    if (clock.Now() > real.count()) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(clock.Now() - real.count()));
+    }
     runtime.RunFrame();
   }
 
@@ -104,6 +114,9 @@ class RealClient {
   VirtualClock clock;
   Runtime runtime{clock, fakes.log};
   std::unique_ptr<Scene> scene;
+
+ private:
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace rorizar::backend_integration

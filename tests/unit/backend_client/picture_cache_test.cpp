@@ -49,10 +49,17 @@ TEST(PictureCacheIndex, AnswersAsAListInOrderOfUseWithinItsBudget) {
   constexpr std::size_t kLimit = 3 * 100;  // three 5 x 5 pictures, or one 8 x 8 and a 2 x 2
   std::mt19937 random(7);
   PictureCache cache(kLimit);
-  std::vector<CachedImage> model;  // most recent first
-  const auto bytesOf = [](const std::vector<CachedImage>& entries) {
+  // Most recent first. The model holds its pictures weakly: nothing but the cache keeps them, so
+  // every one of them may be dropped.
+  struct ModelEntry {
+    std::string imgUrl;
+    std::weak_ptr<const Picture> texture;
+    std::size_t bytes;
+  };
+  std::vector<ModelEntry> model;
+  const auto bytesOf = [](const std::vector<ModelEntry>& entries) {
     std::size_t bytes = 0;
-    for (const auto& e : entries) bytes += PictureCache::BytesOf(e.texture.get());
+    for (const auto& e : entries) bytes += e.bytes;
     return bytes;
   };
   const auto use = [&model](std::size_t at) {
@@ -62,23 +69,25 @@ TEST(PictureCacheIndex, AnswersAsAListInOrderOfUseWithinItsBudget) {
   for (int step = 0; step < 3000; ++step) {
     const std::string& url = addresses[random() % addresses.size()];
     const auto held = std::find_if(model.begin(), model.end(),
-                                   [&](const CachedImage& e) { return e.imgUrl == url; });
+                                   [&](const ModelEntry& e) { return e.imgUrl == url; });
     if (random() % 3 == 0) {
       const int side = std::vector<int>{2, 5, 8, 10}[random() % 4];
       auto picture = Square(side, static_cast<std::uint32_t>(step));
-      const CachedImage& kept = cache.Append(url, picture);
+      const std::size_t bytes = PictureCache::BytesOf(picture.get());
+      std::weak_ptr<const Picture> weak = picture;
+      const CachedImage& kept = cache.Append(url, std::move(picture));
       if (held != model.end()) {
         use(static_cast<std::size_t>(held - model.begin()));
       } else {
-        model.insert(model.begin(), CachedImage(url, picture));
+        model.insert(model.begin(), ModelEntry{url, weak, bytes});
         while (bytesOf(model) > kLimit && model.size() > 1) model.pop_back();
       }
-      EXPECT_EQ(kept.texture, model.front().texture) << step;
+      EXPECT_EQ(kept.texture, model.front().texture.lock()) << step;
     } else {
       const CachedImage* found = cache.Find(url);
       ASSERT_EQ(found != nullptr, held != model.end()) << step << " " << url;
       if (found != nullptr) {
-        EXPECT_EQ(found->texture, held->texture) << step << " " << url;
+        EXPECT_EQ(found->texture, held->texture.lock()) << step << " " << url;
         use(static_cast<std::size_t>(held - model.begin()));
       }
     }
@@ -87,7 +96,7 @@ TEST(PictureCacheIndex, AnswersAsAListInOrderOfUseWithinItsBudget) {
     std::size_t i = 0;
     for (const CachedImage& entry : cache.Entries()) {
       EXPECT_EQ(entry.imgUrl, model[i].imgUrl) << step << " at " << i;
-      EXPECT_EQ(entry.texture, model[i].texture) << step << " at " << i;
+      EXPECT_EQ(entry.texture, model[i].texture.lock()) << step << " at " << i;
       ++i;
     }
   }
@@ -149,8 +158,10 @@ TEST_F(PictureLoading, ADownloadGoesToTheAbsoluteAddressWithoutTokenAndIsCached)
   EXPECT_FALSE(LoadingShown());
   ASSERT_EQ(Web().cachedImages.Size(), 1u);
   EXPECT_EQ(Web().cachedImages.Entries().front().imgUrl, url);
-  // Decoded no larger than twice the screen's longer side (the fake screen is 720 x 1280).
-  EXPECT_EQ(sent.pictureMaxSide, 2560);
+  // Decoded no larger than the largest place a promotion is drawn in: 300 layout units on the
+  // fake screen, 720 pixels for 390 units, are 554 pixels.
+  EXPECT_EQ(sent.pictureMaxSide, 554);
+  EXPECT_EQ(sent.pictureMaxBytes, std::size_t{128} << 20) << "within the cache's budget";
 
   // Asked again: answered before the call returns, with the very same picture, and no request.
   Web().LoadImageWrapper([&](const std::shared_ptr<const Picture>& p) { got.push_back(p); }, url);
@@ -342,6 +353,32 @@ TEST_F(PictureLoading, PicturesBeyondTheMemoryBudgetAreDroppedOldestFirstAndFetc
   load(urls[1]);
   EXPECT_EQ(arrived, 5);
   EXPECT_EQ(Http().SentCount(), 4u) << "the dropped picture is downloaded again";
+}
+
+// A picture a row still shows takes its memory whatever the cache does: it counts against the
+// budget, stays findable, and asking for it again fetches no second copy.
+TEST_F(PictureLoading, APictureARowStillShowsIsNeitherDroppedNorFetchedAgain) {
+  Web().pictureMemoryMB = 1;
+  const auto bytes = FakePictures::Bytes(300, 300, 0xff666666);  // 360 000 bytes decoded
+  const std::vector<std::string> urls = {"https://cdn.test/a.png", "https://cdn.test/b.png",
+                                         "https://cdn.test/c.png", "https://cdn.test/d.png"};
+  for (const auto& url : urls) Http().Respond(url, FakeHttp::Ok(bytes));
+  std::shared_ptr<const Picture> shown;
+  Web().LoadImageWrapper([&](const std::shared_ptr<const Picture>& p) { shown = p; }, urls[0]);
+  client.Frames(1);
+  ASSERT_NE(shown, nullptr);
+  for (std::size_t i = 1; i < urls.size(); ++i) {
+    Web().LoadImageWrapper([](const std::shared_ptr<const Picture>&) {}, urls[i]);
+    client.Frames(1);
+  }
+  EXPECT_EQ(Http().SentCount(), 4u);
+  // The oldest picture is still on screen: the others made room instead.
+  EXPECT_NE(Web().cachedImages.Find(urls[0]), nullptr);
+  EXPECT_LE(Web().cachedImages.Bytes(), std::size_t{1} << 20);
+  std::shared_ptr<const Picture> again;
+  Web().LoadImageWrapper([&](const std::shared_ptr<const Picture>& p) { again = p; }, urls[0]);
+  EXPECT_EQ(again, shown) << "the picture held is handed over at once";
+  EXPECT_EQ(Http().SentCount(), 4u);
 }
 
 }  // namespace

@@ -74,13 +74,14 @@ class MapTilesTest : public ::testing::Test {
       return FakeHttp::Ok(FakePictures::Bytes(256, 256, ColourOf(z, x, y)));
     });
   }
-  std::unique_ptr<MapTiles> Make(std::uint64_t diskBytes = 64ull << 20, std::size_t memory = 96) {
+  std::unique_ptr<MapTiles> Make(std::uint64_t diskBytes = 64ull << 20,
+                                 std::size_t memoryBytes = std::size_t{24} << 20) {
     MapTileSettings s;
     s.addressTemplate = kTemplate;
     s.attribution = "tiles";
     s.cacheFolder = folder.Path();
     s.diskLimitBytes = diskBytes;
-    s.memoryTiles = memory;
+    s.memoryBytes = memoryBytes;
     return std::make_unique<MapTiles>(s, http, pictures, log);
   }
   // One frame that draws these tiles: asks for each, then lets the source fetch.
@@ -120,6 +121,41 @@ TEST_F(MapTilesTest, TilesAreFetchedWithTheClientsNameAFewAtATimeAndThenShown) {
   ASSERT_NE(picture, nullptr);
   EXPECT_EQ(picture->GetPixel(5, 5), ColourOf(12, 2471, 1280));
   EXPECT_EQ(http.SentCount(), 6u);
+}
+
+// A tile service that answers with pictures of another size must not fill memory: such a tile
+// fails like any broken tile, and what is kept stays within its budget in bytes.
+TEST_F(MapTilesTest, TilesOfAnotherSizeAreRefusedAndMemoryIsBoundedInBytes) {
+  struct Case {
+    int width, height;
+    const char* logged;  // nullptr: the tiles are kept
+  };
+  // Larger than a tile: refused from the header, before a pixel is decoded.
+  const Case cases[] = {{256, 256, nullptr},
+                        {4096, 4096, "too large"},
+                        {512, 256, "too large"},
+                        {128, 128, "not 256 x 256"},
+                        {256, 255, "not 256 x 256"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    http.SetHandler([&c](const HttpRequest&) {
+      return FakeHttp::Ok(FakePictures::Bytes(c.width, c.height, 0xff336699u));
+    });
+    log.Clear();
+    // Room for ten tiles of 256 x 256.
+    auto tiles = Make(0, std::size_t{10} * 256 * 256 * 4);
+    std::vector<TileKey> keys;
+    for (int x = 0; x < 30; ++x) keys.push_back({9, x, 7});
+    for (int frame = 0; frame < 12; ++frame) {
+      Draw(*tiles, keys);
+      http.DeliverCompletions();
+    }
+    EXPECT_LE(tiles->MemoryBytes(), std::size_t{10} * 256 * 256 * 4);
+    EXPECT_EQ(tiles->InMemory(), c.logged == nullptr ? 10u : 0u);
+    if (c.logged != nullptr) {
+      EXPECT_EQ(LinesWith(log, c.logged), 1u);
+    }
+  }
 }
 
 TEST_F(MapTilesTest, RequestsForTilesThatScrolledAwayAreCancelled) {

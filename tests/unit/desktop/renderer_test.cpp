@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/desktop/picture_surfaces.hpp"
 #include "platform/desktop/scene_renderer.hpp"
 #include "platform/desktop/vector_icons.hpp"
 #include "platform/ui/button.hpp"
@@ -358,6 +359,28 @@ TEST(Icons, EveryIconPutsInkInsideItsSquareOnly) {
   EXPECT_FALSE(DrawIcon(cr, "no-such-icon", Rect{0, 0, 8, 8}, Color{}));
   cairo_destroy(cr);
   cairo_surface_destroy(s);
+}
+
+// The drawn copies of pictures are memory too: past their budget the least recently drawn go,
+// never one the frame itself drew.
+TEST(PictureSurfacesBudget, TheLeastRecentlyDrawnGoPastTheBudget) {
+  constexpr std::size_t kSurface = 100 * 100 * 4;
+  PictureSurfaces surfaces(3 * kSurface);
+  std::vector<std::shared_ptr<const Picture>> pictures;
+  for (int i = 0; i < 6; ++i)
+    pictures.push_back(std::make_shared<const Picture>(100, 100, 0xff000000u + i));
+  for (const auto& picture : pictures) {
+    ASSERT_NE(surfaces.Get(picture, Color::Rgba(255, 255, 255), 100, 100), nullptr);
+    surfaces.EndFrame();
+    EXPECT_LE(surfaces.Bytes(), 3 * kSurface);
+  }
+  EXPECT_EQ(surfaces.Size(), 3u);
+  // One frame drawing five at once keeps all five until it has ended.
+  for (int i = 0; i < 5; ++i) surfaces.Get(pictures[i], Color::Rgba(255, 255, 255), 100, 100);
+  EXPECT_EQ(surfaces.Bytes(), 6 * kSurface) << "three kept and three made this frame";
+  surfaces.EndFrame();
+  EXPECT_EQ(surfaces.Size(), 5u) << "what the frame drew stays";
+  EXPECT_EQ(surfaces.Bytes(), 5 * kSurface);
 }
 
 }  // namespace

@@ -113,7 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "text=TEXT)"},
         BadLine{"until A visible within", "t.script:1: within takes a number of seconds"},
         BadLine{"until A visible soon", "t.script:1: unexpected text after the condition"},
-        BadLine{"key menu", "t.script:1: unknown key 'menu' (back, screenshot, enter, tab)"},
+        BadLine{"key menu",
+                "t.script:1: unknown key 'menu' (back, escape, screenshot, enter, space, tab, "
+                "shift-tab, up, down, left, right)"},
         BadLine{"expect-screen two",
                 "t.script:1: expect-screen takes a screen name (Home, Settings, ...) or index"},
         BadLine{"shot ../../etc/x",
@@ -371,19 +373,19 @@ TEST_F(ScriptRun, ShotAndDumpAreWrittenAndReported) {
   EXPECT_NE(text.str().find(R"("changesLabel":"DemoScreen/Changes")"), std::string::npos);
 }
 
-// One line per view, with everything a script author looks for; the toolkit's own elements are
-// kinds of a view, never its controllers.
+// One line per view, with everything a script author looks for (a screen reader's role and name
+// too); the toolkit's own elements are kinds of a view, never its controllers.
 TEST(TreeDump, ListsEveryViewWithItsState) {
   ClientHarness client(WithFiles(OneScreen(R"([
       {"name": "Strip", "rect": [0, 100, 390, 200], "components": [{"type": "ScrollView", "horizontal": true}],
        "children": [{"name": "Caption", "rect": [10, 10, 100, 40.5], "components": [{"type": "Label", "text": "Вода \"1\"", "color": [0, 33, 74]}]}]},
-      {"name": "Go", "active": false, "rect": [0, 400, 100, 50], "components": [{"type": "Image", "color": [41, 209, 36, 128]}, {"type": "Button", "interactable": false}]}])")));
+      {"name": "Go", "active": false, "rect": [0, 400, 100, 50], "components": [{"type": "Image", "color": [41, 209, 36, 128]}, {"type": "Button", "interactable": false, "label": "Дальше"}]}])")));
   const std::string dump = DumpViewTree(*client.scene, ClientComponents());
   for (
       const char* line : {
           R"({"path":"S/Strip","active":true,"activeSelf":true,"shown":true,"kinds":["ScrollView"],"rect":[0,100,390,200],"handlers":[],"controllers":[]})",
-          R"({"path":"S/Strip/Caption","active":true,"activeSelf":true,"shown":true,"kinds":["Label"],"text":"Вода \"1\"","color":[0,33,74,255],"rect":[10,110,100,40.5],"handlers":[],"controllers":[]})",
-          R"({"path":"S/Go","active":false,"activeSelf":false,"shown":false,"kinds":["Image","Button"],"enabled":false,"color":[41,209,36,128],"rect":[0,400,100,50],"handlers":[],"controllers":[]})",
+          R"({"path":"S/Strip/Caption","active":true,"activeSelf":true,"shown":true,"kinds":["Label"],"text":"Вода \"1\"","color":[0,33,74,255],"role":"text","name":"Вода \"1\"","rect":[10,110,100,40.5],"handlers":[],"controllers":[]})",
+          R"({"path":"S/Go","active":false,"activeSelf":false,"shown":false,"kinds":["Image","Button"],"enabled":false,"color":[41,209,36,128],"role":"button","name":"Дальше","rect":[0,400,100,50],"handlers":[],"controllers":[]})",
       }) {
     EXPECT_NE(dump.find(std::string("\n") + line), std::string::npos) << line << "\nin:\n" << dump;
   }

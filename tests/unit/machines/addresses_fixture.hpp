@@ -37,6 +37,7 @@ inline const std::string kRows = "AddressesScreen/List/Rows";
 inline const std::string kSearch = "AddressesScreen/Search/Input";
 inline const std::string kNothingFound = "AddressesScreen/Search/NothingFound";
 inline const std::string kEmptyCity = "AddressesScreen/List/EmptyCity";
+inline const std::string kLocating = "AddressesScreen/Search/Locating";
 inline const std::string kPopUpText = "PopUp/Message";
 
 // A machine numbered `number` in city `tid` (0: no city), with an id of its own.

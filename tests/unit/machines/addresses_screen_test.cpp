@@ -7,6 +7,7 @@
 #include "platform/ui/button.hpp"
 #include "platform/ui/image.hpp"
 #include "platform/ui/label.hpp"
+#include "platform/ui/map_view.hpp"
 #include "platform/ui/text_input.hpp"
 #include "tests/unit/machines/addresses_fixture.hpp"
 
@@ -64,9 +65,11 @@ TEST_F(CacheFreshness, TheListIsFetchedAndStoredBeforeTheLocationWaitEnds) {
   EXPECT_EQ(SentTo(kAllUrl), 1u);
   EXPECT_EQ(client->fakes.store.Durable("allVodomats"), ToJson(all));
   EXPECT_EQ(*fakes::Catalogue(*client).All(), all);
-  // The location wait is still under way: nothing listed yet.
-  EXPECT_EQ(Rows().totalCount, 0);
+  // The location wait is still under way: the city's machines of the new list stand in.
+  EXPECT_TRUE(client->Visible(kLocating));
+  EXPECT_EQ(CurrentNumbers(), std::vector<std::int32_t>{7});
   client->RunFor(9);
+  EXPECT_FALSE(client->Visible(kLocating));
   EXPECT_EQ(CurrentNumbers(), std::vector<std::int32_t>{7});
 }
 
@@ -98,10 +101,13 @@ TEST_F(LocationWait, AFixAsksForTheNearListElseTheCityListFollowsTheBudget) {
     if (c.runningFrom == 0) client->fakes.location.SetStatus(LocationStatus::Running);
     if (c.runningFrom > 0) {
       client->RunFor(c.runningFrom);
-      EXPECT_EQ(Rows().totalCount, 0) << "listed before the wait ended";
+      // Meanwhile the city's machines stand in, with a word that the position is looked for.
+      EXPECT_EQ(CurrentNumbers(), (std::vector<std::int32_t>{10, 20, 30}));
+      EXPECT_TRUE(client->Visible(kLocating));
       client->fakes.location.SetStatus(LocationStatus::Running);
     }
     client->RunFor(11);
+    EXPECT_FALSE(client->Visible(kLocating));
     const std::vector<HttpRequest> nearSent = client->fakes.http.SentTo(kNearUrl + c.nearQuery);
     EXPECT_EQ(SentTo(kNearUrl), c.nearQuery.empty() ? 0u : 1u);
     if (!c.nearQuery.empty()) {
@@ -112,20 +118,46 @@ TEST_F(LocationWait, AFixAsksForTheNearListElseTheCityListFollowsTheBudget) {
   }
 }
 
-TEST_F(LocationWait, WithoutAFixTheCityListComesAfterAboutTenSeconds) {
+// Ten seconds of a blank list looked like no machine at all: without a fix the city's machines
+// are listed at once, with a note that goes when the wait ends.
+TEST_F(LocationWait, WithoutAFixTheCityListShowsAtOnceWithANoteUntilTheWaitEnds) {
+  const std::vector<std::string> cityRows = {"10. ул. Мира, 12", "20. ул. Пушкина, 7",
+                                             "30. ул. Ленина, 3"};
   StoreList(all, 1);
   Start();
   Open();
+  client->Frames(2);
+  EXPECT_EQ(RowTexts(), cityRows);
+  EXPECT_TRUE(client->Visible(kLocating));
+  EXPECT_EQ(client->Text(kLocating), "Определяем ваше местоположение…");
   client->RunFor(9.5);
-  EXPECT_EQ(Rows().totalCount, 0);
+  EXPECT_TRUE(client->Visible(kLocating));
+  EXPECT_FALSE(client->fakes.log.Contains("Timed out"));
   client->RunFor(1.5);
-  EXPECT_EQ(RowTexts(), (std::vector<std::string>{"10. ул. Мира, 12", "20. ул. Пушкина, 7",
-                                                  "30. ул. Ленина, 3"}));
+  EXPECT_TRUE(client->fakes.log.Contains("Timed out"));
+  EXPECT_FALSE(client->Visible(kLocating));
+  EXPECT_EQ(RowTexts(), cityRows);
+  EXPECT_FALSE(client->Visible(kPopUpText)) << "no fallback message for a list that was asked for";
   // The permission was asked for; the service was never started without it.
   EXPECT_FALSE(client->fakes.permissions.Requests().empty());
   for (const auto& start : client->fakes.location.Starts()) {
     EXPECT_NE(start.desiredAccuracyMetres, 0.5f);
   }
+}
+
+// A city without machines shows nothing but the note while the position is looked for.
+TEST_F(LocationWait, ACityWithoutMachinesShowsOnlyTheNoteWhileLocating) {
+  all = List({Machine(5, "Казань, 1", 4)});
+  StoreList(all, 1);
+  Start();
+  Open();
+  client->Frames(2);
+  EXPECT_TRUE(RowTexts().empty());
+  EXPECT_TRUE(client->Visible(kLocating));
+  EXPECT_FALSE(client->Visible(kEmptyCity)) << "not said before the wait is over";
+  client->RunFor(11);
+  EXPECT_FALSE(client->Visible(kLocating));
+  EXPECT_TRUE(client->Visible(kEmptyCity));
 }
 
 TEST_F(LocationWait, AGrantedPermissionStartsTheServiceForHalfAMetre) {
@@ -273,20 +305,59 @@ TEST_F(Search, NoMatchShowsTheNoteAndAnEmptyList) {
   EXPECT_TRUE(RowTexts().empty());
 }
 
-TEST_F(Search, AnEmptySearchLoadsTheScreenAgain) {
+// Emptying the search went through the whole location wait again, with the last search's
+// "nothing found" up for ten seconds: no search is the list shown before it, at once.
+TEST_F(Search, AnEmptySearchIsTheListShownBeforeAtOnce) {
+  struct Case {
+    const char* name;
+    bool fix;
+    std::vector<std::int32_t> listed;
+    bool onTheMap;
+  };
+  const Case cases[] = {
+      {"the near list", true, {20, 10}, false},
+      {"the city list", false, {10, 20, 30}, false},
+      {"over the map", true, {20, 10}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    StoreList(all, 1);
+    Start();
+    if (c.fix) client->fakes.location.Place(58.0105f, 56.2502f);
+    Open();
+    client->RunFor(11);
+    ASSERT_EQ(CurrentNumbers(), c.listed);
+    if (c.onTheMap) {
+      ASSERT_TRUE(client->Tap("AddressesScreen/Tabs/MapTab"));
+    }
+    client->Get<TextInput>(kSearch)->SetText("Сибирская");
+    ASSERT_TRUE(client->Tap("AddressesScreen/Search/Button"));
+    ASSERT_TRUE(client->Visible(kNothingFound));
+    const std::size_t asked = client->fakes.http.SentCount();
+
+    client->Get<TextInput>(kSearch)->SetText("");
+    ASSERT_TRUE(client->Tap("AddressesScreen/Search/Button"));
+    EXPECT_FALSE(client->Visible(kNothingFound));
+    EXPECT_EQ(CurrentNumbers(), c.listed);
+    EXPECT_EQ(Rows().totalCount, static_cast<int>(c.listed.size()));
+    EXPECT_EQ(client->fakes.http.SentCount(), asked) << "nothing is asked again";
+    EXPECT_EQ(client->Visible("AddressesScreen/Map"), c.onTheMap) << "the view stays";
+  }
+}
+
+// Enter ends the edit of the search field, and that searches as the button does.
+TEST_F(Search, EnterInTheSearchFieldSearches) {
   StoreList(all, 1);
   Start();
-  client->fakes.location.Place(58.0105f, 56.2502f);
   Open();
-  client->RunFor(2);
-  client->Get<TextInput>(kSearch)->SetText("Ленина");
-  client->Tap("AddressesScreen/Search/Button");
+  client->RunFor(11);
+  client->Type(kSearch, "Ленина");
+  EXPECT_EQ(CurrentNumbers(), (std::vector<std::int32_t>{10, 20, 30})) << "not while typing";
+  client->Get<TextInput>(kSearch)->EndEdit();
+  client->Frames(1);
   EXPECT_EQ(CurrentNumbers(), std::vector<std::int32_t>{30});
-  client->Get<TextInput>(kSearch)->SetText("");
-  client->Tap("AddressesScreen/Search/Button");
-  client->RunFor(2);
-  EXPECT_EQ(SentTo(kNearUrl), 2u);
-  EXPECT_EQ(CurrentNumbers(), (std::vector<std::int32_t>{20, 10}));
+  EXPECT_EQ(RowTexts(), std::vector<std::string>{"30. ул. Ленина, 3"});
 }
 
 using AddressRows = AddressesTest;
@@ -333,6 +404,48 @@ TEST_F(AddressRows, TabsShowOnePanelAndMarkItInTheBrandColour) {
   ASSERT_TRUE(client->Tap("AddressesScreen/Tabs/ListTab"));
   EXPECT_TRUE(client->Visible("AddressesScreen/List"));
   EXPECT_FALSE(client->Visible("AddressesScreen/Map"));
+}
+
+// "Centre on me" without a fix once moved the map to latitude 0, longitude 0 and said nothing.
+TEST_F(AddressRows, CentreOnMeWithoutAFixSaysSoAndLeavesTheMap) {
+  struct Case {
+    const char* language;
+    bool fix;
+    const char* said;  // nullptr: nothing, the map moves
+  };
+  const Case cases[] = {
+      {"Russian", false, "Ваше местоположение пока не определено."},
+      {"English", false, "Your location is not known yet."},
+      {"Russian", true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + (c.fix ? ", a fix" : ", no fix"));
+    language = c.language;
+    Restart();
+    StoreList(all, 1);
+    Start();
+    if (c.fix) client->fakes.location.Place(58.0105f, 56.2502f);
+    Open();
+    client->RunFor(11);
+    ASSERT_TRUE(client->Tap("AddressesScreen/Tabs/MapTab"));
+    client->RunFor(1);
+    MapView* map = client->Get<MapView>("AddressesScreen/Map/MapView");
+    const GeoPosition before = map->center();
+    const int zoomBefore = map->zoom();
+    ASSERT_TRUE(client->Tap("AddressesScreen/Map/CentreOnMe"));
+    client->Frames(1);
+    if (c.said != nullptr) {
+      EXPECT_TRUE(client->Visible(kPopUpText));
+      EXPECT_EQ(client->Text(kPopUpText), c.said);
+      EXPECT_DOUBLE_EQ(map->center().latitude, before.latitude);
+      EXPECT_DOUBLE_EQ(map->center().longitude, before.longitude);
+      EXPECT_EQ(map->zoom(), zoomBefore);
+    } else {
+      EXPECT_FALSE(client->Visible(kPopUpText));
+      EXPECT_NEAR(map->center().latitude, 58.0105, 1e-4);
+      EXPECT_EQ(map->zoom(), 14);
+    }
+  }
 }
 
 }  // namespace

@@ -21,10 +21,27 @@ using fakes::JpegFromTopDownRows;
 using fakes::PngFromTopDownRows;
 using fakes::PngHeaderClaiming;
 
+// A small progressive JPEG.
+std::string ProgressiveJpeg(int width, int height) {
+  const std::vector<unsigned char> rows = BlueOverRed(width, height);
+  tjhandle tj = tjInitCompress();
+  unsigned char* jpeg = nullptr;
+  unsigned long size = 0;
+  const int failed = tjCompress2(tj, rows.data(), width, width * 3, height, TJPF_RGB, &jpeg, &size,
+                                 TJSAMP_444, 90, TJFLAG_PROGRESSIVE);
+  std::string file = failed == 0 ? std::string(reinterpret_cast<char*>(jpeg), size) : std::string();
+  tjFree(jpeg);
+  tjDestroy(tj);
+  EXPECT_FALSE(file.empty());
+  return file;
+}
+
 // A small valid JPEG whose frame header is rewritten to claim another size.
-std::string JpegClaiming(int width, int height) {
-  std::string file = JpegFromTopDownRows(16, 16, TJPF_RGB, TJSAMP_444, BlueOverRed(16, 16));
-  const auto sof = file.find("\xff\xc0");
+std::string JpegClaiming(int width, int height, bool progressive = false) {
+  std::string file = progressive
+                         ? ProgressiveJpeg(16, 16)
+                         : JpegFromTopDownRows(16, 16, TJPF_RGB, TJSAMP_444, BlueOverRed(16, 16));
+  const auto sof = file.find(progressive ? "\xff\xc2" : "\xff\xc0");
   EXPECT_NE(sof, std::string::npos);
   file[sof + 5] = static_cast<char>(height >> 8);
   file[sof + 6] = static_cast<char>(height & 0xff);
@@ -242,6 +259,89 @@ TEST_F(DesktopPicturesTest, LargestAllowedPictureDecodes) {
   ASSERT_TRUE(decoded) << error;
   EXPECT_EQ(decoded->GetPixel(0, 0), 0xff336699u);
   EXPECT_EQ(decoded->GetPixel(width - 1, height - 1), 0xff000000u);
+}
+
+// What a decode may hold is judged from the header, before any pixel memory is taken: the
+// fitted picture, plus a whole picture when the format gives its rows only at full size
+// (interlaced PNG) and a progressive JPEG's coefficients at full size whatever the scale.
+TEST_F(DesktopPicturesTest, WhatADecodeWouldHoldIsJudgedFromTheHeader) {
+  const auto interlaced = [](std::string png) {
+    png[28] = 1;
+    return png;
+  };
+  struct Case {
+    const char* name;
+    std::string file;
+    PictureFit fit;
+    bool refusedAsTooLarge;
+  };
+  const std::size_t mb = std::size_t{1} << 20;
+  const Case cases[] = {
+      {"PNG 4096 read by rows to 600", PngHeaderClaiming(4096, 4096), {600, 8 * mb}, false},
+      {"interlaced PNG 4096 held whole",
+       interlaced(PngHeaderClaiming(4096, 4096)),
+       {600, 8 * mb},
+       true},
+      {"PNG 4096 at full size", PngHeaderClaiming(4096, 4096), {0, 32 * mb}, true},
+      {"progressive JPEG 8192", JpegClaiming(8192, 8192, true), {2560, 128 * mb}, true},
+      {"progressive JPEG 2048", JpegClaiming(2048, 2048, true), {1000, 128 * mb}, false},
+      {"baseline JPEG 8192 decoded small", JpegClaiming(8192, 8192), {2560, 128 * mb}, false},
+      {"baseline JPEG 8192 at full size", JpegClaiming(8192, 8192), {0, 128 * mb}, true},
+  };
+  for (const Case& c : cases) {
+    error.clear();
+    EXPECT_FALSE(pictures.DecodeWithin(c.file, c.fit, error)) << c.name << " has no pixel data";
+    EXPECT_EQ(error.find("too large") != std::string::npos, c.refusedAsTooLarge)
+        << c.name << ": " << error;
+  }
+}
+
+// The rows of a PNG shrunk as they are read give the same picture as shrinking the whole one.
+TEST_F(DesktopPicturesTest, APngShrunkRowByRowEqualsTheWholePictureShrunk) {
+  struct Case {
+    const char* name;
+    png_uint_32 format;
+    int channels;
+  };
+  const Case cases[] = {{"grey", PNG_FORMAT_GRAY, 1},
+                        {"grey and alpha", PNG_FORMAT_GA, 2},
+                        {"RGB", PNG_FORMAT_RGB, 3},
+                        {"RGBA", PNG_FORMAT_RGBA, 4}};
+  std::mt19937 random(5);
+  for (const Case& c : cases) {
+    const int width = 173;
+    const int height = 91;
+    std::vector<unsigned char> rows(static_cast<std::size_t>(width) * height * c.channels);
+    for (auto& byte : rows) byte = static_cast<unsigned char>(random());
+    const std::string file = PngFromTopDownRows(width, height, c.format, rows);
+    auto whole = Decode(file);
+    ASSERT_TRUE(whole) << c.name << ": " << error;
+    auto shrunk = pictures.DecodeWithin(file, PictureFit{40, std::size_t{1} << 20}, error);
+    ASSERT_TRUE(shrunk) << c.name << ": " << error;
+    const auto expected = ScaledToFit(*whole, 40);
+    ASSERT_EQ(shrunk->Width(), 40);
+    ASSERT_EQ(shrunk->Height(), 21);
+    EXPECT_EQ(shrunk->Pixels(), expected->Pixels()) << c.name;
+    // A damaged file read by rows fails with a reason, never half a picture.
+    for (const std::size_t kept : {file.size() / 2, file.size() - 20}) {
+      error.clear();
+      EXPECT_FALSE(pictures.DecodeWithin(file.substr(0, kept), PictureFit{40, 1 << 20}, error))
+          << c.name << " cut at " << kept;
+      EXPECT_FALSE(error.empty());
+    }
+  }
+}
+
+// A flat promotion picture of 4096 x 4096 decodes straight to its fitted size.
+TEST_F(DesktopPicturesTest, ALargeFlatPngDecodesToItsFittedSize) {
+  const auto file = pictures.EncodePng(Picture(4096, 4096, 0xff2040c0u));
+  ASSERT_TRUE(file);
+  auto picture = pictures.DecodeWithin(*file, PictureFit{600, std::size_t{4} << 20}, error);
+  ASSERT_TRUE(picture) << error;
+  EXPECT_EQ(picture->Width(), 600);
+  EXPECT_EQ(picture->Height(), 600);
+  EXPECT_EQ(picture->GetPixel(0, 0), 0xff2040c0u);
+  EXPECT_EQ(picture->GetPixel(599, 599), 0xff2040c0u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "purchase/card_to_choose_row.hpp"
+#include "shell/bottom_bar.hpp"
 #include "tests/unit/purchase/purchase_fixture.hpp"
 
 namespace rorizar::purchase_test {
@@ -141,26 +142,57 @@ TEST(FollowUp, AnEndReportedInTheLastSecondIsNotFollowedByAnError) {
   }
 }
 
-TEST(FollowUp, SuccessShowsTheSumAndGoesHomeFromWhereverTheCustomerIs) {
-  PaymentClient payment;
-  payment.BuyWithOneCard();
-  payment.client.RunFor(2);
-  payment.Manager().SwitchScreen(kSettingsScreen);
-  payment.client.Frames(1);
-
-  payment.service.orderStatus = "Водомат ВЫПОЛНИЛ заказ";
-  ASSERT_TRUE(
-      payment.client.RunUntil([&] { return payment.client.Text(kStatus) == kSuccessText; }, 10));
-  EXPECT_TRUE(payment.Screen().done.Get()->activeSelf());
-  EXPECT_FALSE(payment.Screen().loading.Get()->activeSelf());
-  EXPECT_FALSE(payment.Screen().error.Get()->activeSelf());
-  EXPECT_EQ(payment.ShownScreen(), kSettingsScreen);
-  payment.client.RunFor(4.9);
-  EXPECT_EQ(payment.ShownScreen(), kSettingsScreen);
-  payment.client.RunFor(0.2);
-  EXPECT_EQ(payment.ShownScreen(), Screen::Home);
-  EXPECT_FALSE(payment.Screen().timerPopUp.Get()->activeSelf());
-  EXPECT_EQ(payment.OrderRequests(), 1u);
+// The end of an order once switched home from wherever the customer had gone, and left the bar
+// lighting the button pressed before. Only a customer still on the payment screen is taken home,
+// through the bar; one elsewhere is told the end there and stays.
+TEST(FollowUp, SuccessGoesHomeOnlyFromThePaymentScreenAndElsewhereTheEndIsTold) {
+  struct Case {
+    const char* name;
+    bool leave;  // the customer goes to the profile's settings while the order runs
+    const char* finalStatus;
+    const char* told;
+    int screenAfter;
+  };
+  const Case cases[] = {
+      {"success, still waiting", false, "Водомат ВЫПОЛНИЛ заказ", kSuccessText, Screen::Home},
+      {"success, gone elsewhere", true, "Водомат ВЫПОЛНИЛ заказ", kSuccessText, kSettingsScreen},
+      {"cancelled, gone elsewhere", true, kCancelled, kCancelledText, kSettingsScreen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PaymentClient payment;
+    // The customer came by the bar's Addresses button, which is lit.
+    BottomBar* bar = payment.client.Get<BottomBar>("BottomBar");
+    bar->AllDisable();
+    bar->enabledButtons[1].Get()->color = BottomBar::kActive;
+    payment.BuyWithOneCard();
+    payment.client.RunFor(2);
+    if (c.leave) {
+      payment.Manager().SwitchScreen(kSettingsScreen);
+      payment.client.Frames(1);
+    }
+    payment.service.orderStatus = c.finalStatus;
+    ASSERT_TRUE(
+        payment.client.RunUntil([&] { return payment.client.Text(kStatus) == c.told; }, 10));
+    EXPECT_EQ(payment.client.Visible(kPopUpMessage), c.leave);
+    if (c.leave) {
+      EXPECT_EQ(payment.client.Text(kPopUpMessage), c.told);
+    }
+    payment.client.RunFor(4.9);
+    EXPECT_EQ(payment.ShownScreen(), c.leave ? kSettingsScreen : Screen::Payment);
+    payment.client.RunFor(0.2);
+    EXPECT_EQ(payment.ShownScreen(), c.screenAfter);
+    EXPECT_FALSE(payment.Screen().timerPopUp.Get()->activeSelf());
+    EXPECT_EQ(payment.OrderRequests(), 1u);
+    const std::size_t lit = c.screenAfter == Screen::Home ? 0 : 1;
+    for (std::size_t i = 0; i < bar->enabledButtons.size(); ++i) {
+      EXPECT_EQ(bar->enabledButtons[i].Get()->color,
+                i == lit ? BottomBar::kActive : BottomBar::kIdle)
+          << "bar button " << i;
+    }
+    payment.client.RunFor(10);
+    EXPECT_EQ(payment.ShownScreen(), c.screenAfter) << "nothing switches later";
+  }
 }
 
 TEST(FollowUp, ComingBackToTheMachineWhileItRunsKeepsItsPopUp) {

@@ -1,11 +1,9 @@
 #include <signal.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -57,9 +55,10 @@ long GenerationOf(const EncryptedStore& store) {
 }
 
 // The child: carries on from what is on disk and hands a new generation to the background
-// writer until it is killed; now and then it waits for one, so generations reach the disk
-// however busy the machine is.
-[[noreturn]] void WriteGenerationsForever(const std::filesystem::path& folder) {
+// writer until it is killed, telling the parent each time with one byte on `progress`; every
+// eighth generation it waits for the flush, so generations reach the disk however busy the
+// machine is.
+[[noreturn]] void WriteGenerationsForever(const std::filesystem::path& folder, int progress) {
   FakeLog log;
   EncryptedStore store(folder, log);
   long generation = GenerationOf(store);
@@ -69,43 +68,41 @@ long GenerationOf(const EncryptedStore& store) {
     for (int i = 0; i < kKeys; ++i) store.SetString(KeyName(i), ValueFor(generation, i));
     const bool asked = generation % 8 == 0 ? store.Flush() : store.FlushSoon();
     if (!asked) ::_exit(4);
+    const char tick = 1;
+    if (::write(progress, &tick, 1) != 1) ::_exit(5);
   }
 }
 
+// Each round kills the writer once it has handed over a chosen number of generations, counted
+// from the child itself rather than waited for on a clock: a slow or loaded machine (or a
+// sanitizer build) does the same work per round, only more slowly, and the kill still lands
+// before the first flush, inside a flush or between flushes as the count falls.
 TEST(EncryptedStoreCrash, AKilledWriterLeavesAWholeEarlierOrLaterMap) {
   TempFolder folder;
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
-  // Kills are spread over a few flushes' time, measured here so that a slow or loaded machine
-  // (or a sanitizer build) still sees kills before the first flush, inside flushes and between
-  // them.
-  long flushMicroseconds = 0;
-  for (int i = 0; i < 3; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    FakeLog log;
-    EncryptedStore store(folder.path(), log);
-    for (int k = 0; k < kKeys; ++k) store.SetString(KeyName(k), ValueFor(1, k));
-    ASSERT_TRUE(store.Flush());
-    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::steady_clock::now() - start);
-    flushMicroseconds = std::max<long>(flushMicroseconds, took.count());
-  }
-  RecordProperty("flushMicroseconds", static_cast<int>(flushMicroseconds));
-  std::uniform_int_distribution<long> delayMicroseconds(0, 4 * flushMicroseconds + 2000);
+  std::uniform_int_distribution<int> generationsBeforeKill(0, 20);
 
   long last = 1;
   int advanced = 0;
   int interrupted = 0;
   for (int round = 0; round < 200; ++round) {
+    int progress[2];
+    ASSERT_EQ(::pipe(progress), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
-    if (child == 0) WriteGenerationsForever(folder.path());
-
-    const long delay = delayMicroseconds(rng);
-    timespec pause{delay / 1000000, (delay % 1000000) * 1000};
-    ::nanosleep(&pause, nullptr);
+    if (child == 0) {
+      ::close(progress[0]);
+      WriteGenerationsForever(folder.path(), progress[1]);
+    }
+    ::close(progress[1]);
+    const int wanted = generationsBeforeKill(rng);
+    int handed = 0;
+    char tick = 0;
+    while (handed < wanted && ::read(progress[0], &tick, 1) == 1) ++handed;
     ::kill(child, SIGKILL);
+    ::close(progress[0]);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round << ": the writer stopped by itself with "

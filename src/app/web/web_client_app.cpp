@@ -1,0 +1,87 @@
+#include "app/web/web_client_app.hpp"
+
+#include <sstream>
+
+#include "app/client_components.hpp"
+#include "app/frame_steps.hpp"
+#include "app/layout_loader.hpp"
+#include "platform/ui/visual_tree.hpp"
+#include "platform/web/page_calls.hpp"
+
+extern "C" int rorizar_store_write(const char* data, int length);
+
+namespace rorizar {
+
+namespace {
+
+std::vector<std::pair<std::string, std::string>> Overrides(const std::string& settings) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::istringstream lines(settings);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t eq = line.find('=');
+    if (eq == std::string::npos || eq == 0) continue;
+    out.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+  }
+  return out;
+}
+
+}  // namespace
+
+WebClientApp::WebClientApp(const std::string& settings, const std::string& language,
+                           const std::string& storeBytes)
+    : settings_(settings),
+      store_(log_,
+             [](const std::string& bytes) {
+               return rorizar_store_write(bytes.data(), static_cast<int>(bytes.size())) != 0;
+             }),
+      localisation_(language) {
+  store_.Load(storeBytes);
+  platform_ = std::make_unique<Platform>(Platform{log_, http_, store_, pictures_, location_,
+                                                  location_, webView_, gallery_, push_,
+                                                  localisation_, app_, wallClock_, background_});
+}
+
+WebClientApp::~WebClientApp() {
+  textField_.reset();
+  router_.reset();
+  scene_.reset();
+  store_.Flush();
+}
+
+bool WebClientApp::Start() {
+  scene_ = std::make_unique<Scene>(*platform_);
+  try {
+    LoadLayout(*scene_, ClientComponents(), LayoutFolder("/layout"),
+               LayoutOptions{Overrides(settings_)});
+  } catch (const LayoutError& e) {
+    log_.Error(std::string("The layout cannot be loaded: ") + e.what());
+    scene_.reset();
+    return false;
+  }
+  router_ = std::make_unique<InputRouter>(*scene_, runtime_.input());
+  textField_ = std::make_unique<DomTextField>(*router_);
+  WireFrameSteps(runtime_, *scene_, *platform_);
+  scene_->Start();
+  return true;
+}
+
+void WebClientApp::Frame(int canvasWidth, int canvasHeight) {
+  if (scene_ == nullptr) return;
+  if (renderer_.Resize(canvasWidth, canvasHeight)) {
+    app_.SetScreenSize(renderer_.PixelWidth(), renderer_.PixelHeight());
+  }
+  runtime_.RunFrame();
+  renderer_.Render(*scene_, router_->State());
+  textField_->Update(renderer_.Scale());
+  if (!firstFrameLogged_) {
+    firstFrameLogged_ = true;
+    std::ostringstream line;
+    line << "First frame drawn " << static_cast<long>(rorizar_page_millis())
+         << " ms after the page began loading (" << renderer_.PixelWidth() << " x "
+         << renderer_.PixelHeight() << " pixels)";
+    log_.Info(line.str());
+    rorizar_page_event("onFirstFrame");
+  }
+}
+
+}  // namespace rorizar

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/platform.hpp"
+#include "platform/runtime/clock.hpp"
+#include "platform/runtime/runtime.hpp"
+#include "platform/ui/input_router.hpp"
+#include "platform/ui/scene.hpp"
+#include "platform/web/canvas_renderer.hpp"
+#include "platform/web/dom_text_field.hpp"
+#include "platform/web/fetch_http.hpp"
+#include "platform/web/sealed_store.hpp"
+#include "platform/web/stb_pictures.hpp"
+#include "platform/web/web_log.hpp"
+#include "platform/web/web_services.hpp"
+
+namespace rorizar {
+
+// The client in the browser: the browser's services, the scene loaded from the layout data, one
+// frame per animation frame of the page, the canvas and the page's input.
+class WebClientApp {
+ public:
+  // `settings`: "name=value" overrides of the layout's settings, one a line (the page's address
+  // gives the service's origin).
+  // `storeBytes`: the preference record the page opened (empty when there was none).
+  WebClientApp(const std::string& settings, const std::string& language,
+               const std::string& storeBytes);
+  ~WebClientApp();
+  WebClientApp(const WebClientApp&) = delete;
+  WebClientApp& operator=(const WebClientApp&) = delete;
+
+  bool Start();
+  void Frame(int canvasWidth, int canvasHeight);
+
+  InputRouter& input() { return *router_; }
+  DomTextField& textField() { return *textField_; }
+  WebLocation& location() { return location_; }
+  // Layout units per canvas pixel.
+  float Scale() const { return renderer_.Scale(); }
+
+ private:
+  std::string settings_;
+  WebWallClock wallClock_;
+  WebLog log_;
+  StbPictures pictures_;
+  FetchHttp http_{pictures_};
+  SealedStore store_;
+  WebLocation location_;
+  WebPageView webView_{log_};
+  WebGallery gallery_;
+  WebPush push_;
+  WebLocalisation localisation_;
+  WebAppServices app_{log_};
+  FrameChunkWork background_;
+  std::unique_ptr<Platform> platform_;
+
+  SteadyClock clock_;
+  Runtime runtime_{clock_, log_};
+  CanvasRenderer renderer_;
+  std::unique_ptr<Scene> scene_;
+  std::unique_ptr<InputRouter> router_;
+  std::unique_ptr<DomTextField> textField_;
+  bool firstFrameLogged_ = false;
+};
+
+}  // namespace rorizar

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/http.hpp"
+#include "platform/pictures.hpp"
+
+namespace rorizar {
+
+struct FetchHttpOptions {
+  // A reply is given up when it has not ended this long after it was sent.
+  double totalTimeoutSeconds = 60;
+  std::size_t maxBodyBytes = std::size_t{64} << 20;
+  std::size_t maxPictureBytes = std::size_t{16} << 20;
+};
+
+// HTTP on the browser's fetch: redirects are not followed, a reply is cut off past its limit, and
+// every request can be aborted. Replies arrive between frames and are handed on in the next
+// completions step.
+class FetchHttp final : public Http {
+ public:
+  FetchHttp(Pictures& pictures, FetchHttpOptions options = {});
+  ~FetchHttp() override;
+  FetchHttp(const FetchHttp&) = delete;
+  FetchHttp& operator=(const FetchHttp&) = delete;
+
+  HttpRequestHandle Send(HttpRequest request, HttpCompletion onComplete) override;
+  void DeliverCompletions() override;
+  bool Busy() const override { return !inFlight_.empty() || !finished_.empty(); }
+
+  // The page's answer for request `id`: `kind` 0 a reply, 1 no connection, 2 a reply longer than
+  // its limit, 3 a redirect (not followed).
+  void Answered(int id, int kind, int status, std::string body, std::string error);
+
+  // The outcome of a reply as the desktop's client reports it.
+  static HttpResponse Conclude(int kind, int status, std::string body, std::string error,
+                               std::size_t limit);
+
+ private:
+  struct InFlight {
+    HttpCompletion onComplete;
+    std::shared_ptr<HttpCall> call;
+    bool decodePicture = false;
+    int pictureMaxSide = 0;
+    std::size_t limit = 0;
+  };
+  struct Finished {
+    HttpResponse response;
+    HttpCompletion onComplete;
+    std::shared_ptr<HttpCall> call;
+  };
+  Pictures& pictures_;
+  FetchHttpOptions options_;
+  int nextId_ = 1;
+  std::unordered_map<int, InFlight> inFlight_;
+  std::vector<Finished> finished_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// The one service the page's answers reach.
+FetchHttp* CurrentFetchHttp();
+
+}  // namespace rorizar

@@ -1,0 +1,123 @@
+// HTTP on fetch for fetch_http.cpp: no redirect is followed, a reply longer than its limit is cut
+// off, and a request that has not ended within its time is aborted.
+mergeInto(LibraryManager.library, {
+  // A library's objects are written out as text: the map is made when the page runs.
+  $RorizarFetch__postset: 'RorizarFetch.requests = new Map();',
+  $RorizarFetch: {
+    requests: null,
+    answer: function (id, kind, status, bytes, error) {
+      var request = RorizarFetch.requests.get(id);
+      if (!request) return;
+      RorizarFetch.requests.delete(id);
+      clearTimeout(request.timer);
+      var body = 0;
+      var length = 0;
+      if (bytes && bytes.length > 0) {
+        body = _malloc(bytes.length);
+        HEAPU8.set(bytes, body);
+        length = bytes.length;
+      }
+      var errorPtr = 0;
+      if (error) {
+        var size = lengthBytesUTF8(error) + 1;
+        errorPtr = _malloc(size);
+        stringToUTF8(error, errorPtr, size);
+      }
+      _rorizar_fetch_answered(id, kind, status, body, length, errorPtr);
+    },
+    read: async function (id, response, limit) {
+      var reader = response.body ? response.body.getReader() : null;
+      var chunks = [];
+      var total = 0;
+      if (reader) {
+        for (;;) {
+          var step = await reader.read();
+          if (step.done) break;
+          total += step.value.length;
+          if (total > limit) {
+            reader.cancel();
+            RorizarFetch.answer(id, 2, response.status, null, '');
+            return;
+          }
+          chunks.push(step.value);
+        }
+      }
+      var bytes = new Uint8Array(total);
+      var at = 0;
+      for (var i = 0; i < chunks.length; i++) {
+        bytes.set(chunks[i], at);
+        at += chunks[i].length;
+      }
+      RorizarFetch.answer(id, 0, response.status, bytes, '');
+    },
+  },
+  rorizar_fetch_begin__deps: ['$RorizarFetch'],
+  rorizar_fetch_begin: function (id, method, url, timeoutSeconds, limit) {
+    RorizarFetch.requests.set(id, {
+      method: UTF8ToString(method), url: UTF8ToString(url), headers: new Headers(),
+      body: null, form: null, controller: new AbortController(), timeout: timeoutSeconds * 1000,
+      limit: limit, timer: 0,
+    });
+  },
+  rorizar_fetch_header__deps: ['$RorizarFetch'],
+  rorizar_fetch_header: function (id, name, value) {
+    var request = RorizarFetch.requests.get(id);
+    try {
+      request.headers.append(UTF8ToString(name), UTF8ToString(value));
+    } catch (e) {
+      request.invalid = 'header refused: ' + e.message;
+    }
+  },
+  rorizar_fetch_body__deps: ['$RorizarFetch'],
+  rorizar_fetch_body: function (id, data, length) {
+    RorizarFetch.requests.get(id).body = HEAPU8.slice(data, data + length);
+  },
+  rorizar_fetch_part__deps: ['$RorizarFetch'],
+  rorizar_fetch_part: function (id, name, data, length, fileName, contentType) {
+    var request = RorizarFetch.requests.get(id);
+    if (!request.form) request.form = new FormData();
+    var file = UTF8ToString(fileName);
+    var type = UTF8ToString(contentType);
+    var bytes = HEAPU8.slice(data, data + length);
+    if (file) {
+      request.form.append(UTF8ToString(name), new Blob([bytes], { type: type }), file);
+    } else {
+      request.form.append(UTF8ToString(name), new TextDecoder().decode(bytes));
+    }
+  },
+  rorizar_fetch_send__deps: ['$RorizarFetch'],
+  rorizar_fetch_send: function (id) {
+    var request = RorizarFetch.requests.get(id);
+    if (request.invalid) {
+      setTimeout(function () { RorizarFetch.answer(id, 1, 0, null, request.invalid); }, 0);
+      return;
+    }
+    request.timer = setTimeout(function () {
+      request.controller.abort();
+      RorizarFetch.answer(id, 1, 0, null, 'timed out');
+    }, request.timeout);
+    var init = {
+      method: request.method, headers: request.headers, redirect: 'manual',
+      signal: request.controller.signal, credentials: 'same-origin', cache: 'no-store',
+    };
+    if (request.form) init.body = request.form;
+    else if (request.body) init.body = request.body;
+    fetch(request.url, init).then(function (response) {
+      if (response.type === 'opaqueredirect') {
+        RorizarFetch.answer(id, 3, 0, null, '');
+        return;
+      }
+      return RorizarFetch.read(id, response, request.limit);
+    }).catch(function (e) {
+      RorizarFetch.answer(id, 1, 0, null, String(e && e.message || e));
+    });
+  },
+  rorizar_fetch_abort__deps: ['$RorizarFetch'],
+  rorizar_fetch_abort: function (id) {
+    var request = RorizarFetch.requests.get(id);
+    if (!request) return;
+    RorizarFetch.requests.delete(id);
+    clearTimeout(request.timer);
+    request.controller.abort();
+  },
+});

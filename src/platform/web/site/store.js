@@ -1,0 +1,71 @@
+// Opens the client's sealed preference record before the client starts (see sealed_store.hpp).
+'use strict';
+
+var RorizarSealedStore = (function () {
+  var DB = 'rorizar';
+  var STORE = 'records';
+  var KEY = 'key';
+  var RECORD = 'preferences';
+
+  function request(r) {
+    return new Promise(function (resolve, reject) {
+      r.onsuccess = function () { resolve(r.result); };
+      r.onerror = function () { reject(r.error); };
+    });
+  }
+  function openDatabase() {
+    var r = indexedDB.open(DB, 1);
+    r.onupgradeneeded = function () { r.result.createObjectStore(STORE); };
+    return request(r);
+  }
+  function get(db, name) {
+    return request(db.transaction(STORE, 'readonly').objectStore(STORE).get(name));
+  }
+  function put(db, name, value) {
+    var t = db.transaction(STORE, 'readwrite');
+    t.objectStore(STORE).put(value, name);
+    return new Promise(function (resolve, reject) {
+      t.oncomplete = function () { resolve(); };
+      t.onerror = function () { reject(t.error); };
+      t.onabort = function () { reject(t.error); };
+    });
+  }
+  async function keyOf(db) {
+    var key = await get(db, KEY);
+    if (key) return key;
+    key = await crypto.subtle.generateKey({ name: 'AES-GCM', length: 256 }, false,
+      ['encrypt', 'decrypt']);
+    await put(db, KEY, key);
+    return key;
+  }
+
+  // { plain: Uint8Array, setAside: bool, write(plain) -> Promise }
+  async function open() {
+    var db = await openDatabase();
+    var key = await keyOf(db);
+    var record = await get(db, RECORD);
+    var plain = new Uint8Array(0);
+    var setAside = false;
+    if (record) {
+      try {
+        plain = new Uint8Array(await crypto.subtle.decrypt({ name: 'AES-GCM', iv: record.iv }, key,
+          record.sealed));
+      } catch (e) {
+        // Kept for support to look at, never read again; the client starts signed out.
+        setAside = true;
+        await put(db, RECORD + '.set-aside.' + Date.now(), record);
+        await put(db, RECORD, null);
+      }
+    }
+    return {
+      plain: plain,
+      setAside: setAside,
+      write: async function (bytes) {
+        var iv = crypto.getRandomValues(new Uint8Array(12));
+        var sealed = await crypto.subtle.encrypt({ name: 'AES-GCM', iv: iv }, key, bytes);
+        await put(db, RECORD, { iv: iv, sealed: new Uint8Array(sealed) });
+      },
+    };
+  }
+  return { open: open };
+})();
