@@ -12,6 +12,7 @@
 
 #include "backend/json.hpp"
 #include "backend/web_handler.hpp"
+#include "platform/ui/scene_instance.hpp"
 #include "purchase/payment_screen.hpp"
 #include "shell/app_manager.hpp"
 #include "tests/fakes/client_harness.hpp"
@@ -36,7 +37,7 @@ struct FollowingClient {
       return fakes::FakeHttp::Ok(kOrderReply);
     });
     client.Frames(1);
-    AppManager& manager = *AppManager::Instance();
+    AppManager& manager = *SceneInstance<AppManager>();
     manager.userInfo.access_token = "eyJhbGciOiJIUzI1NiJ9.c2Vzc2lvbg.c2lnbg";
     manager.userInfo.user->cards = std::vector<Card>{Card{"4242 **** **** 0001", "binding-1"}};
     Rorizar machine;
@@ -102,7 +103,7 @@ BENCHMARK(SecondWithNothingToFollow);
 // a frame that advances no time.
 void OrderRequestReadOverTheOrder(benchmark::State& state) {
   FollowingClient following;
-  WebHandler& web = *WebHandler::Instance();
+  WebHandler& web = *SceneInstance<WebHandler>();
   BuyResp held = FromJson<BuyResp>(kOrderReply);
   const ReplyCallback readOver = [&held](const std::string& reply) {
     FromJsonOverwrite(reply, held);

@@ -27,6 +27,7 @@
 #include "platform/platform.hpp"
 #include "platform/runtime/clock.hpp"
 #include "platform/runtime/runtime.hpp"
+#include "platform/ui/scene_instance.hpp"
 #include "platform/worker_thread.hpp"
 #include "shell/app_manager.hpp"
 
@@ -94,7 +95,7 @@ struct Client {
     LoadLayout(*scene, ClientComponents(),
                LayoutFolder(std::string(RORIZAR_SOURCE_DIR) + "/layout"));
     scene->Start();
-    AppManager::Instance()->userInfo.access_token = "eyJhbGciOiJIUzI1NiJ9.c2Vzc2lvbg.c2lnbg";
+    SceneInstance<AppManager>()->userInfo.access_token = "eyJhbGciOiJIUzI1NiJ9.c2Vzc2lvbg.c2lnbg";
   }
   ~Client() { scene.reset(); }
 
@@ -127,7 +128,7 @@ const std::string kUserReply =
 
 void GetThroughThePipeline(benchmark::State& state) {
   Client client(kUserReply);
-  WebHandler& web = *WebHandler::Instance();
+  WebHandler& web = *SceneInstance<WebHandler>();
   std::size_t received = 0;
   const ReplyCallback afterFinish = [&received](const std::string& body) {
     received += body.size();
@@ -144,7 +145,7 @@ BENCHMARK(GetThroughThePipeline);
 void JsonPostThroughThePipeline(benchmark::State& state) {
   Client client(
       R"({"order":{"id":41,"amount":52.5,"payStatus":"принята","waterStatus":"в очереди"}})");
-  WebHandler& web = *WebHandler::Instance();
+  WebHandler& web = *SceneInstance<WebHandler>();
   std::size_t received = 0;
   const ReplyCallback afterFinish = [&received](const std::string& body) {
     received += body.size();

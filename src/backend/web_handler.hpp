@@ -57,9 +57,6 @@ class WebHandler final : public Component, private PipelineHost {
   float pictureSide = 300;
   PictureCache cachedImages;
 
-  // The first backend client created in the current scene.
-  static WebHandler* Instance();
-
   // Sends the request `data` builds, once per attempt, until an attempt ends the operation
   // (success, a wrong-code reply, a rejected session); hands back that attempt's reply.
   Task<HttpResponse> IRequestSend(RequestCall data, Loading showLoading);

@@ -37,10 +37,6 @@ void SetLabelText(const Weak<Label>& label, std::string text) {
 
 }  // namespace
 
-AppManager* AppManager::Instance() {
-  return SceneInstance<AppManager>();
-}
-
 void AppManager::Awake() {
   // Resolving the instance now settles a duplicate before it wakes: an extra manager would
   // otherwise run the whole start-up a second time (and wipe the store in debugging mode).

@@ -55,9 +55,6 @@ class AppManager : public Component, public SessionHost {
   bool codeSendAllwed = true;
   std::int32_t codeAttempts = 0;
 
-  // The manager of the current scene; extra ones are logged and destroyed, the first is kept.
-  static AppManager* Instance();
-
   void SwitchScreen(std::int32_t nextScreenIndex);
   void BackButton();
 

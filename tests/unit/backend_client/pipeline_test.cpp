@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "backend/json.hpp"
+#include "platform/ui/scene_instance.hpp"
 #include "shell/pop_up.hpp"
 #include "tests/unit/backend_client/backend_fixture.hpp"
 
@@ -148,7 +149,7 @@ TEST(PipelineInEnglish, ARefusalWithoutAReasonIsToldInTheCustomersLanguage) {
   ClientHarness client(options);
   client.Frames(1);
   client.fakes.http.Respond(At("/api/v1/regions"), FakeHttp::Status(409, "<html>conflict</html>"));
-  Task<void> regions = WebHandler::Instance()->GetRegionsWrapper(nullptr);
+  Task<void> regions = SceneInstance<WebHandler>()->GetRegionsWrapper(nullptr);
   client.Frames(1);
   EXPECT_TRUE(regions.Failed());
   EXPECT_EQ(client.Text("PopUp/Message"), "The service refused the request.");
@@ -420,7 +421,7 @@ TEST_F(Pipeline, ASecondBackendClientRemovesItselfAndTheFirstStays) {
   View& holder = client.scene->Find("Backend")->AddChild("Extra");
   holder.AddComponent<WebHandler>();
   client.Frames(1);
-  EXPECT_EQ(WebHandler::Instance(), &first);
+  EXPECT_EQ(SceneInstance<WebHandler>(), &first);
   EXPECT_EQ(holder.GetComponent<WebHandler>(), nullptr);
   EXPECT_EQ(client.scene->FindAll<WebHandler>().size(), 1u);
 }
@@ -440,7 +441,7 @@ TEST_F(Pipeline, ARequestOfARemovedBackendClientEndsWithoutTouchingIt) {
   EXPECT_TRUE(inFlight.Failed());
   EXPECT_TRUE(waiting.Failed());
   EXPECT_EQ(calls, 0);
-  EXPECT_EQ(WebHandler::Instance(), nullptr);
+  EXPECT_EQ(SceneInstance<WebHandler>(), nullptr);
 }
 
 TEST(WebHandlerCreation, HidesTheLoadingOverlay) {

@@ -3,10 +3,17 @@
 #include "backend/json.hpp"
 #include "platform/date_time.hpp"
 #include "platform/ui/canvas.hpp"
+#include "platform/ui/scene_instance.hpp"
 #include "tests/unit/shell/shell_fixture.hpp"
 
 namespace rorizar::shell_test {
 namespace {
+
+// The pop-up of the current scene, as the screens find it.
+PopUp* CurrentPopUp() {
+  Scene* scene = Scene::Current();
+  return scene != nullptr ? PopUp::InstanceIn(*scene) : nullptr;
+}
 
 TEST(AppManagerStart, FirstStartShowsPhoneEntryWithoutTheBar) {
   auto client = FirstStart();
@@ -35,7 +42,7 @@ class WakeProbe final : public Component {
 
  protected:
   void OnEnable() override {
-    if (!popUpAwake) popUpAwake = PopUp::Instance() != nullptr;
+    if (!popUpAwake) popUpAwake = CurrentPopUp() != nullptr;
   }
 };
 
@@ -326,9 +333,9 @@ TEST(AppManagerInstance, ASecondManagerIsLoggedAndDestroyed) {
 
   EXPECT_TRUE(client->fakes.log.Contains("Too much objects AppManager"));
   EXPECT_EQ(client->scene->FindAll<AppManager>().size(), 1u);
-  EXPECT_EQ(AppManager::Instance(), client->Get<AppManager>("AppManager"));
+  EXPECT_EQ(SceneInstance<AppManager>(), client->Get<AppManager>("AppManager"));
   EXPECT_EQ(client->fakes.store.DeleteAllCount(), 0u);
-  EXPECT_EQ(AppManager::Instance()->activeScreenIndex, Screen::Home);
+  EXPECT_EQ(SceneInstance<AppManager>()->activeScreenIndex, Screen::Home);
   client->Frames(2);
   EXPECT_EQ(client->fakes.location.Starts().size(), 1u);
 }
@@ -336,12 +343,12 @@ TEST(AppManagerInstance, ASecondManagerIsLoggedAndDestroyed) {
 TEST(AppManagerInstance, IsCachedAndForgottenWithItsScene) {
   {
     auto client = FirstStart();
-    AppManager* first = AppManager::Instance();
+    AppManager* first = SceneInstance<AppManager>();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first, &Manager(*client));
-    EXPECT_EQ(AppManager::Instance(), first);
+    EXPECT_EQ(SceneInstance<AppManager>(), first);
   }
-  EXPECT_EQ(AppManager::Instance(), nullptr);
+  EXPECT_EQ(SceneInstance<AppManager>(), nullptr);
 }
 
 // Debugging mode wipes the store at every start: a layout that does not mention it at all must
