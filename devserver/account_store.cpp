@@ -20,6 +20,10 @@ namespace {
 
 constexpr std::int64_t kHourMs = 60LL * 60 * 1000;
 
+std::string SessionKey(const Blob& digest) {
+  return std::string(digest.begin(), digest.end());
+}
+
 std::int64_t CountSince(Connection& sql, const char* table, const char* timeColumn,
                         std::int64_t customerId, std::int64_t sinceMs) {
   // The names come from this file only; the values are bound.
@@ -105,6 +109,8 @@ CodeCheck AccountStore::ConsumeCode(const std::string& phone, int code, std::int
   return result;
 }
 
+// The map changes only under the database's lock, with the file: a lookup that missed cannot
+// put back a session that a logout removed between its read and its write.
 void AccountStore::CreateSession(const Blob& tokenDigest, std::int64_t customerId) {
   auto lock = db_.Lock();
   db_.Sql()
@@ -113,20 +119,41 @@ void AccountStore::CreateSession(const Blob& tokenDigest, std::int64_t customerI
       .Bind(2, customerId)
       .Bind(3, NowMs())
       .Run();
+  RememberSession(tokenDigest, customerId);
 }
 
 std::optional<std::int64_t> AccountStore::CustomerOfSession(const Blob& tokenDigest) {
+  {
+    std::shared_lock guard(sessionsMutex_);
+    if (const auto found = sessions_.find(SessionKey(tokenDigest)); found != sessions_.end()) {
+      return found->second;
+    }
+  }
   auto lock = db_.Lock();
   auto find = db_.Sql().Prepare("SELECT customer_id FROM sessions WHERE token_hash = ?");
   find.Bind(1, tokenDigest);
   if (!find.Step()) return std::nullopt;
-  return find.Int(0);
+  // Only sessions that exist are held: unknown tokens sent in bulk must not grow the map.
+  const auto customer = find.Int(0);
+  RememberSession(tokenDigest, customer);
+  return customer;
 }
 
 bool AccountStore::RevokeSession(const Blob& tokenDigest) {
   auto lock = db_.Lock();
+  {
+    std::unique_lock guard(sessionsMutex_);
+    sessions_.erase(SessionKey(tokenDigest));
+  }
   db_.Sql().Prepare("DELETE FROM sessions WHERE token_hash = ?").Bind(1, tokenDigest).Run();
   return db_.Sql().Changes() > 0;
+}
+
+void AccountStore::RememberSession(const Blob& tokenDigest, std::int64_t customerId) {
+  constexpr std::size_t kMostHeld = 100000;
+  std::unique_lock guard(sessionsMutex_);
+  if (sessions_.size() >= kMostHeld) sessions_.clear();
+  sessions_[SessionKey(tokenDigest)] = customerId;
 }
 
 std::optional<CustomerRow> AccountStore::Customer(std::int64_t id) {

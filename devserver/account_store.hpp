@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <shared_mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "database.hpp"
@@ -76,6 +78,9 @@ class AccountStore {
   CodeCheck ConsumeCode(const std::string& phone, int code, std::int64_t nowMs,
                         const CodeLimits& limits);
 
+  // Every request of a signed-in customer looks its session up, so sessions are also held in
+  // memory, filled from the file as they are first used. This process is the only one that
+  // changes them (one server to a database file), so the two cannot disagree.
   void CreateSession(const Blob& tokenDigest, std::int64_t customerId);
   std::optional<std::int64_t> CustomerOfSession(const Blob& tokenDigest);
   bool RevokeSession(const Blob& tokenDigest);
@@ -101,7 +106,12 @@ class AccountStore {
                   const WithinChange& within = {});
 
  private:
+  void RememberSession(const Blob& tokenDigest, std::int64_t customerId);
+
   Database& db_;
+  std::shared_mutex sessionsMutex_;
+  // Keyed by the digest's bytes.
+  std::unordered_map<std::string, std::int64_t> sessions_;
 };
 
 }  // namespace rorizar::devserver

@@ -28,6 +28,8 @@ using namespace rorizar::devserver;
 
 namespace {
 
+constexpr int kBacklog = 512;
+
 // Every connection the library serves holds one of the pool's threads for as long as it is kept
 // alive, idle or not, so the pool is sized for the clients rather than for the work: a few per
 // core, and never so few that a handful of idle keep-alive connections starve the next client.
@@ -127,9 +129,11 @@ int main(int argc, char** argv) {
   // The library's default also sets SO_REUSEPORT, which lets a second server bind the same port
   // and take a share of the first one's requests; address reuse alone still allows a quick
   // restart.
-  server.set_socket_options([](socket_t sock) {
+  socket_t listening = INVALID_SOCKET;
+  server.set_socket_options([&listening](socket_t sock) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    listening = sock;
   });
   // Replies go out as a header write and a body write; without this, Nagle's algorithm holds the
   // body back until the client's delayed acknowledgement, some 40 ms per small reply.
@@ -169,23 +173,27 @@ int main(int argc, char** argv) {
     std::cerr << "rorizar-devserver: cannot listen on " << host << ":" << options.port << "\n";
     return 1;
   }
+  // The library listens with a backlog of five, so a burst of new connections beyond it waits a
+  // second for the kernel's retry; listening again on the bound socket raises it.
+  if (listening != INVALID_SOCKET && ::listen(listening, kBacklog) != 0) {
+    LogLine(std::string("cannot raise the listen backlog: ") + std::strerror(errno));
+  }
   service.baseAddress = "http://" + HostInAddress(host) + ":" + std::to_string(port);
   if (host != "127.0.0.1" && host != "::1") {
     LogLine("listening beyond this machine on " + host + ": anyone on that network can reach it");
   }
 
-  // Set once listening has ended, so a stop that comes before the server runs is not lost.
   std::atomic<bool> listenEnded{false};
   std::thread stopper([&server, &listenEnded, stopSignals] {
     int received = 0;
     sigwait(&stopSignals, &received);
     LogLine(std::string("stopping on ") + (received == SIGINT ? "SIGINT" : "SIGTERM"));
-    // A stop before the listening loop has started does nothing, and the loop would then run
-    // on unstopped: a signal right after the listening line is printed must still end it.
-    while (!server.is_running() && !listenEnded.load()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // A stop asked for before the server has begun to listen finds nothing to stop, and the
+    // server would then run on: ask again until it has ended.
+    while (!listenEnded.load()) {
+      server.stop();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    server.stop();
   });
 
   // Logged before the listening line, so whoever waits for that line finds the token written.
@@ -197,7 +205,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   const bool served = server.listen_after_bind();
-  listenEnded.store(true);
+  listenEnded = true;
   if (!served) {
     // The stopper still waits for a signal; send it one so it can be joined.
     pthread_kill(stopper.native_handle(), SIGTERM);

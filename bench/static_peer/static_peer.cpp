@@ -5,6 +5,7 @@
 //   static_peer PORT PATH=FILE [PATH=FILE ...]   (PORT 0: any free port, printed)
 #include <httplib.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,6 +28,12 @@ int main(int argc, char** argv) {
   server.set_keep_alive_max_count(100000);
   server.set_keep_alive_timeout(3);
   server.set_tcp_nodelay(true);
+  socket_t listening = INVALID_SOCKET;
+  server.set_socket_options([&listening](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    listening = sock;
+  });
   for (int i = 2; i < argc; ++i) {
     const std::string pair = argv[i];
     const auto eq = pair.find('=');
@@ -56,6 +63,7 @@ int main(int argc, char** argv) {
     std::cerr << "static_peer: cannot listen on 127.0.0.1:" << argv[1] << "\n";
     return 1;
   }
+  if (listening != INVALID_SOCKET) ::listen(listening, 512);
   std::printf("static_peer listening on 127.0.0.1:%d\n", port);
   std::fflush(stdout);
   return server.listen_after_bind() ? 0 : 1;

@@ -1,5 +1,6 @@
 #include "account/feedback_screen.hpp"
 
+#include <cstddef>
 #include <string>
 #include <utility>
 
@@ -14,6 +15,9 @@ namespace rorizar {
 namespace {
 
 constexpr std::int32_t kLargestPictureSide = 6000;
+// Camera photos of 20 to 48 megapixels are fitted to the largest side first; the limit then
+// applies to what is held: the largest fitted photo (6000 x 6000) and the decoder's own work.
+constexpr std::size_t kPhotoDecodeBytes = std::size_t{6000} * 6000 * 4 + (std::size_t{16} << 20);
 constexpr int kAttachmentQuality = 100;
 constexpr float kThanksFadeSeconds = 0.25f;
 
@@ -116,8 +120,11 @@ void FeedbackScreen::Picked(const std::optional<std::string>& path, std::int32_t
   const auto bytes = platform().app.ReadFile(*path);
   std::string error = "the file cannot be read";
   std::shared_ptr<Picture> picture;
-  // A picture larger than the picker was asked for is shrunk to fit before it is encoded.
-  if (bytes) picture = platform().pictures.DecodeFitting(*bytes, maxSize, error);
+  // A picture larger than the picker was asked for is decoded to fit before it is encoded.
+  if (bytes) {
+    picture =
+        platform().pictures.DecodeWithin(*bytes, PictureFit{maxSize, kPhotoDecodeBytes}, error);
+  }
   if (!picture || picture->Empty()) {
     log.Warning("Couldn't load texture from " + *path);
     log.Info("The picked file was not attached: " + error);

@@ -80,6 +80,17 @@ Task<void> UserProfileScreen::InitializeScreen() {
   screen->Fill(CustomerOf(ctx.Manager()));
 }
 
+void UserProfileScreen::Update() {
+  if (isInitializing) return;
+  const AppManager* manager = ScreenContext(*this).FindManager();
+  if (manager == nullptr || !manager->userInfo.user) return;
+  const std::optional<Region>& region = manager->userInfo.user->region;
+  // Only the city follows: the fields the customer may be typing into are left as they are.
+  if (!region || region == shownRegion_) return;
+  shownRegion_ = region;
+  if (Label* label = city.Get()) label->text = region->name.value_or("");
+}
+
 void UserProfileScreen::Fill(const User& user) {
   Hide(genderPicker);
   Hide(webViewWindow);
@@ -102,6 +113,7 @@ void UserProfileScreen::Fill(const User& user) {
   if (Label* label = city.Get(); label != nullptr && user.region) {
     label->text = user.region->name.value_or("");
   }
+  shownRegion_ = user.region;
   if (TextInput* field = email.Get(); field != nullptr && user.email && !user.email->empty()) {
     field->SetText(*user.email);
   }

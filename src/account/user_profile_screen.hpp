@@ -2,6 +2,7 @@
 
 #include <boost/describe.hpp>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,9 @@ class UserProfileScreen final : public Component {
 
  protected:
   void OnEnable() override;
+  // The customer record can change while the screen is shown: the home screen's refresh after a
+  // restart answers after a quick customer has already come here.
+  void Update() override;
 
  private:
   // Sends the customer record, keeps the reply as the session and fills the screen again.
@@ -76,6 +80,9 @@ class UserProfileScreen final : public Component {
   void Fill(const User& user);
   void RebuildCardRows(const std::vector<Card>& cards);
   void ConsentToggled(const Weak<Toggle>& toggle, bool User::*consent);
+
+  // The city the screen was filled with, to see the record's city change.
+  std::optional<Region> shownRegion_;
 };
 
 }  // namespace rorizar

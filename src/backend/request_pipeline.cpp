@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -19,6 +20,25 @@ void EnsureAlive(const std::shared_ptr<const bool>& alive) {
   if (!*alive) throw std::runtime_error("a request was abandoned: the backend client is gone");
 }
 
+bool IsTokenHeader(std::string_view name) {
+  constexpr std::string_view kToken = "token";
+  if (name.size() != kToken.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c =
+        name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
+    if (c != kToken[i]) return false;
+  }
+  return true;
+}
+
+// The session an attempt was sent for, as its token header names it.
+std::optional<std::string> SentToken(const HttpRequest& request) {
+  for (const auto& [name, value] : request.headers) {
+    if (IsTokenHeader(name)) return value;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Task<HttpResponse> RequestPipeline::Send(RequestCall data, Loading loading) {
@@ -30,6 +50,7 @@ Task<HttpResponse> RequestPipeline::Send(RequestCall data, Loading loading) {
     request.timeLimitSeconds = std::max(host_.AttemptTimeLimitSeconds(), 0.0);
     const AttemptTarget target{request.decodePicture, host_.IsServiceAddress(request.url)};
     const std::string url = request.url;
+    const std::optional<std::string> sentToken = SentToken(request);
     if (loading == Loading::Show) host_.ShowLoading(true);
     Completion<HttpResponse> done;
     http_.Send(std::move(request), done.MakeResolver());
@@ -54,7 +75,7 @@ Task<HttpResponse> RequestPipeline::Send(RequestCall data, Loading loading) {
       co_return response;
     }
     if (outcome == AttemptOutcome::SessionExpired) {
-      host_.ExpireSession();
+      host_.ExpireSession(sentToken);
       co_return response;
     }
     if (outcome == AttemptOutcome::Refused) {

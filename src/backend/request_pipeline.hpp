@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -40,8 +41,9 @@ class PipelineHost {
   virtual void ShowNoInternet(bool shown) = 0;
   virtual bool NoInternet() const = 0;
   virtual void SetNoInternet(bool set) = 0;
-  // The service refused the session (403): sign the customer out.
-  virtual void ExpireSession() = 0;
+  // The service refused the session (403) that `sentToken` names (none: a request sent without
+  // one): sign the customer out, unless that session has ended already.
+  virtual void ExpireSession(const std::optional<std::string>& sentToken) = 0;
   // The service refused the request itself; `reason` is its own text, empty when it gave none.
   virtual void ShowRefusal(const std::string& reason) = 0;
   // Whether `url` is at the service's own address, the only one whose 403 is about the session.

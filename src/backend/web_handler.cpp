@@ -136,7 +136,14 @@ double WebHandler::AttemptTimeLimitSeconds() const {
   return requestTimeLimitSeconds;
 }
 
-void WebHandler::ExpireSession() {
+void WebHandler::ExpireSession(const std::optional<std::string>& sentToken) {
+  // A reply to a request of a session that has ended since (the customer signed out while it was
+  // out, or signed in afresh) says nothing about the session there is now; signing out again
+  // would greet a customer who just logged out with an authorisation error.
+  if (sentToken && *sentToken != TokenValue()) {
+    platform().log.Info("A refused session had already ended; nothing more to do");
+    return;
+  }
   ShowLoading(false);
   ShowNoInternet(false);
   SessionHost* host = Host();

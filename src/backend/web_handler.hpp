@@ -121,7 +121,7 @@ class WebHandler final : public Component, private PipelineHost {
   void ShowNoInternet(bool shown) override;
   bool NoInternet() const override;
   void SetNoInternet(bool set) override;
-  void ExpireSession() override;
+  void ExpireSession(const std::optional<std::string>& sentToken) override;
   void ShowRefusal(const std::string& reason) override;
   bool IsServiceAddress(std::string_view url) const override;
   double AttemptTimeLimitSeconds() const override;

@@ -48,33 +48,68 @@ std::string FakePictures::Bytes(const Picture& picture) {
   return out;
 }
 
-std::shared_ptr<Picture> FakePictures::Decode(std::string_view bytes, std::string& error) {
-  ++decodeCount_;
-  error.clear();
+bool FakePictures::ReadHeader(std::string_view bytes, int& width, int& height,
+                              std::string_view& colours, std::string& error) {
   if (bytes.substr(0, kMagic.size()) != kMagic) {
     error = "not a picture";
-    return nullptr;
+    return false;
   }
   std::string_view rest = bytes.substr(kMagic.size());
   const std::size_t x = rest.find('x');
   const std::size_t colon = rest.find(':');
-  int width = 0;
-  int height = 0;
   if (x == std::string_view::npos || colon == std::string_view::npos || colon < x ||
       !ReadSide(rest.substr(0, x), width) || !ReadSide(rest.substr(x + 1, colon - x - 1), height)) {
     error = "picture size unreadable";
-    return nullptr;
+    return false;
   }
   if (width < 1 || height < 1) {
     error = "picture has no pixels";
+    return false;
+  }
+  if (width > kMaxSide || height > kMaxSide) {
+    error = "picture too large: " + std::to_string(width) + "x" + std::to_string(height);
+    return false;
+  }
+  colours = rest.substr(colon + 1);
+  return true;
+}
+
+std::shared_ptr<Picture> FakePictures::DecodeWithin(std::string_view bytes, const PictureFit& fit,
+                                                    std::string& error) {
+  error.clear();
+  int width = 0;
+  int height = 0;
+  std::string_view colours;
+  if (!ReadHeader(bytes, width, height, colours, error)) {
+    ++decodeCount_;
     return nullptr;
   }
-  if (width > kMaxSide || height > kMaxSide ||
-      static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4 > kMaxDecodedBytes) {
+  const PictureSize fitted = FittedSize(width, height, fit.maxSide);
+  if (static_cast<std::size_t>(fitted.width) * static_cast<std::size_t>(fitted.height) * 4 >
+      fit.maxBytes) {
+    ++decodeCount_;
     error = "picture too large: " + std::to_string(width) + "x" + std::to_string(height);
     return nullptr;
   }
-  std::string_view colours = rest.substr(colon + 1);
+  std::uint32_t argb = 0;
+  if (colours.find(',') == std::string_view::npos && ReadColour(colours, argb)) {
+    ++decodeCount_;
+    return std::make_shared<Picture>(fitted.width, fitted.height, argb);
+  }
+  return Pictures::DecodeWithin(bytes, fit, error);
+}
+
+std::shared_ptr<Picture> FakePictures::Decode(std::string_view bytes, std::string& error) {
+  ++decodeCount_;
+  error.clear();
+  int width = 0;
+  int height = 0;
+  std::string_view colours;
+  if (!ReadHeader(bytes, width, height, colours, error)) return nullptr;
+  if (static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4 > kMaxDecodedBytes) {
+    error = "picture too large: " + std::to_string(width) + "x" + std::to_string(height);
+    return nullptr;
+  }
   const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   std::uint32_t argb = 0;
   if (colours.find(',') == std::string_view::npos) {

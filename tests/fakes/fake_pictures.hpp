@@ -27,6 +27,10 @@ class FakePictures final : public Pictures {
   static std::string Bytes(const Picture& picture);
 
   std::shared_ptr<Picture> Decode(std::string_view bytes, std::string& error) override;
+  // As a codec that decodes at a reduced size would: the limits apply to the fitted picture,
+  // and a picture of one colour is made at its fitted size without the full size ever held.
+  std::shared_ptr<Picture> DecodeWithin(std::string_view bytes, const PictureFit& fit,
+                                        std::string& error) override;
   std::optional<std::string> EncodeJpeg(const Picture& picture, int quality) override;
   std::optional<std::string> EncodePng(const Picture& picture) override;
 
@@ -42,6 +46,9 @@ class FakePictures final : public Pictures {
 
  private:
   std::optional<std::string> Encode(const Picture& picture, Encoding::Format format, int quality);
+  // The size and the colour text of picture bytes, or false with `error` set.
+  static bool ReadHeader(std::string_view bytes, int& width, int& height, std::string_view& colours,
+                         std::string& error);
 
   std::vector<Encoding> encodings_;
   std::size_t decodeCount_ = 0;

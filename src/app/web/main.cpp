@@ -73,6 +73,12 @@ EMSCRIPTEN_KEEPALIVE void rorizar_text_field_submitted() {
   if (g_app) g_app->textField().Submitted();
 }
 
+// A screen reader activated the mirror's element of node `key` (taken over).
+EMSCRIPTEN_KEEPALIVE void rorizar_a11y_activate(char* key) {
+  std::string node = TakeText(key);
+  if (g_app) g_app->mirror().Activate(node);
+}
+
 EMSCRIPTEN_KEEPALIVE void rorizar_location_fix(double latitude, double longitude) {
   if (g_app) g_app->location().Fixed(static_cast<float>(latitude), static_cast<float>(longitude));
 }

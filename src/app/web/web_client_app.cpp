@@ -42,6 +42,7 @@ WebClientApp::WebClientApp(const std::string& settings, const std::string& langu
 }
 
 WebClientApp::~WebClientApp() {
+  mirror_.reset();
   textField_.reset();
   router_.reset();
   scene_.reset();
@@ -60,6 +61,7 @@ bool WebClientApp::Start() {
   }
   router_ = std::make_unique<InputRouter>(*scene_, runtime_.input());
   textField_ = std::make_unique<DomTextField>(*router_);
+  mirror_ = std::make_unique<DomAccessibility>(*router_);
   WireFrameSteps(runtime_, *scene_, *platform_);
   scene_->Start();
   return true;
@@ -71,7 +73,8 @@ void WebClientApp::Frame(int canvasWidth, int canvasHeight) {
     app_.SetScreenSize(renderer_.PixelWidth(), renderer_.PixelHeight());
   }
   runtime_.RunFrame();
-  renderer_.Render(*scene_, router_->State());
+  // What a screen reader can reach changes only with what is drawn.
+  if (renderer_.Render(*scene_, router_->State())) mirror_->Update(*scene_, renderer_.Scale());
   textField_->Update(renderer_.Scale());
   if (!firstFrameLogged_) {
     firstFrameLogged_ = true;

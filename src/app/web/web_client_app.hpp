@@ -9,8 +9,10 @@
 #include "platform/ui/input_router.hpp"
 #include "platform/ui/scene.hpp"
 #include "platform/web/canvas_renderer.hpp"
+#include "platform/web/dom_accessibility.hpp"
 #include "platform/web/dom_text_field.hpp"
 #include "platform/web/fetch_http.hpp"
+#include "platform/web/frame_web_view.hpp"
 #include "platform/web/sealed_store.hpp"
 #include "platform/web/stb_pictures.hpp"
 #include "platform/web/web_log.hpp"
@@ -36,6 +38,7 @@ class WebClientApp {
 
   InputRouter& input() { return *router_; }
   DomTextField& textField() { return *textField_; }
+  DomAccessibility& mirror() { return *mirror_; }
   WebLocation& location() { return location_; }
   // Layout units per canvas pixel.
   float Scale() const { return renderer_.Scale(); }
@@ -48,7 +51,7 @@ class WebClientApp {
   FetchHttp http_{pictures_};
   SealedStore store_;
   WebLocation location_;
-  WebPageView webView_{log_};
+  FrameWebView webView_{log_};
   WebGallery gallery_;
   WebPush push_;
   WebLocalisation localisation_;
@@ -62,6 +65,7 @@ class WebClientApp {
   std::unique_ptr<Scene> scene_;
   std::unique_ptr<InputRouter> router_;
   std::unique_ptr<DomTextField> textField_;
+  std::unique_ptr<DomAccessibility> mirror_;
   bool firstFrameLogged_ = false;
 };
 

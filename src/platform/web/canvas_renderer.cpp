@@ -11,6 +11,8 @@ extern "C" {
 void rorizar_canvas_begin(int width, int height, std::uint32_t background);
 void rorizar_canvas_fill(float x, float y, float w, float h, float radius, std::uint32_t color);
 void rorizar_canvas_pressed(float x, float y, float w, float h, float radius);
+void rorizar_canvas_focus_ring(float x, float y, float w, float h, float radius,
+                               std::uint32_t color, float scale);
 void rorizar_canvas_clip(float x, float y, float w, float h);
 void rorizar_canvas_unclip();
 void rorizar_canvas_group(float alpha);
@@ -110,6 +112,9 @@ void CanvasRenderer::Draw() {
         break;
       case DrawOp::Kind::Pressed:
         rorizar_canvas_pressed(r.x, r.y, r.width, r.height, op.radius);
+        break;
+      case DrawOp::Kind::FocusRing:
+        rorizar_canvas_focus_ring(r.x, r.y, r.width, r.height, op.radius, Argb(op.color), scale_);
         break;
       case DrawOp::Kind::Clip:
         rorizar_canvas_clip(r.x, r.y, r.width, r.height);

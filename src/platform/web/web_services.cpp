@@ -133,9 +133,4 @@ void WebLocation::Refused() {
   status_ = LocationStatus::Failed;
 }
 
-std::unique_ptr<EmbeddedWebView> WebPageView::Create() {
-  log_.Warning("No web view: the browser build does not show pages yet");
-  return nullptr;
-}
-
 }  // namespace rorizar

@@ -131,16 +131,6 @@ class WebLocation final : public Location, public Permissions {
   bool started_ = false;
 };
 
-// The card form page is not shown in the browser yet: no embedded view is made.
-class WebPageView final : public WebView {
- public:
-  explicit WebPageView(Log& log) : log_(log) {}
-  std::unique_ptr<EmbeddedWebView> Create() override;
-
- private:
-  Log& log_;
-};
-
 // No photos can be picked in the browser yet.
 class WebGallery final : public Gallery {
  public:

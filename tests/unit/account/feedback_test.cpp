@@ -171,6 +171,30 @@ TEST_F(Feedback, APictureLargerThan6000IsScaledToFitBeforeEncoding) {
   EXPECT_EQ(feedback().image, Jpeg(6000, 27, 0xFF3366CCu)) << "averaging one colour keeps it";
 }
 
+// Camera photos of 12 to 48 megapixels are attached, fitted to 6000 on the longer side.
+TEST_F(Feedback, CameraPhotosAreAttachedFittedTo6000) {
+  struct Case {
+    int width, height;
+    int attachedWidth, attachedHeight;
+  };
+  const Case cases[] = {{4032, 3024, 4032, 3024},
+                        {5472, 3648, 5472, 3648},
+                        {6000, 4000, 6000, 4000},
+                        {8000, 6000, 6000, 4500},
+                        {3648, 5472, 3648, 5472}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    client->fakes.log.Clear();
+    const std::size_t before = client->fakes.pictures.Encodings().size();
+    Pick(File("camera.jpg", FakePictures::Bytes(c.width, c.height, 0xFF778899u)));
+    EXPECT_FALSE(client->fakes.log.Contains("Couldn't load texture"));
+    ASSERT_EQ(client->fakes.pictures.Encodings().size(), before + 1);
+    EXPECT_EQ(client->fakes.pictures.Encodings().back().width, c.attachedWidth);
+    EXPECT_EQ(client->fakes.pictures.Encodings().back().height, c.attachedHeight);
+    EXPECT_EQ(feedback().image, Jpeg(c.attachedWidth, c.attachedHeight, 0xFF778899u));
+  }
+}
+
 TEST_F(Feedback, TheFormSurvivesLeavingAndComingBack) {
   Pick(File("kept.png", FakePictures::Bytes(2, 2, 0xFF444444u)));
   Write("Черновик");

@@ -303,6 +303,19 @@ TEST_F(ProfileEdits, TheCityControlOpensTheCityChoiceAndBackReturnsHere) {
   EXPECT_EQ(manager().activeScreenIndex, kProfileScreen);
 }
 
+// After a restart the stored record's city was shown, and stayed, when the customer reached the
+// profile before the service's fresh record arrived.
+TEST_F(ProfileEdits, TheCityFollowsARecordThatArrivesWhileTheScreenIsShown) {
+  SignedInOn(kProfileScreen);
+  ASSERT_EQ(profile().city.Get()->text, "Пермь");
+  profile().userName.Get()->SetText("Анна Петровна");
+  // What the home screen's refresh does with the service's reply.
+  FromJsonOverwrite(R"({"user":{"region":{"tid":2,"name":"Казань"}}})", manager().userInfo);
+  client->Frames(1);
+  EXPECT_EQ(profile().city.Get()->text, "Казань");
+  EXPECT_EQ(profile().userName.Get()->text(), "Анна Петровна") << "what is being typed stays";
+}
+
 struct SocialCase {
   const char* name;
   const char* key;
@@ -398,6 +411,43 @@ TEST_F(ProfileLogout, LandsOnThePhoneEntryWithoutTheBarAnEmptyStoreAndAFreshSess
       << "the cleared store is written through";
   EXPECT_EQ(manager().userInfo, UserInfo{});
   EXPECT_EQ(manager().userInfo.user, User{});
+}
+
+// Logging out while the home screen's requests were still out: the service refused them for the
+// session just ended, and the client signed out once more with the authorisation error. A refusal
+// of the session there is now still signs out.
+TEST(ProfileLogoutRace, ARefusalForTheSessionJustEndedSaysNothing) {
+  for (const bool loggedOut : {true, false}) {
+    SCOPED_TRACE(loggedOut ? "logged out meanwhile" : "still signed in");
+    struct Client : AccountTest {
+      void TestBody() override {}
+    } test;
+    ClientHarness& client = *test.client;
+    client.fakes.http.HoldAll(true);
+    test.SignedInOn(Screen::Home);
+    const std::vector<std::size_t> held = client.fakes.http.HeldSequences();
+    ASSERT_FALSE(held.empty()) << "the home screen asks for the customer record";
+    client.fakes.http.HoldAll(false);
+    if (loggedOut) {
+      test.manager().SwitchScreen(kProfileScreen);
+      client.Frames(3);
+      ASSERT_TRUE(client.Tap("ProfileScreen/Logout"));
+      client.Frames(3);
+      ASSERT_EQ(test.manager().activeScreenIndex, Screen::PhoneEntry);
+    }
+    for (const std::size_t sequence : held) {
+      client.fakes.http.Answer(sequence, FakeHttp::Status(403, R"({"error":"session revoked"})"));
+      client.fakes.http.Release(sequence);
+    }
+    client.Frames(2);
+    EXPECT_EQ(client.Visible("PopUp/Message"), !loggedOut);
+    if (!loggedOut) {
+      EXPECT_EQ(client.Text("PopUp/Message"),
+                "Произошла ошибка авторизации. Пожалуйста войдите в приложение повторно.");
+    }
+    EXPECT_EQ(test.manager().activeScreenIndex, Screen::PhoneEntry);
+    EXPECT_EQ(client.fakes.log.Contains("A refused session had already ended"), loggedOut);
+  }
 }
 
 // A card row as the profile sees one: what it was given to show, and the screen it refills.

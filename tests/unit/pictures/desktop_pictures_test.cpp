@@ -344,5 +344,38 @@ TEST_F(DesktopPicturesTest, ALargeFlatPngDecodesToItsFittedSize) {
   EXPECT_EQ(picture->GetPixel(599, 599), 0xff2040c0u);
 }
 
+// Real camera sizes, as baseline JPEGs: each decodes to fit 6000 on its longer side (the
+// decoder's reduced size, then averaged), within a limit on what the fitted photo holds.
+TEST_F(DesktopPicturesTest, CameraPhotosDecodeToFit6000) {
+  struct Case {
+    int width, height;
+    int fittedWidth, fittedHeight;
+  };
+  const Case cases[] = {{4032, 3024, 4032, 3024},
+                        {5472, 3648, 5472, 3648},
+                        {6000, 4000, 6000, 4000},
+                        {8000, 6000, 6000, 4500}};
+  const PictureFit fit{6000, std::size_t{6000} * 6000 * 4 + (std::size_t{16} << 20)};
+  for (const Case& c : cases) {
+    // Blue over red in RGB rows, made a row at a time: these pictures are large.
+    const std::size_t rowBytes = static_cast<std::size_t>(c.width) * 3;
+    std::vector<unsigned char> rows(rowBytes * static_cast<std::size_t>(c.height), 0);
+    for (int y = 0; y < c.height; ++y) {
+      unsigned char* row = rows.data() + rowBytes * static_cast<std::size_t>(y);
+      const std::size_t lit = y < c.height / 2 ? 2 : 0;
+      for (std::size_t x = lit; x < rowBytes; x += 3) row[x] = 255;
+    }
+    const std::string file = JpegFromTopDownRows(c.width, c.height, TJPF_RGB, TJSAMP_420, rows);
+    error.clear();
+    auto photo = pictures.DecodeWithin(file, fit, error);
+    ASSERT_TRUE(photo) << c.width << " x " << c.height << ": " << error;
+    EXPECT_EQ(photo->Width(), c.fittedWidth);
+    EXPECT_EQ(photo->Height(), c.fittedHeight);
+    // Still the right way up: blue on top.
+    EXPECT_TRUE(CloseTo(photo->GetPixel(10, photo->Height() - 10), 0xff0000ffu, 12));
+    EXPECT_TRUE(CloseTo(photo->GetPixel(10, 10), 0xffff0000u, 12));
+  }
+}
+
 }  // namespace
 }  // namespace rorizar

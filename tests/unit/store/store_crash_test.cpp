@@ -84,7 +84,7 @@ TEST(EncryptedStoreCrash, AKilledWriterLeavesAWholeEarlierOrLaterMap) {
   std::mt19937 rng(seed);
   std::uniform_int_distribution<int> generationsBeforeKill(0, 20);
 
-  long last = 1;
+  long last = 0;
   int advanced = 0;
   int interrupted = 0;
   for (int round = 0; round < 200; ++round) {

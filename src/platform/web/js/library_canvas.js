@@ -114,6 +114,21 @@ mergeInto(LibraryManager.library, {
     c.fillStyle = 'rgba(0,0,0,0.14)';
     c.fill();
   },
+  // The keyboard focus: a ring in the focus colour on a light halo, inside the rectangle.
+  rorizar_canvas_focus_ring__deps: ['$RorizarCanvas'],
+  rorizar_canvas_focus_ring: function (x, y, w, h, radius, color, scale) {
+    var c = RorizarCanvas.get();
+    var width = 3 * scale;
+    var halo = 1.5 * scale;
+    RorizarCanvas.rounded(c, x + width / 2, y + width / 2, w - width, h - width,
+                          Math.max(0, radius - width / 2));
+    c.strokeStyle = 'rgba(255,255,255,0.9)';
+    c.lineWidth = width + 2 * halo;
+    c.stroke();
+    c.strokeStyle = RorizarCanvas.css(color);
+    c.lineWidth = width;
+    c.stroke();
+  },
   rorizar_canvas_clip__deps: ['$RorizarCanvas'],
   rorizar_canvas_clip: function (x, y, w, h) {
     var c = RorizarCanvas.get();

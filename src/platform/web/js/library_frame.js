@@ -1,0 +1,124 @@
+// Web pages for frame_web_view.cpp. A page of the client's own origin is framed below the band
+// the client keeps, and given the script channel the client's pages call
+// (window.webkit.messageHandlers.client.postMessage); its messages count only from that frame and
+// this origin. A page of another origin opens in a new browsing context instead.
+mergeInto(LibraryManager.library, {
+  $RorizarFrames__postset: 'RorizarFrames.frames = new Map();',
+  $RorizarFrames: {
+    frames: null,
+    listening: false,
+    send: function (id, kind, text) {
+      var size = lengthBytesUTF8(text) + 1;
+      var ptr = _malloc(size);
+      stringToUTF8(text, ptr, size);
+      _rorizar_frame_event(id, kind, ptr);
+    },
+    listen: function () {
+      if (RorizarFrames.listening) return;
+      RorizarFrames.listening = true;
+      window.addEventListener('message', function (event) {
+        if (event.origin !== window.location.origin) return;
+        RorizarFrames.frames.forEach(function (frame, id) {
+          if (event.source === frame.element.contentWindow && event.data &&
+              typeof event.data.rorizarPage === 'string') {
+            RorizarFrames.send(id, 2, event.data.rorizarPage);
+          }
+        });
+      });
+    },
+    place: function (frame) {
+      var canvas = document.getElementById('client');
+      var box = canvas.getBoundingClientRect();
+      var k = box.width / canvas.width;
+      var e = frame.element;
+      e.style.left = (window.scrollX + box.left + frame.margins[0] * k) + 'px';
+      e.style.top = (window.scrollY + box.top + frame.margins[1] * k) + 'px';
+      e.style.width = Math.max(0, box.width - (frame.margins[0] + frame.margins[2]) * k) + 'px';
+      e.style.height = Math.max(0, box.height - (frame.margins[1] + frame.margins[3]) * k) + 'px';
+    },
+  },
+  rorizar_frame_create__deps: ['$RorizarFrames'],
+  rorizar_frame_create: function (id) {
+    RorizarFrames.listen();
+    var element = document.createElement('iframe');
+    element.className = 'client-page';
+    element.setAttribute('referrerpolicy', 'no-referrer');
+    element.style.display = 'none';
+    var frame = { element: element, margins: [0, 0, 0, 0], url: '' };
+    element.addEventListener('load', function () {
+      var url = frame.url;
+      try {
+        var w = element.contentWindow;
+        url = w.location.href;
+        // The channel the client's pages call, bound to this frame.
+        w.webkit = { messageHandlers: { client: { postMessage: function (text) {
+          w.parent.postMessage({ rorizarPage: String(text) }, window.location.origin);
+        } } } };
+      } catch (e) {
+        // Not of this origin after all (a redirect): no channel.
+      }
+      if (url && url !== 'about:blank') RorizarFrames.send(id, 1, url);
+    });
+    document.body.appendChild(element);
+    RorizarFrames.frames.set(id, frame);
+  },
+  rorizar_frame_destroy__deps: ['$RorizarFrames'],
+  rorizar_frame_destroy: function (id) {
+    var frame = RorizarFrames.frames.get(id);
+    if (!frame) return;
+    frame.element.remove();
+    RorizarFrames.frames.delete(id);
+  },
+  rorizar_frame_place__deps: ['$RorizarFrames'],
+  rorizar_frame_place: function (id, left, top, right, bottom) {
+    var frame = RorizarFrames.frames.get(id);
+    if (!frame) return;
+    frame.margins = [left, top, right, bottom];
+    RorizarFrames.place(frame);
+  },
+  rorizar_frame_visible__deps: ['$RorizarFrames'],
+  rorizar_frame_visible: function (id, visible) {
+    var frame = RorizarFrames.frames.get(id);
+    if (!frame) return;
+    frame.element.style.display = visible ? 'block' : 'none';
+    if (visible) RorizarFrames.place(frame);
+  },
+  rorizar_frame_load__deps: ['$RorizarFrames'],
+  rorizar_frame_load: function (id, url) {
+    var frame = RorizarFrames.frames.get(id);
+    if (!frame) return;
+    var address = UTF8ToString(url);
+    var target;
+    try {
+      target = new URL(address, window.location.href);
+    } catch (e) {
+      setTimeout(function () { RorizarFrames.send(id, 3, 'not an address'); }, 0);
+      return;
+    }
+    if (target.protocol !== 'http:' && target.protocol !== 'https:') {
+      setTimeout(function () { RorizarFrames.send(id, 3, 'not a web address'); }, 0);
+      return;
+    }
+    setTimeout(function () { RorizarFrames.send(id, 0, target.href); }, 0);
+    if (target.origin === window.location.origin) {
+      frame.url = target.href;
+      frame.element.src = target.href;
+      return;
+    }
+    // Another site's page may refuse to be framed: it gets a browsing context of its own.
+    window.open(target.href, '_blank', 'noopener');
+    setTimeout(function () { RorizarFrames.send(id, 3, 'opened in a new tab'); }, 0);
+  },
+  rorizar_frame_run__deps: ['$RorizarFrames'],
+  rorizar_frame_run: function (id, script) {
+    var frame = RorizarFrames.frames.get(id);
+    if (!frame) return;
+    try {
+      var w = frame.element.contentWindow;
+      if (w.location.origin !== window.location.origin) return;
+      w.eval(UTF8ToString(script));
+    } catch (e) {
+      // A script the page refuses (its own policy) or a page of another origin: nothing runs.
+    }
+  },
+});
