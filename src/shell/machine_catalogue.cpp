@@ -84,6 +84,14 @@ Task<void> MachineCatalogue::Load() {
 }
 
 Task<bool> MachineCatalogue::Refresh(std::string reply, std::function<bool()> wanted) {
+  const std::shared_ptr<const bool> life = life_.Flag();
+  // The stored list still on its way is awaited first: the reply is then compared with it, and
+  // is taken after it, being the newer.
+  if (loading_) {
+    ConditionWait loaded = UntilLoaded();
+    co_await loaded;
+    if (!*life) co_return false;
+  }
   auto job = std::make_shared<Decoding>();
   job->text = std::move(reply);
   // The service mostly sends the list it sent before, byte for byte: that text is not decoded
@@ -100,7 +108,6 @@ Task<bool> MachineCatalogue::Refresh(std::string reply, std::function<bool()> wa
     Release(job->text);
     job->written = ToJson(*job->list);
   };
-  const std::shared_ptr<const bool> life = life_.Flag();
   Task<void> work = InBackground(platform_.background, std::move(decodeAndWrite));
   co_await work;
   if (!*life || (wanted && !wanted())) co_return false;

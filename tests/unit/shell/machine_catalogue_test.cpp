@@ -123,6 +123,31 @@ TEST(MachineCatalogue, TheSameReplyAgainKeepsTheListAndRenewsOnlyItsTime) {
   EXPECT_EQ(*list, Numbered({3, 1, 2}));
 }
 
+// At start-up the reply can come while the stored list is still being decoded: it waits for it,
+// and the same list again is then recognised rather than decoded a second time.
+TEST(MachineCatalogue, AReplyDuringTheStartUpLoadWaitsForItAndIsComparedWithIt) {
+  const std::string stored = ToJson(Numbered({5, 6}));
+  auto client = Unstarted();
+  client->fakes.store.SetString("allVodomats", stored);
+  client->scene->Start();
+  MachineCatalogue& catalogue = Catalogue(*client);
+  client->fakes.background.Hold(true);
+  Task<void> load = catalogue.Load();
+  Task<bool> refresh = catalogue.Refresh(stored, Always());
+  client->Frames(3);
+  // Only the load is with the worker; the reply waits.
+  EXPECT_EQ(client->fakes.background.Waiting(), 1u);
+  client->fakes.background.Hold(false);
+  client->Frames(2);
+  ASSERT_TRUE(load.Done());
+  const std::shared_ptr<const Vodomats> loaded = catalogue.All();
+  EXPECT_EQ(*loaded, Numbered({5, 6}));
+  client->Frames(3);
+  ASSERT_TRUE(refresh.Done());
+  EXPECT_TRUE(refresh.Result());
+  EXPECT_EQ(catalogue.All(), loaded);
+}
+
 TEST(MachineCatalogue, AReplyThatIsNoListFailsAndChangesNothing) {
   for (const char* reply : {"<html>Bad gateway</html>", R"({"vodomats":{}})",
                             R"({"vodomats":[{"externalNumber":"12"}]})"}) {
