@@ -6,6 +6,7 @@
 
 #include "backend/web_handler.hpp"
 #include "platform/platform.hpp"
+#include "platform/runtime/runtime.hpp"
 #include "platform/runtime/waits.hpp"
 #include "platform/ui/fade_group.hpp"
 #include "platform/ui/view.hpp"
@@ -55,12 +56,13 @@ void FeedbackScreen::SendFeedback() {
     platform().log.Error("SendFeedback: no backend client; nothing is sent");
     return;
   }
-  const Weak<FeedbackScreen> self = WeakAs(this);
-  ReplyCallback onReply = [self](const std::string&) {
-    if (FeedbackScreen* screen = self.Get()) screen->Answered();
-  };
   // The form as it is now; a photo picked while this one is on its way goes with the next Send.
-  web->PostFeedbackWrapper(std::move(onReply), message, image);
+  Spawn(AwaitAnswer(WeakAs(this), web->PostFeedback(message, image)));
+}
+
+Task<void> FeedbackScreen::AwaitAnswer(Weak<FeedbackScreen> self, Task<void> sending) {
+  co_await sending;
+  if (FeedbackScreen* screen = self.Get()) screen->Answered();
 }
 
 void FeedbackScreen::Answered() {

@@ -49,6 +49,8 @@ class FeedbackScreen final : public Component {
 
  private:
   void Picked(const std::optional<std::string>& path, std::int32_t maxSize);
+  // Thanks the customer once `sending` has been answered, if the screen is still there.
+  static Task<void> AwaitAnswer(Weak<FeedbackScreen> self, Task<void> sending);
   void Answered();
   Task<void> ShowThanks();
 };

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "account/card_binder.hpp"
 #include "account/profile_card_row.hpp"
 #include "backend/json.hpp"
 #include "backend/store_keys.hpp"
@@ -167,18 +168,16 @@ Task<void> UserProfileScreen::UpdateUser() {
     log.Warning("no token");
     co_return;
   }
-  ReplyCallback onReply = [ctx, &store, &log](const std::string& reply) {
-    AppManager* m = ctx.FindManager();
-    if (m == nullptr) return;
-    // A refused token reaches here too, after the sign-out cleared the session and the store;
-    // its reply is no customer record, and the cleared store must stay clear.
-    if (!HasToken(*m)) return;
-    FromJsonOverwrite(reply, m->userInfo);
-    store.SetString(StoreKey::kUserInfo, ToJson(m->userInfo));
-    if (!store.Flush()) log.Error("UpdateUser: the session could not be written to the store");
-  };
-  const std::string body = ToJson(CustomerOf(ctx.Manager()));
-  co_await ctx.Step(ctx.Web().UpdateUserWrapper(std::move(onReply), body));
+  AppManager& asked = ctx.Manager();
+  // A refused session ends the step: the cleared store stays clear.
+  Task<UserInfo> updating = ctx.Web().UpdateUser(CustomerOf(asked), asked.userInfo);
+  UserInfo updated = co_await ctx.Step(std::move(updating));
+  AppManager& manager = ctx.Manager();
+  // Signed out by a logout while the reply was on its way: the old session must not come back.
+  if (!HasToken(manager)) co_return;
+  manager.userInfo = std::move(updated);
+  store.SetString(StoreKey::kUserInfo, ToJson(manager.userInfo));
+  if (!store.Flush()) log.Error("UpdateUser: the session could not be written to the store");
   UserProfileScreen* screen = self.Get();
   if (screen == nullptr) co_return;
   co_await ctx.Step(screen->InitializeScreen());
@@ -275,22 +274,36 @@ void UserProfileScreen::SocialButton(std::string url) {
   platform().app.OpenURL(address);
 }
 
+Task<void> UserProfileScreen::BindCardAsync() {
+  CardBinder* binder = view().GetComponent<CardBinder>();
+  if (binder == nullptr) {
+    platform().log.Error("BindCardAsync: the profile has no card binding");
+    co_return;
+  }
+  Task<void> binding = binder->BindNewCard();
+  co_await binding;
+}
+
 Task<void> UserProfileScreen::Logout() {
   const ScreenContext ctx(*this);
   KeyValueStore& store = platform().store;
   Log& log = platform().log;
-  ReplyCallback onReply = [ctx, &store, &log](const std::string&) {
-    AppManager* manager = ctx.FindManager();
-    if (manager == nullptr) return;
-    manager->SwitchScreen(Screen::PhoneEntry);
-    if (View* bar = manager->bottomBar.Get()) bar->SetActive(false);
-    store.DeleteAll();
-    // Written through, so the session does not come back at the next start after a crash.
-    if (!store.Flush()) log.Error("Logout: the cleared store could not be written");
-    manager->userInfo = UserInfo{};
-    manager->userInfo.user = User{};
-  };
-  co_await ctx.Step(ctx.Web().LogoutWrapper(std::move(onReply)));
+  Task<void> asking = ctx.Web().Logout();
+  try {
+    co_await ctx.Step(std::move(asking));
+  } catch (const RequestRefused& refused) {
+    // Whatever the service answers, the customer asked to leave: a refusal (or a session it
+    // already refused) must not keep them signed in on this device.
+    log.Warning(std::string("Logout: ") + refused.what() + "; signed out here all the same");
+  }
+  AppManager& manager = ctx.Manager();
+  manager.SwitchScreen(Screen::PhoneEntry);
+  if (View* bar = manager.bottomBar.Get()) bar->SetActive(false);
+  store.DeleteAll();
+  // Written through, so the session does not come back at the next start after a crash.
+  if (!store.Flush()) log.Error("Logout: the cleared store could not be written");
+  manager.userInfo = UserInfo{};
+  manager.userInfo.user = User{};
 }
 
 }  // namespace rorizar

@@ -56,6 +56,7 @@ class UserProfileScreen final : public Component {
   void EmailToggle();
   void GenderEdit(std::int32_t gender);
   Task<void> Logout();
+  // Binds a new card through the card binder that sits on this screen's view.
   Task<void> BindCardAsync();
   void SocialButton(std::string url);
 

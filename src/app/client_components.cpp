@@ -18,6 +18,7 @@
 #include "machines/no_internet_screen.hpp"
 #include "machines/saved_list_time.hpp"
 #include "machines/ui_bubble_popup_quellan.hpp"
+#include "purchase/card_binding.hpp"
 #include "purchase/card_row.hpp"
 #include "purchase/card_to_choose_row.hpp"
 #include "purchase/chose_card_pop_up.hpp"
@@ -76,6 +77,7 @@ const ComponentRegistry& ClientComponents() {
     r.Register<CardToChooseRow>();
     r.Register<WebViewWindow>();
     r.Register<CardRow>();
+    r.Register<CardBinding>();
     return r;
   }();
   return registry;

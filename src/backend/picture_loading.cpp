@@ -41,7 +41,13 @@ Task<void> WebHandler::LoadImageAsync(std::string url, PictureCallback DoIfSucce
   const std::size_t maxBytes = std::max<std::size_t>(PictureMemoryLimit(), 1);
   RequestCall call = [url, maxSide, maxBytes] { return BuildPictureGet(url, maxSide, maxBytes); };
   Task<HttpResponse> sending = IRequestSend(std::move(call), Loading::Show);
-  const HttpResponse response = co_await sending;
+  HttpResponse response;
+  try {
+    response = co_await sending;
+  } catch (const RequestRefused& refused) {
+    // A failed picture is worth a line that names it, whatever ended its request.
+    throw std::runtime_error("No picture for " + url + ": " + refused.what());
+  }
   // A picture that cannot be taken, a refusal, a rejected session or a wrong-code reply ends the
   // send without a picture; the spawned load fails and the failure is written to the log. The
   // picture is not cached, so the next row that needs it asks again.

@@ -10,11 +10,6 @@
 
 namespace rorizar {
 
-// Receives a reply body as text, unchanged; the callback may take the text (move from it) when it
-// keeps the reply, which is then never copied. A callback that throws (a reply that does not
-// decode) makes the operation that called it fail with that failure.
-using ReplyCallback = std::function<void(std::string& body)>;
-
 // Receives a decoded picture, shared with the cache and every other view that shows it.
 using PictureCallback = std::function<void(const std::shared_ptr<const Picture>& picture)>;
 

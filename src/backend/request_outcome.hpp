@@ -11,7 +11,7 @@ namespace rorizar {
 enum class AttemptOutcome {
   Success,         // handed to the caller
   WrongCode,       // an error reply about a wrong sign-in code: handed to the caller, no resend
-  SessionExpired,  // 403: the customer is signed out, and the reply still goes to the caller
+  SessionExpired,  // 403: the customer is signed out, and the request fails
   Refused,         // another 4xx but 408 and 429: the service said no; resending changes nothing
   Retry,           // anything else: wait for Reconnect, then send again
   Failed,          // handed to the caller as a failure: no resend, no sign-out

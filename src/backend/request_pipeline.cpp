@@ -76,7 +76,7 @@ Task<HttpResponse> RequestPipeline::Send(RequestCall data, Loading loading) {
     }
     if (outcome == AttemptOutcome::SessionExpired) {
       host_.ExpireSession(sentToken);
-      co_return response;
+      throw SessionExpired(response.status);
     }
     if (outcome == AttemptOutcome::Refused) {
       const std::string reason = RefusalReason(response.body);

@@ -8,22 +8,34 @@
 
 #include "platform/http.hpp"
 #include "platform/log.hpp"
+#include "platform/runtime/sequence_ended.hpp"
 #include "platform/runtime/task.hpp"
 #include "platform/ui/weak.hpp"
 
 namespace rorizar {
 
-// The service answered a request with a refusal: the awaiting flow ends here.
-class RequestRefused : public std::runtime_error {
+// The service answered a request with a refusal, and the customer has been shown why: the
+// awaiting sequence ends here, quietly (it is a SequenceEnded), since anything it did next would
+// act on an answer that never came or write over the message.
+class RequestRefused : public SequenceEnded {
  public:
   RequestRefused(long status, const std::string& reason)
-      : std::runtime_error("the service refused the request (" + std::to_string(status) +
-                           (reason.empty() ? std::string(")") : "): " + reason)),
+      : what_("the service refused the request (" + std::to_string(status) +
+              (reason.empty() ? std::string(")") : "): " + reason)),
         status_(status) {}
   long Status() const { return status_; }
+  const char* what() const noexcept override { return what_.c_str(); }
 
  private:
+  std::string what_;
   long status_;
+};
+
+// The service refused the session itself (403): the customer has been signed out and told so, or
+// the session it was sent for had already ended. Either way the reply is not the one asked for.
+class SessionExpired : public RequestRefused {
+ public:
+  explicit SessionExpired(long status) : RequestRefused(status, "the session was refused") {}
 };
 
 // Builds one attempt of a request: called again for every resend, so each attempt carries the
@@ -57,8 +69,8 @@ class PipelineHost {
 
 // The one send operation every request goes through. It sends an attempt, and then:
 // - success, or an error reply about a wrong sign-in code: hands the reply back;
-// - 403 from the service's own address: signs the customer out through the host and hands the
-//   reply back;
+// - 403 from the service's own address: signs the customer out through the host and fails with
+//   SessionExpired, so that nothing awaiting it acts on the refused reply;
 // - another 4xx from the service but 408 and 429: a refusal; the host shows why and the request
 //   fails with RequestRefused, so whoever awaits it stops there and no callback sees the reply;
 // - a picture that fails in any way (no connection, a refused or malformed address, any error

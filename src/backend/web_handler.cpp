@@ -16,6 +16,10 @@
 
 namespace rorizar {
 
+WebHandler* WebHandler::Instance() {
+  return SceneInstance<WebHandler>();
+}
+
 void WebHandler::Awake() {
   // The first backend client of the scene is the one for everyone; a later one removes itself
   // before it can take part in anything.
@@ -64,8 +68,8 @@ std::string WebHandler::UserJson() const {
 // calls them only while it (a member of this handler) lives. Nothing temporary is built inside
 // a co_await expression: g++ 12 destroys such temporaries twice.
 
-Task<void> WebHandler::PostJsonAsync(std::string url, std::optional<std::string> dataString,
-                                     ReplyCallback DoIfSuccess, TokenHeader addTokenHeader) {
+Task<std::string> WebHandler::PostJsonAsync(std::string url, std::optional<std::string> dataString,
+                                            TokenHeader addTokenHeader) {
   std::string address = ComposeAddress(servAddress, url);
   // One key for the logical request, kept by every resend of it.
   std::string key = NewIdempotencyKey();
@@ -77,11 +81,11 @@ Task<void> WebHandler::PostJsonAsync(std::string url, std::optional<std::string>
   };
   Task<HttpResponse> sending = IRequestSend(std::move(call), Loading::Show);
   HttpResponse response = co_await sending;
-  if (DoIfSuccess) DoIfSuccess(response.body);
+  co_return std::move(response.body);
 }
 
-Task<void> WebHandler::GetRequestAsync(std::string url, ReplyCallback DoIfSuccess,
-                                       std::optional<std::string> getParameters) {
+Task<std::string> WebHandler::GetRequestAsync(std::string url,
+                                              std::optional<std::string> getParameters) {
   const std::string params = getParameters.value_or(std::string());
   std::string address = ComposeAddress(servAddress, url, params);
   Log& log = platform().log;
@@ -90,12 +94,11 @@ Task<void> WebHandler::GetRequestAsync(std::string url, ReplyCallback DoIfSucces
   HttpResponse response = co_await sending;
   log.Info(MaskPhoneNumbers(MaskSecrets("Endpoint: " + address + ", \nParams: " + params)) +
            ",\nResponse: " + LoggedBody(response.body));
-  if (DoIfSuccess) DoIfSuccess(response.body);
+  co_return std::move(response.body);
 }
 
-Task<void> WebHandler::PostMultipartAsync(std::string url, std::string textString,
-                                          std::optional<std::string> image,
-                                          ReplyCallback DoIfSuccess) {
+Task<std::string> WebHandler::PostMultipartAsync(std::string url, std::string textString,
+                                                 std::optional<std::string> image) {
   std::string address = ComposeAddress(servAddress, url);
   std::string key = NewIdempotencyKey();
   RequestCall call = [this, address = std::move(address), text = std::move(textString),
@@ -104,7 +107,7 @@ Task<void> WebHandler::PostMultipartAsync(std::string url, std::string textStrin
   };
   Task<HttpResponse> sending = IRequestSend(std::move(call), Loading::Show);
   HttpResponse response = co_await sending;
-  if (DoIfSuccess) DoIfSuccess(response.body);
+  co_return std::move(response.body);
 }
 
 void WebHandler::ShowLoading(bool shown) {

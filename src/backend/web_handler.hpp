@@ -19,12 +19,15 @@ namespace rorizar {
 // Whether a JSON POST carries the session's "Token" header.
 enum class TokenHeader { Omit, Send };
 
+// The answer to a sent sign-in code: a wrong code, or the new session.
+struct SignInReply {
+  bool wrongCode = false;
+  UserInfo session;
+};
+
 // The client's single gateway to the service: the service address and endpoint paths, one
 // operation per endpoint, the request pipeline with its loading overlay and no-network view,
-// and the picture cache. Replies reach the screens as text; decoding them is the screens' work.
-//
-// Awaitable operations complete after their callback has run, so the line after the await sees
-// the reply applied; fire-and-forget ones are spawned, and a failure of theirs goes to the log.
+// and the picture cache. Replies reach the screens as records; no screen reads reply text.
 class WebHandler final : public Component, private PipelineHost {
   RORIZAR_COMPONENT(WebHandler)
  public:
@@ -61,25 +64,37 @@ class WebHandler final : public Component, private PipelineHost {
   // (success, a wrong-code reply, a rejected session); hands back that attempt's reply.
   Task<HttpResponse> IRequestSend(RequestCall data, Loading showLoading);
 
-  // Endpoint operations. Query texts and path suffixes are appended as given: callers
-  // percent-encode every value they put in them (PercentEncode).
-  void RegisterWraper();
-  void LoginWraper(ReplyCallback afterFinish);
-  Task<void> GetUserDataWraper(ReplyCallback afterFinish);
-  Task<void> UpdateUserWrapper(ReplyCallback afterFinish, std::string data);
-  Task<void> GetRegionsWrapper(ReplyCallback afterFinish);
-  Task<void> GetHistoryWraper(ReplyCallback afterFinish);
-  Task<void> GetStocksWrapper(ReplyCallback afterFinish);
-  Task<void> GetAllVodomatsWrapper(ReplyCallback afterFinish);
-  Task<void> GetVodomatsAddressesWrapper(ReplyCallback afterFinish, std::string getParams);
-  Task<void> GetWaterPriceWrapper(ReplyCallback afterFinish, std::string param);
-  Task<void> BuyWaterWraper(Water water, ReplyCallback afterFinish);
-  void GetOrderDataWrapper(ReplyCallback afterFinish, std::string orderId);
-  Task<void> BindCardAsync(ReplyCallback afterFinish);
-  Task<void> UnbindCardAsync(ReplyCallback afterFinish, std::string data);
-  Task<void> LogoutWrapper(ReplyCallback afterFinish);
-  void PostFeedbackWrapper(ReplyCallback afterFinish, std::string data,
-                           std::optional<std::string> image);
+  // One operation per endpoint, each awaited for its decoded reply. Query texts and path
+  // suffixes are appended as given: callers percent-encode every value they put in them
+  // (PercentEncode). An operation ends:
+  // - with its reply decoded, once, here; a reply that does not decode fails it with JsonError;
+  // - with RequestRefused when the service refused it, after the customer was shown why;
+  // - with SessionExpired when the service refused the session, after the sign-out and its
+  //   message. Both end the awaiting sequence quietly: nothing after the await may write over
+  //   what the customer was just told.
+  // "Read over `known`" operations apply the reply to the record given, as the service sends only
+  // what changed.
+  Task<void> Register();
+  Task<SignInReply> Login();
+  Task<UserInfo> GetUserData(UserInfo known);
+  Task<UserInfo> UpdateUser(User customer, UserInfo known);
+  Task<Regions> GetRegions(Regions known);
+  Task<Orders> GetHistory();
+  Task<Stocks> GetStocks();
+  // A network's worth of machines is decoded off the UI thread.
+  Task<Vodomats> GetAllVodomats();
+  // The same reply undecoded, for the machine catalogue, which decodes it off the UI thread once
+  // and recognises a list it holds already without decoding it.
+  Task<std::string> GetAllVodomatsText();
+  Task<Vodomats> GetNearVodomats(std::string query);
+  Task<float> GetWaterPrice(std::string query);
+  Task<BuyResp> Buy(Water water);
+  Task<BuyResp> GetOrder(std::int32_t orderId, BuyResp known);
+  Task<CardResp> BindCard();
+  Task<UserInfo> UnbindCard(UnbindCadrd card, UserInfo known);
+  // The reply says nothing the client uses.
+  Task<void> Logout();
+  Task<void> PostFeedback(std::string text, std::optional<std::string> image);
 
   // Pictures by absolute address, through the cache. A cached picture is handed over before
   // the call returns; otherwise it is downloaded (with the loading overlay), appended to the
@@ -100,13 +115,12 @@ class WebHandler final : public Component, private PipelineHost {
   void Awake() override;
 
  private:
-  // The request kinds every endpoint is made of; each completes after `DoIfSuccess` has run.
-  Task<void> PostJsonAsync(std::string url, std::optional<std::string> dataString,
-                           ReplyCallback DoIfSuccess, TokenHeader addTokenHeader);
-  Task<void> GetRequestAsync(std::string url, ReplyCallback DoIfSuccess,
-                             std::optional<std::string> getParameters);
-  Task<void> PostMultipartAsync(std::string url, std::string textString,
-                                std::optional<std::string> image, ReplyCallback DoIfSuccess);
+  // The request kinds every endpoint is made of; each ends with the reply's body.
+  Task<std::string> PostJsonAsync(std::string url, std::optional<std::string> dataString,
+                                  TokenHeader addTokenHeader);
+  Task<std::string> GetRequestAsync(std::string url, std::optional<std::string> getParameters);
+  Task<std::string> PostMultipartAsync(std::string url, std::string textString,
+                                       std::optional<std::string> image);
 
   // The customer record as the sign-in requests send it, written at the moment of the call.
   std::string UserJson() const;

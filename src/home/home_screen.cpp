@@ -3,7 +3,6 @@
 #include <functional>
 #include <limits>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -64,45 +63,37 @@ Task<void> HomeScreen::LoadHome() {
 }
 
 Task<void> HomeScreen::RefreshUser(ScreenContext ctx, Weak<HomeScreen> self) {
-  ReplyCallback onUser = [ctx, self](const std::string& reply) {
-    AppManager* manager = ctx.FindManager();
-    if (manager == nullptr) return;
-    FromJsonOverwrite(reply, manager->userInfo);
-    HomeScreen* screen = self.Get();
-    if (screen == nullptr || !manager->userInfo.user) return;
-    if (Label* label = screen->pointsCount.Get()) {
-      label->text = FloatText(manager->userInfo.user->pointsCount);
-    }
-  };
-  co_await ctx.Step(ctx.Web().GetUserDataWraper(std::move(onUser)));
+  Task<UserInfo> asking = ctx.Web().GetUserData(ctx.Manager().userInfo);
+  UserInfo fresh = co_await ctx.Step(std::move(asking));
+  AppManager& manager = ctx.Manager();
+  // Signed out here while the reply was on its way: the old session must not come back.
+  if (!SignedIn(ctx)) co_return;
+  manager.userInfo = std::move(fresh);
+  HomeScreen* screen = self.Get();
+  if (screen == nullptr || !manager.userInfo.user) co_return;
+  if (Label* label = screen->pointsCount.Get()) {
+    label->text = FloatText(manager.userInfo.user->pointsCount);
+  }
 }
 
 Task<void> HomeScreen::RefreshMachines(ScreenContext ctx) {
   // The saved list, which the catalogue loads at start-up, stands in while the fresh one loads.
-  auto fresh = std::make_shared<std::optional<std::string>>();
-  ReplyCallback onMachines = [ctx, fresh](std::string& reply) {
-    // A refused token reaches here too, after the sign-out cleared the store: its reply is no
-    // machine list, and the cleared store must stay clear.
-    if (ctx.FindManager() == nullptr || !SignedIn(ctx)) return;
-    // Taken, not copied: a network's worth of machines is a big text.
-    *fresh = std::move(reply);
-  };
-  co_await ctx.Step(ctx.Web().GetAllVodomatsWrapper(std::move(onMachines)));
-  if (!*fresh) co_return;
-  // Signed out while the list was decoded: the cleared store stays clear.
-  std::function<bool()> stillSignedIn = [ctx] {
-    return ctx.FindManager() != nullptr && SignedIn(ctx);
-  };
-  co_await ctx.Step(ctx.Catalogue().Refresh(std::move(**fresh), std::move(stillSignedIn)));
+  // A refused session ends the step before any list comes: the cleared store stays clear. The
+  // text is the catalogue's to decode, off the UI thread and only when it is not the list it
+  // holds already.
+  Task<std::string> asking = ctx.Web().GetAllVodomatsText();
+  std::string reply = co_await ctx.Step(std::move(asking));
+  // Signed out by a logout while the list was decoded: the cleared store stays clear.
+  std::function<bool()> stillSignedIn = [ctx] { return SignedIn(ctx); };
+  co_await ctx.Step(ctx.Catalogue().Refresh(std::move(reply), std::move(stillSignedIn)));
 }
 
 Task<void> HomeScreen::LoadPromotions(ScreenContext ctx) {
   const Stocks& held = ctx.Manager().stocks;
   if (held.articles.empty() || held.banners.empty()) {
-    ReplyCallback onStocks = [ctx](const std::string& reply) {
-      if (AppManager* m = ctx.FindManager()) m->stocks = FromJson<Stocks>(reply);
-    };
-    co_await ctx.Step(ctx.Web().GetStocksWrapper(std::move(onStocks)));
+    Task<Stocks> asking = ctx.Web().GetStocks();
+    Stocks fetched = co_await ctx.Step(std::move(asking));
+    ctx.Manager().stocks = std::move(fetched);
   }
   // Only the cache is filled here; the specials screen shows the pictures.
   PrefetchPromotionPictures(ctx.Web(), ctx.Manager().stocks);
@@ -117,18 +108,16 @@ Task<void> HomeScreen::ShowHistory() {
     co_return;
   }
   const Weak<HomeScreen> self = WeakAs(this);
-  ReplyCallback onOrders = [ctx, self](const std::string& reply) {
-    AppManager* manager = ctx.FindManager();
-    if (manager == nullptr) return;
-    manager->orders = FromJson<Orders>(reply);
-    HomeScreen* screen = self.Get();
-    if (screen == nullptr) return;
-    if (RecyclingList* list = screen->historyList.Get()) {
-      list->totalCount = RowCount(manager->orders.orders.size());
-      list->RefillCellsFromEnd();
-    }
-  };
-  co_await ctx.Step(web->GetHistoryWraper(std::move(onOrders)));
+  Task<Orders> asking = web->GetHistory();
+  Orders fetched = co_await ctx.Step(std::move(asking));
+  AppManager& manager = ctx.Manager();
+  manager.orders = std::move(fetched);
+  HomeScreen* screen = self.Get();
+  if (screen == nullptr) co_return;
+  if (RecyclingList* list = screen->historyList.Get()) {
+    list->totalCount = RowCount(manager.orders.orders.size());
+    list->RefillCellsFromEnd();
+  }
 }
 
 void HomeScreen::HideHistory() {

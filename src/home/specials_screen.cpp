@@ -43,16 +43,12 @@ Task<void> SpecilasScreen::LoadSpecials() {
 
   const Stocks& held = ctx.Manager().stocks;
   if (held.articles.empty() || held.banners.empty()) {
-    ReplyCallback onStocks = [ctx](const std::string& reply) {
-      AppManager* m = ctx.FindManager();
-      if (m == nullptr) return;
-      Stocks fetched = FromJson<Stocks>(reply);
-      // Reversed here only: promotions fetched by the home screen or a city choice keep the
-      // order the service sent.
-      std::reverse(fetched.articles.begin(), fetched.articles.end());
-      m->stocks = std::move(fetched);
-    };
-    co_await ctx.Step(ctx.Web().GetStocksWrapper(std::move(onStocks)));
+    Task<Stocks> asking = ctx.Web().GetStocks();
+    Stocks fetched = co_await ctx.Step(std::move(asking));
+    // Reversed here only: promotions fetched by the home screen or a city choice keep the
+    // order the service sent.
+    std::reverse(fetched.articles.begin(), fetched.articles.end());
+    ctx.Manager().stocks = std::move(fetched);
     screen = self.Get();
     if (screen == nullptr) co_return;
   }

@@ -52,17 +52,6 @@ MachineSelection CityList(const AppManager& manager, const MachineCatalogue* cat
   return MachineSelection::Picked(catalogue->All(), CityVodomats(catalogue->Machines(), city->tid));
 }
 
-std::string SessionToken(const AppManager* manager) {
-  return manager != nullptr ? manager->userInfo.access_token.value_or(std::string())
-                            : std::string();
-}
-
-// Whether a reply belongs to the session it was asked for. A refused token signs the customer
-// out before the reply is handed on: that reply is no machine list, and the customer has left.
-bool StillSignedIn(const ScreenContext& ctx, const std::string& token) {
-  return !token.empty() && SessionToken(ctx.FindManager()) == token;
-}
-
 void SetTabColour(const Weak<Button>& tab, Color colour) {
   if (Button* button = tab.Get()) {
     if (Image* image = button->view().GetComponent<Image>()) image->color = colour;
@@ -137,21 +126,12 @@ Task<void> AddressesScreen::GetAddresesOnEnable() {
     if (web == nullptr) {
       log.Error("AddressesScreen: no backend client to fetch the machine list");
     } else {
-      const std::string token = SessionToken(ctx.FindManager());
-      auto fresh = std::make_shared<std::optional<std::string>>();
-      ReplyCallback onMachines = [ctx, token, fresh](std::string& reply) {
-        if (ctx.FindManager() == nullptr || !StillSignedIn(ctx, token)) return;
-        // Taken, not copied: a network's worth of machines is a big text.
-        *fresh = std::move(reply);
-      };
-      co_await ctx.Step(web->GetAllVodomatsWrapper(std::move(onMachines)));
-      // Signed out meanwhile: every further request would be refused and sign out once more.
-      if (!StillSignedIn(ctx, token)) co_return;
-      if (*fresh) {
-        std::function<bool()> stillSignedIn = [ctx, token] { return StillSignedIn(ctx, token); };
-        co_await ctx.Step(ctx.Catalogue().Refresh(std::move(**fresh), std::move(stillSignedIn)));
-        if (!StillSignedIn(ctx, token)) co_return;
-      }
+      // A refused session ends the step before any list comes. The text is the catalogue's to
+      // decode, off the UI thread and only when it is not the list it holds already.
+      Task<std::string> asking = web->GetAllVodomatsText();
+      std::string reply = co_await ctx.Step(std::move(asking));
+      // A list is taken whatever the session's token looks like.
+      co_await ctx.Step(ctx.Catalogue().Refresh(std::move(reply), nullptr));
     }
   }
 
@@ -203,21 +183,18 @@ Task<void> AddressesScreen::GetAddresesOnEnable() {
   ctx.Check();
 
   if (!query.empty()) {
-    const std::string token = SessionToken(ctx.FindManager());
-    ReplyCallback onNear = [ctx, self, token](const std::string& reply) {
-      AppManager* manager = ctx.FindManager();
-      if (manager == nullptr || !StillSignedIn(ctx, token)) return;
-      // The service's order: nearest first.
-      manager->currentVodomats =
-          MachineSelection::Whole(std::make_shared<const Vodomats>(FromJson<Vodomats>(reply)));
-      // Nothing near: the screen falls back to the city's list.
-      const bool nothingNear = manager->currentVodomats.empty();
-      if (AddressesScreen* screen = self.Get()) {
-        screen->ActivateAddresses();
-        screen->RememberListed(nothingNear ? Listed::City : Listed::Near);
-      }
-    };
-    co_await ctx.Step(ctx.Web().GetVodomatsAddressesWrapper(std::move(onNear), query));
+    Task<Vodomats> asking = ctx.Web().GetNearVodomats(query);
+    Vodomats near = co_await ctx.Step(std::move(asking));
+    // The service's order: nearest first.
+    AppManager& manager = ctx.Manager();
+    manager.currentVodomats =
+        MachineSelection::Whole(std::make_shared<const Vodomats>(std::move(near)));
+    // Nothing near: the screen falls back to the city's list.
+    const bool nothingNear = manager.currentVodomats.empty();
+    if (AddressesScreen* screen = self.Get()) {
+      screen->ActivateAddresses();
+      screen->RememberListed(nothingNear ? Listed::City : Listed::Near);
+    }
   } else if (AppManager* manager = ctx.FindManager()) {
     manager->currentVodomats = CityList(*manager, ctx.FindCatalogue());
     if (AddressesScreen* screen = self.Get()) {

@@ -33,11 +33,9 @@ Task<void> CardRow::UnBindCardAsync() {
   const ScreenContext ctx(*this);
   // The rebuild that follows destroys this row: nothing of it is touched after the request.
   const Weak<UserProfileScreen> screen = userProfileScreen;
-  const std::string body = ToJson(card.Unbind());
-  ReplyCallback onReply = [ctx](const std::string& reply) {
-    if (AppManager* manager = ctx.FindManager()) FromJsonOverwrite(reply, manager->userInfo);
-  };
-  co_await ctx.Step(ctx.Web().UnbindCardAsync(std::move(onReply), body));
+  Task<UserInfo> unbinding = ctx.Web().UnbindCard(card.Unbind(), ctx.Manager().userInfo);
+  UserInfo updated = co_await ctx.Step(std::move(unbinding));
+  ctx.Manager().userInfo = std::move(updated);
   if (UserProfileScreen* profile = screen.Get()) {
     Task<void> fill = profile->InitializeScreen();
     co_await ctx.Step(std::move(fill));

@@ -62,6 +62,11 @@ std::int32_t LitresFor(float sum, float tariff) {
   return static_cast<std::int32_t>(litres);
 }
 
+// The machine's status as the service words it; empty while no order is known.
+std::string StatusOf(const BuyResp& reply) {
+  return reply.order ? reply.order->waterStatus.value_or("") : std::string();
+}
+
 // Through the bar, so that its highlight names the screen shown.
 void GoHome(AppManager& manager) {
   if (View* bar = manager.bottomBar.Get()) {
@@ -73,11 +78,41 @@ void GoHome(AppManager& manager) {
   manager.SwitchScreen(Screen::Home);
 }
 
-Label* FirstLabelUnder(View& root) {
-  std::vector<Label*> labels;
-  root.GetComponentsInChildren(labels, true);
-  return labels.empty() ? nullptr : labels.front();
-}
+// The follow-up's order requests in flight, oldest first. They are not awaited one by one: a slow
+// or lost reply must not hold up the countdown, which goes on by the second whatever the network
+// does.
+class OrderPolls {
+ public:
+  void Add(Task<BuyResp> poll) { polls_.push_back(std::move(poll)); }
+
+  // Applies every answered poll to `order`, in the order they were sent. A refused session ends
+  // the follow-up (the customer has been signed out); any other failed poll is only logged, and
+  // the follow-up goes on with what it held.
+  void Harvest(BuyResp& order, Log& log) {
+    while (!polls_.empty() && polls_.front().Done()) {
+      Task<BuyResp> poll = std::move(polls_.front());
+      polls_.erase(polls_.begin());
+      try {
+        order = poll.Result();
+      } catch (const SessionExpired&) {
+        throw;
+      } catch (const std::exception& e) {
+        log.Error(std::string("Order follow-up: ") + e.what());
+      }
+    }
+  }
+
+  // The follow-up has ended: what is still out finishes on its own, and nothing reads it.
+  void LetFinish() {
+    for (Task<BuyResp>& poll : polls_) {
+      if (!poll.Done()) Spawn(std::move(poll));
+    }
+    polls_.clear();
+  }
+
+ private:
+  std::vector<Task<BuyResp>> polls_;
+};
 
 }  // namespace
 
@@ -118,18 +153,14 @@ Task<void> PaymentScreen::Activate() {
     const std::int32_t city = machine.region ? machine.region->tid : 0;
     std::string query =
         "?id=" + PercentEncode(machine.id.value_or("")) + "&city=" + std::to_string(city);
-    ReplyCallback onPrice = [self](const std::string& reply) {
-      const std::optional<float> price = ParseFloat(reply);
-      if (!price) {
-        throw std::runtime_error("The water price reply is not a number: " + MaskSecrets(reply));
-      }
-      PaymentScreen* s = self.Get();
-      if (s != nullptr && s->choosenVodomat) s->choosenVodomat->waterCost = *price;
-    };
-    co_await ctx.Step(ctx.Web().GetWaterPriceWrapper(std::move(onPrice), std::move(query)));
+    Task<float> asking = ctx.Web().GetWaterPrice(std::move(query));
+    const float price = co_await ctx.Step(std::move(asking));
     screen = self.Get();
     if (screen == nullptr) co_return;
-    if (screen->choosenVodomat) screen->waterPrice = screen->choosenVodomat->waterCost;
+    if (screen->choosenVodomat) {
+      screen->choosenVodomat->waterCost = price;
+      screen->waterPrice = price;
+    }
   }
 
   SetShown(screen->choseCardPopUp, false);
@@ -157,7 +188,7 @@ void PaymentScreen::InitializePayment(const Rorizar& vodomat) {
   SetFieldText(waterAmountInput, "0");
   SetFieldText(priceInput, "0.00");
   litres_ = Litres::Whole;
-  SetShown(litresNote, false);
+  ShowLitresNotes();
   if (waterPrice == 0) waterPrice = vodomat.waterCost;
 
   water = Water{};
@@ -169,10 +200,10 @@ void PaymentScreen::CountWater() {
   const float sum = ParseTypedAmount(FieldText(priceInput)).value_or(0.0f);
   water.volume = LitresFor(sum, waterPrice);
   const float cost = waterPrice * static_cast<float>(water.volume);
-  SetFieldText(priceInput, GeneralText(cost, 7));
+  litres_ = SumFits(cost) ? Litres::Whole : Litres::TooMany;
+  SetFieldText(priceInput, litres_ == Litres::Whole ? GeneralText(cost, 7) : std::string());
   SetFieldText(waterAmountInput, std::to_string(water.volume));
-  litres_ = Litres::Whole;
-  SetShown(litresNote, false);
+  ShowLitresNotes();
 }
 
 void PaymentScreen::CountPrice() {
@@ -184,12 +215,29 @@ void PaymentScreen::CountPrice() {
     litres_ =
         typed.find_first_not_of(" \t") == std::string::npos ? Litres::Empty : Litres::NotWhole;
   }
-  // An empty field is one being typed into; it is no mistake until Buy.
-  SetShown(litresNote, litres_ == Litres::NotWhole);
   water.volume = volume.value_or(0);
   const float cost = waterPrice * static_cast<float>(water.volume);
-  SetFieldText(priceInput, FixedText(cost, 2));
+  if (SumFits(cost)) {
+    SetFieldText(priceInput, FixedText(cost, 2));
+  } else {
+    // A sum cut to the field's width would show another amount than the one charged.
+    litres_ = Litres::TooMany;
+    SetFieldText(priceInput, "");
+  }
+  ShowLitresNotes();
   PaintPresets(water.volume);
+}
+
+bool PaymentScreen::SumFits(float cost) const {
+  const TextInput* field = priceInput.Get();
+  if (field == nullptr || field->characterLimit <= 0) return true;
+  return Utf8Length(FixedText(cost, 2)) <= static_cast<std::size_t>(field->characterLimit);
+}
+
+void PaymentScreen::ShowLitresNotes() {
+  // An empty field is one being typed into; it is no mistake until Buy.
+  SetShown(litresNote, litres_ == Litres::NotWhole);
+  SetShown(amountNote, litres_ == Litres::TooMany);
 }
 
 void PaymentScreen::SetWaterAmount(std::int32_t amount) {
@@ -216,6 +264,11 @@ void PaymentScreen::UsingBonuses() {
 void PaymentScreen::BuyWater() {
   if (checkoutRunning_) {
     platform().log.Info("Buy: a purchase is already running; this tap does nothing");
+    return;
+  }
+  if (litres_ == Litres::TooMany) {
+    ShowLitresNotes();
+    platform().log.Info("Buy: the sum of these litres does not fit its field; nothing is ordered");
     return;
   }
   if (litres_ != Litres::Whole) {
@@ -264,7 +317,7 @@ void PaymentScreen::CloseGoToSettings() {
   SetShown(goToSettingsPopUp, false);
 }
 
-Task<void> PaymentScreen::CheckOut(Water& waterToBuy) {
+Task<void> PaymentScreen::CheckOut(Water waterToBuy) {
   Log& log = platform().log;
   if (checkoutRunning_) {
     log.Info("Buy: a purchase is already running; this tap does nothing");
@@ -282,52 +335,46 @@ Task<void> PaymentScreen::CheckOut(Water& waterToBuy) {
     log.Info("Buying water without card");
   }
   waterToBuy.useBonus = usingBonuses;
+  water.useBonus = usingBonuses;
 
-  ReplyCallback onBuy = [self, &log](const std::string& reply) {
-    log.Info(MaskSecrets(reply));
-    BuyResp fresh = FromJson<BuyResp>(reply);
-    if (PaymentScreen* s = self.Get()) s->buyResp = std::move(fresh);
-  };
-  // `waterToBuy` is not touched past this point: its JSON is written by the call.
-  co_await ctx.Step(ctx.Web().BuyWaterWraper(waterToBuy, std::move(onBuy)));
+  // A refusal or a refused session ends the checkout here, with the service's or the sign-out's
+  // message left in sight.
+  Task<BuyResp> buying = ctx.Web().Buy(std::move(waterToBuy));
+  BuyResp order = co_await ctx.Step(std::move(buying));
 
   PaymentScreen* screen = self.Get();
   if (screen == nullptr) co_return;
-  const std::string status = screen->LoweredStatus();
-  if (ContainsAny(status,
+  if (ContainsAny(LowerCaseText(StatusOf(order)),
                   {water_status::kAccepted, water_status::kQueued, water_status::kProcessing})) {
-    co_await ctx.Step(screen->TimerShow());
+    Task<void> following = screen->TimerShow(std::move(order));
+    co_await ctx.Step(std::move(following));
     co_return;
   }
   // Not accepted: the service's own words say why, so the tap on Buy is never left unanswered.
-  std::string received = screen->ReceivedStatus();
-  if (received.empty()) {
-    received = Text(TextId::OrderNotAccepted, localisation);
-  }
+  std::string received = StatusOf(order);
+  if (received.empty()) received = Text(TextId::OrderNotAccepted, localisation);
   if (PopUp* popUp = ctx.FindPopUp()) popUp->ShowMessage(received);
 }
 
-Task<void> PaymentScreen::TimerShow() {
+Task<void> PaymentScreen::TimerShow(BuyResp order) {
   const ScreenContext ctx(*this);
   const Weak<PaymentScreen> self = WeakAs(this);
   // The follow-up's texts stay in the language of the moment it starts.
   const Language language = platform().localisation.language();
   SetShown(timerPopUp, true);
-  Weak<Label> statusText;
-  if (View* popUp = timerPopUp.Get()) {
-    if (Label* label = FirstLabelUnder(*popUp)) statusText = label->WeakAs(label);
-  }
-  const auto setStatusText = [&statusText](std::string text) {
-    if (Label* label = statusText.Get()) label->text = std::move(text);
+  const Weak<Label> status = statusText;
+  const auto setStatusText = [&status](std::string text) {
+    if (Label* label = status.Get()) label->text = std::move(text);
   };
 
+  Log& log = platform().log;
+  OrderPolls polls;
   int remaining = kFollowUpSeconds;
   PaymentScreen* screen = this;
-  while (!ContainsAny(screen->LoweredStatus(),
+  while (!ContainsAny(LowerCaseText(StatusOf(order)),
                       {water_status::kSent, water_status::kDone, water_status::kCancelled}) &&
          remaining > 0) {
-    setStatusText(
-        Text(TextId::OrderWait, language, {std::to_string(remaining), screen->ReceivedStatus()}));
+    setStatusText(Text(TextId::OrderWait, language, {std::to_string(remaining), StatusOf(order)}));
     SetShown(screen->loading, true);
     --remaining;
     SecondsWait second = Seconds(1);
@@ -335,24 +382,17 @@ Task<void> PaymentScreen::TimerShow() {
     ctx.Check();
     screen = self.Get();
     if (screen == nullptr) co_return;
+    polls.Harvest(order, log);
     if (remaining % kOrderPollEverySeconds == 0) {
-      WebHandler* web = ctx.FindWeb();
-      if (web == nullptr) continue;
-      const std::int32_t orderId =
-          screen->buyResp && screen->buyResp->order ? screen->buyResp->order->id : 0;
-      ReplyCallback onOrder = [self](const std::string& reply) {
-        PaymentScreen* s = self.Get();
-        if (s == nullptr) return;
-        if (!s->buyResp) s->buyResp.emplace();
-        FromJsonOverwrite(reply, *s->buyResp);
-      };
-      web->GetOrderDataWrapper(std::move(onOrder), "/" + std::to_string(orderId));
+      const std::int32_t orderId = order.order ? order.order->id : 0;
+      if (WebHandler* web = ctx.FindWeb()) polls.Add(web->GetOrder(orderId, order));
     }
   }
+  polls.LetFinish();
 
-  const std::string status = screen->LoweredStatus();
-  const bool succeeded = ContainsAny(status, {water_status::kSent, water_status::kDone});
-  const bool cancelled = !succeeded && ContainsAny(status, {water_status::kCancelled});
+  const std::string lowered = LowerCaseText(StatusOf(order));
+  const bool succeeded = ContainsAny(lowered, {water_status::kSent, water_status::kDone});
+  const bool cancelled = !succeeded && ContainsAny(lowered, {water_status::kCancelled});
   // Only an order that reached no end at all has timed out; one that ended at the last second
   // must not be followed by an error.
   std::string ending;
@@ -393,15 +433,6 @@ Task<void> PaymentScreen::TimerShow() {
 bool PaymentScreen::Shown(const ScreenContext& ctx) const {
   const AppManager* manager = ctx.FindManager();
   return manager != nullptr && manager->activeScreenIndex == Screen::Payment;
-}
-
-std::string PaymentScreen::ReceivedStatus() const {
-  if (!buyResp || !buyResp->order) return {};
-  return buyResp->order->waterStatus.value_or("");
-}
-
-std::string PaymentScreen::LoweredStatus() const {
-  return LowerCaseText(ReceivedStatus());
 }
 
 }  // namespace rorizar

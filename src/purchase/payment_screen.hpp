@@ -34,6 +34,8 @@ class PaymentScreen final : public Component, public PaymentEntry {
   Weak<TextInput> priceInput;
   // Says that the litres typed are no whole number, so nothing can be ordered.
   Weak<View> litresNote;
+  // Says that a volume is more than can be ordered: its sum does not fit the sum field.
+  Weak<View> amountNote;
   bool usingBonuses = false;
   Weak<View> choseCardPopUp;
   Weak<View> goToSettingsPopUp;
@@ -50,7 +52,8 @@ class PaymentScreen final : public Component, public PaymentEntry {
   // The tariff every computation uses; 0 until one is known.
   float waterPrice = 0;
   Water water;
-  std::optional<BuyResp> buyResp;
+  // The follow-up's status line.
+  Weak<Label> statusText;
 
   void InitializePayment(const Rorizar& vodomat) override;
   // The sum was typed: the litres follow, and the sum is rewritten for whole litres.
@@ -62,20 +65,22 @@ class PaymentScreen final : public Component, public PaymentEntry {
   void BuyWater();
   // The go-to-settings pop-up's own close control.
   void CloseGoToSettings();
-  // Sends the purchase and follows an accepted order to its end. `waterToBuy` is this screen's
-  // own `water`: every caller passes it. Returns to the caller once the request is under way.
-  Task<void> CheckOut(Water& waterToBuy);
-  Task<void> TimerShow();
+  // Sends the purchase and follows an accepted order to its end. Returns to the caller once the
+  // request is under way.
+  Task<void> CheckOut(Water waterToBuy);
+  // Follows `order`, as the purchase answered it, polling the service until the machine reports
+  // an end or two minutes pass.
+  Task<void> TimerShow(BuyResp order);
 
   // A checkout or its follow-up is running: a further purchase must wait for its end.
   bool CheckoutRunning() const { return checkoutRunning_; }
 
   BOOST_DESCRIBE_CLASS(PaymentScreen, (),
                        (choosenVodomat, vodomatNumber, waterCost, waterAmountInput, priceInput,
-                        litresNote, usingBonuses, choseCardPopUp, goToSettingsPopUp, timerPopUp,
-                        loading, done, error, background, isOn, isOff, image1, image2, image3,
-                        waterPrice, water, buyResp, CountWater, CountPrice, SetWaterAmount,
-                        UsingBonuses, BuyWater, CloseGoToSettings),
+                        litresNote, amountNote, usingBonuses, choseCardPopUp, goToSettingsPopUp,
+                        timerPopUp, loading, done, error, background, isOn, isOff, image1, image2,
+                        image3, waterPrice, water, statusText, CountWater, CountPrice,
+                        SetWaterAmount, UsingBonuses, BuyWater, CloseGoToSettings),
                        (), ())
 
  protected:
@@ -86,9 +91,10 @@ class PaymentScreen final : public Component, public PaymentEntry {
 
   Task<void> Activate();
   void PaintPresets(std::int32_t volume);
-  // The held order's status, lowered, and as received.
-  std::string LoweredStatus() const;
-  std::string ReceivedStatus() const;
+  // Whether the sum of `cost` fits the sum field whole, with its two decimals.
+  bool SumFits(float cost) const;
+  // Shows the note that matches `litres_`, and hides the other.
+  void ShowLitresNotes();
   // This screen is the one the customer sees.
   bool Shown(const ScreenContext& ctx) const;
 
@@ -96,7 +102,8 @@ class PaymentScreen final : public Component, public PaymentEntry {
   // What the litres field holds: a number of litres, nothing yet, or a text that is no number of
   // litres (a fraction, a sign, other scripts' digits), which must never be read as some other
   // volume.
-  enum class Litres { Whole, Empty, NotWhole };
+  // A whole number can still be too many: one whose sum the sum field cannot show whole.
+  enum class Litres { Whole, Empty, NotWhole, TooMany };
   Litres litres_ = Litres::Whole;
 };
 

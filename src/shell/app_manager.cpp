@@ -312,16 +312,15 @@ void AppManager::LoadUser() {
 namespace {
 
 // The answer to a sent code: a wrong code is counted, anything else is the new session.
-void ApplyLoginReply(AppManager& manager, const std::string& reply, TextInput* field) {
-  if (reply.find(kWrongCodeText) != std::string::npos) {
+void ApplyLoginReply(AppManager& manager, SignInReply reply, TextInput* field) {
+  if (reply.wrongCode) {
     if (field != nullptr) field->SetText("");
     if (PopUp* popUp = ScreenContext(manager).FindPopUp())
       popUp->ShowMessage(Text(TextId::WrongCode, manager.platform().localisation));
     ++manager.codeAttempts;
     return;
   }
-  // A reply that does not decode fails the request's task, which logs it; nothing changes.
-  UserInfo session = FromJson<UserInfo>(reply);
+  UserInfo session = std::move(reply.session);
   if (session.access_token && !IsUsableToken(*session.access_token)) {
     // Kept, such a token would fail every later request before it is sent.
     manager.platform().log.Error("The sign-in reply holds a token that cannot be sent (" +
@@ -340,6 +339,15 @@ void ApplyLoginReply(AppManager& manager, const std::string& reply, TextInput* f
   manager.AwaitAgreement();
   manager.SwitchScreen(Screen::Agreement);
   if (field != nullptr) field->SetText("");
+}
+
+// A reply that does not decode fails here, which the spawned task logs; nothing changes.
+Task<void> SendCode(Weak<AppManager> self, Weak<TextInput> field) {
+  AppManager* manager = self.Get();
+  if (manager == nullptr) co_return;
+  const ScreenContext ctx(*manager);
+  SignInReply reply = co_await ctx.Step(ctx.Web().Login());
+  if (AppManager* answered = self.Get()) ApplyLoginReply(*answered, std::move(reply), field.Get());
 }
 
 }  // namespace
@@ -362,10 +370,7 @@ void AppManager::CheckCode(TextInput& field) {
     } else {
       if (!userInfo.user) userInfo.user = User{};
       userInfo.user->code = *code;
-      web->LoginWraper(
-          [self = WeakAs(this), input = field.WeakAs(&field)](const std::string& reply) {
-            if (AppManager* manager = self.Get()) ApplyLoginReply(*manager, reply, input.Get());
-          });
+      Spawn(SendCode(WeakAs(this), field.WeakAs(&field)));
     }
   }
   CodeLockout lockout = Lockout();

@@ -32,8 +32,9 @@ class WebHandler;
 //
 //   const ScreenContext ctx(*this);
 //   co_await ctx.UntilReady();
-//   co_await ctx.Step(ctx.Web().GetRegionsWrapper(std::move(show)));
-//   ctx.Manager().BackButton();   // looked up again after the await
+//   Task<Regions> asking = ctx.Web().GetRegions(ctx.Manager().regions);
+//   Regions cities = co_await ctx.Step(std::move(asking));
+//   ctx.Manager().regions = std::move(cities);   // looked up again after the await
 class ScreenContext {
  public:
   explicit ScreenContext(const Component& owner);

@@ -67,14 +67,12 @@ Task<void> CityRow::ChooseCity() {
   manager->userInfo.user->region = *city;
   // From here on the row may be reused or destroyed: only the context, never the row, is
   // reached.
-  auto updated = [ctx](const std::string& reply) {
-    if (AppManager* m = ctx.FindManager()) FromJsonOverwrite(reply, m->userInfo);
-  };
-  co_await ctx.Step(web->UpdateUserWrapper(std::move(updated), ToJson(*manager->userInfo.user)));
-  auto promotions = [ctx](const std::string& reply) {
-    if (AppManager* m = ctx.FindManager()) m->stocks = FromJson<Stocks>(reply);
-  };
-  co_await ctx.Step(ctx.Web().GetStocksWrapper(std::move(promotions)));
+  Task<UserInfo> updating = web->UpdateUser(*manager->userInfo.user, manager->userInfo);
+  UserInfo updated = co_await ctx.Step(std::move(updating));
+  ctx.Manager().userInfo = std::move(updated);
+  Task<Stocks> asking = ctx.Web().GetStocks();
+  Stocks promotions = co_await ctx.Step(std::move(asking));
+  ctx.Manager().stocks = std::move(promotions);
   ctx.Manager().BackButton();
 }
 

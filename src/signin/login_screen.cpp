@@ -3,6 +3,7 @@
 #include "backend/store_keys.hpp"
 #include "backend/web_handler.hpp"
 #include "platform/platform.hpp"
+#include "platform/runtime/runtime.hpp"
 #include "shell/app_manager.hpp"
 #include "shell/screen_context.hpp"
 #include "signin/modify_phone_text.hpp"
@@ -69,7 +70,7 @@ void LoginScreen::GetSMS() {
   platform().store.SetString(StoreKey::kPhoneNumber, phone);
   // The number as it is sent, not as typed: a leading 8 is shown as the 7 it stands for.
   platform().store.SetString(StoreKey::kPhoneToShow, "+ " + FormatPhoneText(phone.substr(1)));
-  web->RegisterWraper();
+  Spawn(web->Register());
   manager->timeBeforePhoneSend = timeDelay;
   if (field != nullptr) field->SetText("");
   manager->SwitchScreen(Screen::Code);
@@ -84,7 +85,7 @@ void LoginScreen::SMSAgain() {
     return;
   }
   if (manager->timeBeforePhoneSend > 0) return;
-  web->RegisterWraper();
+  Spawn(web->Register());
   manager->timeBeforePhoneSend = timeDelay;
 }
 

@@ -19,21 +19,18 @@ Task<void> PickCityScreen::LoadCities() {
   const ScreenContext ctx(*this);
   const Weak<PickCityScreen> self = WeakAs(this);
   co_await ctx.UntilReady();
-  // Named before the await: g++ 12 destroys a capturing lambda written inside a co_await
-  // expression twice.
-  auto showCities = [ctx, self](const std::string& reply) {
-    AppManager* manager = ctx.FindManager();
-    if (manager == nullptr) return;
-    FromJsonOverwrite(reply, manager->regions);
-    // The screen may have gone while the reply was on its way; the cities are kept regardless.
-    PickCityScreen* screen = self.Get();
-    if (screen == nullptr) return;
-    if (RecyclingList* list = screen->lsr.Get()) {
-      list->totalCount = static_cast<int>(manager->regions.regions.size());
-      list->RefillCells();
-    }
-  };
-  co_await ctx.Step(ctx.Web().GetRegionsWrapper(std::move(showCities)));
+  ctx.Check();
+  Task<Regions> asking = ctx.Web().GetRegions(ctx.Manager().regions);
+  Regions cities = co_await ctx.Step(std::move(asking));
+  AppManager& manager = ctx.Manager();
+  manager.regions = std::move(cities);
+  // The screen may have gone while the reply was on its way; the cities are kept regardless.
+  PickCityScreen* screen = self.Get();
+  if (screen == nullptr) co_return;
+  if (RecyclingList* list = screen->lsr.Get()) {
+    list->totalCount = static_cast<int>(manager.regions.regions.size());
+    list->RefillCells();
+  }
 }
 
 }  // namespace rorizar

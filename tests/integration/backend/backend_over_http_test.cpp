@@ -33,12 +33,13 @@ TEST(BackendOverHttp, AJsonPostArrivesByteForByte) {
   });
   RealClient client(server.Url(""));
   client.Manager().userInfo.access_token = "tok-Ж1";
-  std::vector<std::string> replies;
-  Task<void> buy = client.Web().BuyWaterWraper(
-      Water{5, 1234, true, "bind-9"}, [&](const std::string& body) { replies.push_back(body); });
+  Task<BuyResp> buy = client.Web().Buy(Water{5, 1234, true, "bind-9"});
   ASSERT_TRUE(client.RunUntil([&] { return buy.Done(); }));
-  EXPECT_FALSE(buy.Failed());
-  EXPECT_EQ(replies, std::vector<std::string>{R"({"order":{"id":41,"payStatus":"ok"}})"});
+  ASSERT_FALSE(buy.Failed());
+  const BuyResp bought = buy.Result();
+  ASSERT_TRUE(bought.order);
+  EXPECT_EQ(bought.order->id, 41);
+  EXPECT_EQ(bought.order->payStatus, "ok");
 
   ASSERT_EQ(server.Requests().size(), 1u);
   const RawRequest sent = RawRequest::Parse(server.Requests()[0]);
@@ -59,11 +60,9 @@ TEST(BackendOverHttp, AGetCarriesTheLowerCaseTokenAndTheQueryAsGiven) {
   });
   RealClient client(server.Url(""));
   client.Manager().userInfo.access_token = "";
-  std::optional<std::string> price;
-  Task<void> get = client.Web().GetWaterPriceWrapper([&](const std::string& body) { price = body; },
-                                                     "?id=17&city=5");
+  Task<float> get = client.Web().GetWaterPrice("?id=17&city=5");
   ASSERT_TRUE(client.RunUntil([&] { return get.Done(); }));
-  EXPECT_EQ(price, "31.5");
+  EXPECT_EQ(get.Result(), 31.5f);
   ASSERT_EQ(server.Requests().size(), 1u);
   const RawRequest sent = RawRequest::Parse(server.Requests()[0]);
   EXPECT_EQ(sent.lines[0], "GET /api/v1/water/price?id=17&city=5 HTTP/1.1");
@@ -80,9 +79,9 @@ TEST(BackendOverHttp, TheFeedbackFormSendsTheFilePartFirstThenTheText) {
   client.Manager().userInfo.access_token = "tok-2";
   const std::string image =
       std::string("\xff\xd8\xff\xe0\x00\x10JFIF\x00", 11) + std::string(5000, 'q');
-  int replies = 0;
-  client.Web().PostFeedbackWrapper([&](const std::string&) { ++replies; }, "Кулер течёт", image);
-  ASSERT_TRUE(client.RunUntil([&] { return replies == 1; }));
+  Task<void> sending = client.Web().PostFeedback("Кулер течёт", image);
+  ASSERT_TRUE(client.RunUntil([&] { return sending.Done(); }));
+  EXPECT_FALSE(sending.Failed());
 
   ASSERT_EQ(server.Requests().size(), 1u);
   const RawRequest sent = RawRequest::Parse(server.Requests()[0]);
@@ -107,9 +106,7 @@ TEST(BackendOverHttp, TheFeedbackFormSendsTheFilePartFirstThenTheText) {
 TEST(BackendOverHttp, RefusedThenTheServiceComesUpThenReconnectSucceeds) {
   const int port = FreeLoopbackPort();
   RealClient client("http://127.0.0.1:" + std::to_string(port));
-  std::vector<std::string> replies;
-  Task<void> regions =
-      client.Web().GetRegionsWrapper([&](const std::string& body) { replies.push_back(body); });
+  Task<Regions> regions = client.Web().GetRegions(Regions{});
   ASSERT_TRUE(client.RunUntil([&] { return client.Visible("NoInternet"); }));
   EXPECT_TRUE(client.Manager().noInternet);
   EXPECT_FALSE(regions.Done());
@@ -123,7 +120,7 @@ TEST(BackendOverHttp, RefusedThenTheServiceComesUpThenReconnectSucceeds) {
       port);
   ASSERT_TRUE(client.Tap("NoInternet/Reconnect"));
   ASSERT_TRUE(client.RunUntil([&] { return regions.Done(); }));
-  EXPECT_EQ(replies, std::vector<std::string>{R"({"regions":[{"tid":5,"name":"Пермь"}]})"});
+  EXPECT_EQ(regions.Result().regions, (std::vector<Region>{Region{5, "Пермь"}}));
   EXPECT_FALSE(client.Visible("NoInternet"));
   EXPECT_FALSE(client.Manager().noInternet);
 }
@@ -140,16 +137,15 @@ TEST(BackendOverHttp, AReplyCutMidBodyWaitsForReconnectAndTheResendKeepsItsKey) 
   });
   RealClient client(server.Url(""));
   client.Manager().userInfo.access_token = "tok-3";
-  std::vector<std::string> replies;
-  Task<void> buy = client.Web().BuyWaterWraper(
-      Water{1, 99, false, std::nullopt}, [&](const std::string& body) { replies.push_back(body); });
+  Task<BuyResp> buy = client.Web().Buy(Water{1, 99, false, std::nullopt});
   ASSERT_TRUE(client.RunUntil([&] { return client.Visible("NoInternet"); }));
-  EXPECT_TRUE(replies.empty());
+  EXPECT_FALSE(buy.Done());
   EXPECT_FALSE(client.Visible("Backend/Loading"));
 
   ASSERT_TRUE(client.Tap("NoInternet/Reconnect"));
   ASSERT_TRUE(client.RunUntil([&] { return buy.Done(); }));
-  EXPECT_EQ(replies, std::vector<std::string>{R"({"order":{"id":7}})"});
+  ASSERT_TRUE(buy.Result().order);
+  EXPECT_EQ(buy.Result().order->id, 7);
   ASSERT_EQ(server.Requests().size(), 2u);
   const RawRequest first = RawRequest::Parse(server.Requests()[0]);
   const RawRequest second = RawRequest::Parse(server.Requests()[1]);
@@ -158,7 +154,7 @@ TEST(BackendOverHttp, AReplyCutMidBodyWaitsForReconnectAndTheResendKeepsItsKey) 
   EXPECT_EQ(second.body, first.body);
 }
 
-TEST(BackendOverHttp, A403SignsOutAndHandsTheBodyOver) {
+TEST(BackendOverHttp, A403SignsOutAndEndsTheRequest) {
   LocalHttpServer server([](httplib::Server& s) {
     s.Get("/api/v1/user", [](const httplib::Request&, httplib::Response& res) {
       res.status = 403;
@@ -169,11 +165,9 @@ TEST(BackendOverHttp, A403SignsOutAndHandsTheBodyOver) {
   client.Manager().userInfo.access_token = "old";
   // A screen that sends nothing of its own when shown.
   client.Manager().SwitchScreen(Screen::Settings);
-  std::vector<std::string> replies;
-  Task<void> user =
-      client.Web().GetUserDataWraper([&](const std::string& body) { replies.push_back(body); });
+  Task<UserInfo> user = client.Web().GetUserData(client.Manager().userInfo);
   ASSERT_TRUE(client.RunUntil([&] { return user.Done(); }));
-  EXPECT_EQ(replies, std::vector<std::string>{R"({"message":"token expired"})"});
+  EXPECT_THROW(std::rethrow_exception(user.Error()), SessionExpired);
   EXPECT_EQ(client.Manager().userInfo, UserInfo{});
   EXPECT_EQ(client.Manager().activeScreenIndex, Screen::PhoneEntry);
   EXPECT_FALSE(client.Visible("BottomBar"));
@@ -249,15 +243,13 @@ TEST(BackendOverHttp, ARedirectIsAFailureToTakeTheReplyNotData) {
     }
   });
   RealClient client(server.Url(""));
-  std::vector<std::string> replies;
-  Task<void> regions =
-      client.Web().GetRegionsWrapper([&](const std::string& body) { replies.push_back(body); });
+  Task<Regions> regions = client.Web().GetRegions(Regions{});
   ASSERT_TRUE(client.RunUntil([&] { return client.Visible("NoInternet"); }));
-  EXPECT_TRUE(replies.empty()) << "a redirect's body was taken as data: " << replies.front();
+  EXPECT_FALSE(regions.Done()) << "a redirect's body was taken as data";
   EXPECT_TRUE(client.fakes.log.Contains("HTTP 302")) << "logged with its status";
   ASSERT_TRUE(client.Tap("NoInternet/Reconnect"));
   ASSERT_TRUE(client.RunUntil([&] { return regions.Done(); }));
-  EXPECT_EQ(replies, std::vector<std::string>{R"({"regions":[{"tid":5,"name":"Пермь"}]})"});
+  EXPECT_EQ(regions.Result().regions, (std::vector<Region>{Region{5, "Пермь"}}));
 }
 
 TEST(BackendOverHttp, AConnectionThatMovesNoByteFailsTheAttempt) {
@@ -266,7 +258,7 @@ TEST(BackendOverHttp, AConnectionThatMovesNoByteFailsTheAttempt) {
   CurlHttpOptions options;
   options.stallTimeoutSeconds = 1;
   RealClient client(server.Url(""), options);
-  Task<void> stocks = client.Web().GetStocksWrapper(nullptr);
+  Task<Stocks> stocks = client.Web().GetStocks();
   ASSERT_TRUE(client.RunUntil([&] { return client.Visible("NoInternet"); }, 15s));
   EXPECT_TRUE(client.Manager().noInternet);
   EXPECT_FALSE(stocks.Done());
@@ -345,18 +337,15 @@ TEST(BackendOverHttp, AnAttemptPastItsTimeLimitFailsAsADeadConnection) {
   options.lowSpeedBytesPerSecond = 1024;
   options.stallTimeoutSeconds = 30;
   RealClient client(server.Url(""), options, {{"requestTimeLimitSeconds", "2"}});
-  std::vector<std::string> replies;
-  Task<void> stocks =
-      client.Web().GetStocksWrapper([&](const std::string& body) { replies.push_back(body); });
+  Task<Stocks> stocks = client.Web().GetStocks();
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(client.RunUntil([&] { return client.Visible("NoInternet"); }, 15s));
   EXPECT_GE(std::chrono::steady_clock::now() - start, 1500ms) << "ended before its limit";
   EXPECT_TRUE(client.Manager().noInternet);
   EXPECT_FALSE(stocks.Done());
-  EXPECT_TRUE(replies.empty());
   ASSERT_TRUE(client.Tap("NoInternet/Reconnect"));
   ASSERT_TRUE(client.RunUntil([&] { return stocks.Done(); }));
-  EXPECT_EQ(replies, std::vector<std::string>{R"({"stocks":[]})"});
+  EXPECT_FALSE(stocks.Failed()) << "the second attempt's reply is taken";
 }
 
 }  // namespace

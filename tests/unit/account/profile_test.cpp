@@ -413,6 +413,34 @@ TEST_F(ProfileLogout, LandsOnThePhoneEntryWithoutTheBarAnEmptyStoreAndAFreshSess
   EXPECT_EQ(manager().userInfo.user, User{});
 }
 
+// Signing out is the customer's wish, not the service's: whatever the logout request is answered
+// with, this device forgets the session.
+TEST_F(ProfileLogout, SignsOutHereWhateverTheServiceAnswers) {
+  const struct {
+    const char* name;
+    HttpResponse reply;
+  } cases[] = {
+      {"200", FakeHttp::Ok("{}")},
+      {"401 with a reason", FakeHttp::Status(401, R"({"error":"Неизвестный токен"})")},
+      {"404 without a body", FakeHttp::Status(404, "")},
+      {"403, an already refused session", FakeHttp::Status(403, R"({"error":"expired"})")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    client->fakes.store.SetString("phoneToShow", "+ 7 904");
+    client->fakes.store.Flush();
+    client->fakes.http.Respond(kLogoutUrl, c.reply);
+    SignedInOn(kProfileScreen);
+    ASSERT_TRUE(client->Tap("ProfileScreen/Logout"));
+    client->Frames(3);
+    EXPECT_EQ(manager().activeScreenIndex, Screen::PhoneEntry);
+    EXPECT_FALSE(client->Visible("BottomBar"));
+    EXPECT_TRUE(client->fakes.store.DurableValues().empty());
+    EXPECT_EQ(manager().userInfo, UserInfo{});
+    EXPECT_FALSE(client->fakes.log.Contains("Unhandled failure in a task"));
+  }
+}
+
 // Logging out while the home screen's requests were still out: the service refused them for the
 // session just ended, and the client signed out once more with the authorisation error. A refusal
 // of the session there is now still signs out.

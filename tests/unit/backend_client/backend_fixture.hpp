@@ -23,14 +23,6 @@ inline std::string At(const std::string& path) {
   return std::string(kService) + path;
 }
 
-// Every reply body a callback was handed, in order.
-struct Replies {
-  std::vector<std::string> bodies;
-  ReplyCallback Callback() {
-    return [this](const std::string& body) { bodies.push_back(body); };
-  }
-};
-
 // The real layout with fakes, first started (no stored session: the phone entry screen), with
 // the service address pointed at a name that only the fake answers.
 class BackendTest : public ::testing::Test {

@@ -7,6 +7,7 @@
 
 #include "backend/json.hpp"
 #include "backend/request_builders.hpp"
+#include "platform/number_text.hpp"
 #include "platform/ui/scene_instance.hpp"
 #include "tests/unit/backend_client/backend_fixture.hpp"
 
@@ -14,112 +15,146 @@ namespace rorizar::backend_test {
 namespace {
 
 enum class Kind { JsonPost, Get, Multipart };
-enum class Completes { Awaitable, Spawned };
 
 struct EndpointCase {
   const char* name;
-  // Calls the operation; an awaitable one hands its task back.
-  std::function<Task<void>(WebHandler&, ReplyCallback)> call;
+  // Calls the operation and writes down what it handed back.
+  std::function<Task<std::string>(WebHandler&)> call;
   Kind kind;
   std::string path;
   std::string query;                  // as the caller passes it: appended unchanged
   std::optional<std::string> body;    // for JSON POSTs; nullopt: no body at all
   std::optional<std::string> header;  // the token header's exact name, nullopt: none
-  Completes completes;
-  bool hasCallback = true;
+  std::string reply;                  // what the service answers
+  std::string handedBack;             // what the operation hands back, written as JSON
 };
 
 constexpr const char* kToken = "tok-42";
 
-Task<void> Spawned() {
-  co_return;
+template <class T>
+Task<std::string> AsJson(Task<T> operation) {
+  const T result = co_await operation;
+  co_return ToJson(result);
+}
+
+Task<std::string> Ended(Task<void> operation) {
+  co_await operation;
+  co_return std::string("ended");
+}
+
+Task<std::string> SignInAsText(Task<SignInReply> operation) {
+  const SignInReply reply = co_await operation;
+  co_return reply.wrongCode ? std::string("wrong code") : ToJson(reply.session);
+}
+
+Task<std::string> PriceAsText(Task<float> operation) {
+  const float price = co_await operation;
+  co_return FloatText(price);
+}
+
+UserInfo Known() {
+  UserInfo known;
+  known.access_token = "kept";
+  known.user->fullname = "Ян";
+  return known;
 }
 
 std::vector<EndpointCase> Cases() {
   const std::string water = R"({"volume":3,"idVodomat":17,"useBonus":true,"cardBindingId":"b-1"})";
+  const std::string order = R"({"order":{"id":9,"waterStatus":"принята"}})";
+  const std::string orderJson = ToJson(FromJson<BuyResp>(order));
+  const std::string regions = R"({"regions":[{"tid":5,"name":"Пермь"}]})";
+  const std::string machines = R"({"vodomats":[{"externalNumber":12,"address":"Ленина, 1"}]})";
+  const std::string stocks = R"({"articles":[{"title":"A"}],"banners":[]})";
+  const std::string orders = R"({"orders":[{"id":3,"amount":15}]})";
+  // Read over the known record: what the reply leaves out stays as it was.
+  UserInfo overKnown = Known();
+  overKnown.user->pointsCount = 7;
+  const std::string knownWithPoints = ToJson(overKnown);
+  BuyResp heldOrder;
+  heldOrder.order = Order{};
+  heldOrder.order->id = 1234;
+  heldOrder.order->amount = 66.5f;
+  BuyResp polled = heldOrder;
+  polled.order->waterStatus = "отправлена";
   return {
-      {"Register",
-       [](WebHandler& w, ReplyCallback) {
-         w.RegisterWraper();
-         return Spawned();
-       },
-       Kind::JsonPost, "/api/v1/register", "", std::nullopt /* checked apart */, std::nullopt,
-       Completes::Spawned, false},
-      {"Login",
-       [](WebHandler& w, ReplyCallback cb) {
-         w.LoginWraper(std::move(cb));
-         return Spawned();
-       },
-       Kind::JsonPost, "/api/v1/login", "", std::nullopt, std::nullopt, Completes::Spawned},
-      {"UserData", [](WebHandler& w, ReplyCallback cb) { return w.GetUserDataWraper(cb); },
-       Kind::Get, "/api/v1/user", "", std::nullopt, "token", Completes::Awaitable},
+      {"Register", [](WebHandler& w) { return Ended(w.Register()); }, Kind::JsonPost,
+       "/api/v1/register", "", std::nullopt /* checked apart */, std::nullopt, "{}", "ended"},
+      {"Login", [](WebHandler& w) { return SignInAsText(w.Login()); }, Kind::JsonPost,
+       "/api/v1/login", "", std::nullopt, std::nullopt, R"({"access_token":"new"})",
+       ToJson(FromJson<UserInfo>(R"({"access_token":"new"})"))},
+      {"LoginWrongCode", [](WebHandler& w) { return SignInAsText(w.Login()); }, Kind::JsonPost,
+       "/api/v1/login", "", std::nullopt, std::nullopt, R"({"error":"wrong phone or code"})",
+       "wrong code"},
+      {"UserData", [](WebHandler& w) { return AsJson(w.GetUserData(Known())); }, Kind::Get,
+       "/api/v1/user", "", std::nullopt, "token", R"({"user":{"pointsCount":7}})", knownWithPoints},
       {"UpdateUser",
-       [](WebHandler& w, ReplyCallback cb) {
-         return w.UpdateUserWrapper(cb, R"({"fullname":"Ян"})");
+       [](WebHandler& w) {
+         User customer;
+         customer.fullname = "Ян";
+         return AsJson(w.UpdateUser(customer, Known()));
        },
-       Kind::JsonPost, "/api/v1/user/update", "", R"({"fullname":"Ян"})", "Token",
-       Completes::Awaitable},
-      {"Regions", [](WebHandler& w, ReplyCallback cb) { return w.GetRegionsWrapper(cb); },
-       Kind::Get, "/api/v1/regions", "", std::nullopt, "token", Completes::Awaitable},
-      {"History", [](WebHandler& w, ReplyCallback cb) { return w.GetHistoryWraper(cb); }, Kind::Get,
-       "/api/v1/orders", "", std::nullopt, "token", Completes::Awaitable},
-      {"Stocks", [](WebHandler& w, ReplyCallback cb) { return w.GetStocksWrapper(cb); }, Kind::Get,
-       "/api/v1/stocks", "", std::nullopt, "token", Completes::Awaitable},
-      {"AllVodomats", [](WebHandler& w, ReplyCallback cb) { return w.GetAllVodomatsWrapper(cb); },
-       Kind::Get, "/api/v1/vodomats", "", std::nullopt, "token", Completes::Awaitable},
+       Kind::JsonPost, "/api/v1/user/update", "", ToJson([] {
+         User customer;
+         customer.fullname = "Ян";
+         return customer;
+       }()),
+       "Token", R"({"user":{"pointsCount":7}})", knownWithPoints},
+      {"Regions", [](WebHandler& w) { return AsJson(w.GetRegions(Regions{})); }, Kind::Get,
+       "/api/v1/regions", "", std::nullopt, "token", regions, ToJson(FromJson<Regions>(regions))},
+      {"History", [](WebHandler& w) { return AsJson(w.GetHistory()); }, Kind::Get, "/api/v1/orders",
+       "", std::nullopt, "token", orders, ToJson(FromJson<Orders>(orders))},
+      {"Stocks", [](WebHandler& w) { return AsJson(w.GetStocks()); }, Kind::Get, "/api/v1/stocks",
+       "", std::nullopt, "token", stocks, ToJson(FromJson<Stocks>(stocks))},
+      {"AllVodomats", [](WebHandler& w) { return AsJson(w.GetAllVodomats()); }, Kind::Get,
+       "/api/v1/vodomats", "", std::nullopt, "token", machines,
+       ToJson(FromJson<Vodomats>(machines))},
       {"NearVodomats",
-       [](WebHandler& w, ReplyCallback cb) {
-         return w.GetVodomatsAddressesWrapper(cb, "/?lat=58.01&lng=56.25");
-       },
-       Kind::Get, "/api/v1/vodomats/near", "/?lat=58.01&lng=56.25", std::nullopt, "token",
-       Completes::Awaitable},
-      {"WaterPrice",
-       [](WebHandler& w, ReplyCallback cb) { return w.GetWaterPriceWrapper(cb, "?id=17&city=5"); },
-       Kind::Get, "/api/v1/water/price", "?id=17&city=5", std::nullopt, "token",
-       Completes::Awaitable},
+       [](WebHandler& w) { return AsJson(w.GetNearVodomats("/?lat=58.01&lng=56.25")); }, Kind::Get,
+       "/api/v1/vodomats/near", "/?lat=58.01&lng=56.25", std::nullopt, "token", machines,
+       ToJson(FromJson<Vodomats>(machines))},
+      {"WaterPrice", [](WebHandler& w) { return PriceAsText(w.GetWaterPrice("?id=17&city=5")); },
+       Kind::Get, "/api/v1/water/price", "?id=17&city=5", std::nullopt, "token", "5.5", "5.5"},
       {"BuyWater",
-       [](WebHandler& w, ReplyCallback cb) {
-         return w.BuyWaterWraper(Water{3, 17, true, "b-1"}, cb);
+       [](WebHandler& w) {
+         return AsJson(w.Buy(Water{3, 17, true, "b-1"}));
        },
-       Kind::JsonPost, "/api/v1/buy", "", water, "Token", Completes::Awaitable},
-      // The default order path, then "/" and the number, with nothing between them.
-      {"OrderData",
-       [](WebHandler& w, ReplyCallback cb) {
-         w.GetOrderDataWrapper(cb, "/" + std::to_string(1234));
-         return Spawned();
-       },
-       Kind::Get, "/api/v1/order", "/1234", std::nullopt, "token", Completes::Spawned},
+       Kind::JsonPost, "/api/v1/buy", "", water, "Token", order, orderJson},
+      // The default order path, then "/" and the number, with nothing between them; the reply is
+      // read over the order held.
+      {"OrderData", [heldOrder](WebHandler& w) { return AsJson(w.GetOrder(1234, heldOrder)); },
+       Kind::Get, "/api/v1/order", "/1234", std::nullopt, "token",
+       R"({"order":{"waterStatus":"отправлена"}})", ToJson(polled)},
       // No body at all, yet the JSON content type and the token.
-      {"BindCard", [](WebHandler& w, ReplyCallback cb) { return w.BindCardAsync(cb); },
-       Kind::JsonPost, "/api/v1/user/cards/bind", "", std::nullopt, "Token", Completes::Awaitable},
+      {"BindCard", [](WebHandler& w) { return AsJson(w.BindCard()); }, Kind::JsonPost,
+       "/api/v1/user/cards/bind", "", std::nullopt, "Token", R"({"formUrl":"https://pay.test/f"})",
+       R"({"formUrl":"https://pay.test/f"})"},
       {"UnbindCard",
-       [](WebHandler& w, ReplyCallback cb) {
-         return w.UnbindCardAsync(cb, ToJson(Card{"**** 1111", "b-7"}.Unbind()));
+       [](WebHandler& w) {
+         return AsJson(w.UnbindCard(Card{"**** 1111", "b-7"}.Unbind(), Known()));
        },
        Kind::JsonPost, "/api/v1/user/cards/unbind", "", R"({"cardBindingId":"b-7"})", "Token",
-       Completes::Awaitable},
-      {"Logout", [](WebHandler& w, ReplyCallback cb) { return w.LogoutWrapper(cb); }, Kind::Get,
-       "/api/v1/logout", "", std::nullopt, "token", Completes::Awaitable},
+       R"({"user":{"pointsCount":7}})", knownWithPoints},
+      {"Logout", [](WebHandler& w) { return Ended(w.Logout()); }, Kind::Get, "/api/v1/logout", "",
+       std::nullopt, "token", "{}", "ended"},
       {"Feedback",
-       [](WebHandler& w, ReplyCallback cb) {
-         w.PostFeedbackWrapper(cb, "Спасибо", std::string("\xff\xd8jpeg", 6));
-         return Spawned();
+       [](WebHandler& w) {
+         return Ended(w.PostFeedback("Спасибо", std::string("\xff\xd8jpeg", 6)));
        },
-       Kind::Multipart, "/api/v1/feedback", "", std::nullopt, "Token", Completes::Spawned},
+       Kind::Multipart, "/api/v1/feedback", "", std::nullopt, "Token", "thanks", "ended"},
   };
 }
 
 class Endpoints : public BackendTest {};
 
-TEST_F(Endpoints, EachSendsItsRequestKindPathBodyAndTokenRule) {
+TEST_F(Endpoints, EachSendsItsRequestKindPathBodyAndTokenRuleAndDecodesItsReplyOnce) {
   SignIn(kToken);
-  Http().SetHandler([](const HttpRequest& r) { return FakeHttp::Ok("reply of " + r.url); });
   for (const EndpointCase& c : Cases()) {
     SCOPED_TRACE(c.name);
     Http().ClearSent();
     client.fakes.log.Clear();
-    Replies replies;
-    Task<void> task = c.call(Web(), replies.Callback());
+    Http().SetHandler([reply = c.reply](const HttpRequest&) { return FakeHttp::Ok(reply); });
+    Task<std::string> task = c.call(Web());
     const bool post = c.kind != Kind::Get;
 
     ASSERT_EQ(Http().SentCount(), 1u);
@@ -130,9 +165,7 @@ TEST_F(Endpoints, EachSendsItsRequestKindPathBodyAndTokenRule) {
     EXPECT_FALSE(sent.decodePicture);
     // The overlay is up while a POST is in flight; a GET never shows it.
     EXPECT_EQ(LoadingShown(), post);
-    if (c.completes == Completes::Awaitable) {
-      EXPECT_FALSE(task.Done());
-    }
+    EXPECT_FALSE(task.Done());
 
     if (c.header) {
       EXPECT_EQ(FakeHttp::HeaderExact(sent, *c.header), kToken);
@@ -148,7 +181,7 @@ TEST_F(Endpoints, EachSendsItsRequestKindPathBodyAndTokenRule) {
     switch (c.kind) {
       case Kind::JsonPost:
         EXPECT_EQ(FakeHttp::HeaderExact(sent, "content-type"), "application/json");
-        if (c.name != std::string("Register") && c.name != std::string("Login")) {
+        if (c.path != "/api/v1/register" && c.path != "/api/v1/login") {
           EXPECT_EQ(sent.body, c.body);
         }
         EXPECT_FALSE(sent.multipart);
@@ -164,18 +197,29 @@ TEST_F(Endpoints, EachSendsItsRequestKindPathBodyAndTokenRule) {
         break;
     }
 
-    client.Frames(1);
+    ASSERT_TRUE(Finish(task));
     EXPECT_FALSE(LoadingShown());
-    EXPECT_TRUE(task.Done());
-    EXPECT_FALSE(task.Failed());
-    if (c.hasCallback) {
-      EXPECT_EQ(replies.bodies, std::vector<std::string>{"reply of " + url});
-    }
+    ASSERT_FALSE(task.Failed());
+    EXPECT_EQ(task.Result(), c.handedBack);
     if (!post) {
       // The request line of a GET: the address, the query as given, the reply.
       EXPECT_TRUE(client.fakes.log.Contains("Endpoint: " + url + ", \nParams: " + c.query +
-                                            ",\nResponse: reply of " + url));
+                                            ",\nResponse: " + c.reply));
     }
+  }
+}
+
+// A reply that is not the record asked for fails the operation that asked, whichever it is:
+// no screen ever sees half a record or a text it would have to read itself.
+TEST_F(Endpoints, AReplyThatDoesNotDecodeFailsTheOperation) {
+  SignIn(kToken);
+  Http().SetHandler([](const HttpRequest&) { return FakeHttp::Ok("<html>gateway</html>"); });
+  for (const EndpointCase& c : Cases()) {
+    if (c.handedBack == "ended") continue;  // nothing is read from its reply
+    SCOPED_TRACE(c.name);
+    Task<std::string> task = c.call(Web());
+    ASSERT_TRUE(Finish(task));
+    EXPECT_TRUE(task.Failed());
   }
 }
 
@@ -183,10 +227,8 @@ TEST_F(Endpoints, TheFeedbackFormHasTheFilePartFirstThenTheText) {
   SignIn(kToken);
   Http().SetHandler([](const HttpRequest&) { return FakeHttp::Ok("thanks"); });
   const std::string image("\xff\xd8\x00jpeg", 7);
-  Replies withImage;
-  Web().PostFeedbackWrapper(withImage.Callback(), "Вода вкусная", image);
-  Replies withoutImage;
-  Web().PostFeedbackWrapper(withoutImage.Callback(), "Без фото", std::nullopt);
+  Task<void> withImage = Web().PostFeedback("Вода вкусная", image);
+  Task<void> withoutImage = Web().PostFeedback("Без фото", std::nullopt);
   ASSERT_EQ(Http().SentCount(), 2u);
 
   const HttpRequest& first = Http().Sent()[0].request;
@@ -210,8 +252,8 @@ TEST_F(Endpoints, TheFeedbackFormHasTheFilePartFirstThenTheText) {
   EXPECT_EQ((*second.multipart)[0].data, "Без фото");
 
   client.Frames(1);
-  EXPECT_EQ(withImage.bodies, std::vector<std::string>{"thanks"});
-  EXPECT_EQ(withoutImage.bodies, std::vector<std::string>{"thanks"});
+  EXPECT_TRUE(withImage.Done() && !withImage.Failed());
+  EXPECT_TRUE(withoutImage.Done() && !withoutImage.Failed());
 }
 
 TEST_F(Endpoints, TheTokenHeaderValueFollowsTheSession) {
@@ -230,8 +272,8 @@ TEST_F(Endpoints, TheTokenHeaderValueFollowsTheSession) {
     SCOPED_TRACE(c.name);
     SignIn(c.token);
     Http().ClearSent();
-    Task<void> get = Web().GetUserDataWraper(nullptr);
-    Task<void> post = Web().BindCardAsync(nullptr);
+    Task<UserInfo> get = Web().GetUserData(Manager().userInfo);
+    Task<CardResp> post = Web().BindCard();
     ASSERT_EQ(Http().SentCount(), 2u);
     EXPECT_EQ(FakeHttp::HeaderExact(Http().Sent()[0].request, "token"), c.expected);
     EXPECT_EQ(FakeHttp::HeaderExact(Http().Sent()[1].request, "Token"), c.expected);
@@ -244,10 +286,10 @@ TEST_F(Endpoints, RegisterSendsTheWholeNewCustomerAsTypedNow) {
   Http().SetHandler([](const HttpRequest&) { return FakeHttp::Ok("{}"); });
   Manager().userInfo = UserInfo{};
   Manager().userInfo.user->phone = "79001234567";
-  Web().RegisterWraper();
+  Task<void> registering = Web().Register();
   // Written at the moment of the call: a later change does not reach the request.
   Manager().userInfo.user->phone = "70000000000";
-  Web().LoginWraper(nullptr);
+  Task<SignInReply> signingIn = Web().Login();
 
   const auto registered = SentTo("/api/v1/register");
   ASSERT_EQ(registered.size(), 1u);
@@ -265,10 +307,10 @@ TEST_F(Endpoints, RegisterSendsTheWholeNewCustomerAsTypedNow) {
 
 TEST_F(Endpoints, EveryPostGetsItsOwnIdempotencyKey) {
   Http().SetHandler([](const HttpRequest&) { return FakeHttp::Ok("{}"); });
-  Web().RegisterWraper();
-  Web().RegisterWraper();
-  Task<void> bind = Web().BindCardAsync(nullptr);
-  Web().PostFeedbackWrapper(nullptr, "x", std::nullopt);
+  Task<void> first = Web().Register();
+  Task<void> second = Web().Register();
+  Task<CardResp> bind = Web().BindCard();
+  Task<void> feedback = Web().PostFeedback("x", std::nullopt);
   std::vector<std::string> keys;
   for (const auto& sent : Http().Sent()) {
     const auto key = FakeHttp::HeaderExact(sent.request, "Idempotency-Key");
@@ -303,7 +345,7 @@ TEST(EndpointSettings, ASettingOnTheCommandLineMovesAnEndpoint) {
   other.fakes.http.SetHandler([](const HttpRequest&) { return FakeHttp::Ok("{}"); });
   WebHandler* web = SceneInstance<WebHandler>();
   ASSERT_NE(web, nullptr);
-  Task<void> task = web->GetUserDataWraper(nullptr);
+  Task<UserInfo> task = web->GetUserData(UserInfo{});
   ASSERT_EQ(other.fakes.http.SentCount(), 1u);
   EXPECT_EQ(other.fakes.http.Last().url, At("/v2/me"));
   other.Frames(1);

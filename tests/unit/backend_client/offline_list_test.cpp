@@ -30,7 +30,7 @@ class OfflineList : public BackendTest {
   // A request that fails for lack of network, then one frame for the view to settle.
   void LoseTheNetwork() {
     Http().SetHandler([](const HttpRequest&) { return FakeHttp::Unreachable(); });
-    pending.push_back(Web().GetAllVodomatsWrapper(nullptr));
+    pending.push_back(Web().GetAllVodomats());
     client.Frames(2);
   }
 
@@ -55,7 +55,7 @@ class OfflineList : public BackendTest {
     return rows;
   }
 
-  std::vector<Task<void>> pending;
+  std::vector<Task<Vodomats>> pending;
 };
 
 TEST_F(OfflineList, WithCachedMachinesBothButtonsShowAndTheListHasEveryMachine) {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "backend/json.hpp"
+#include "platform/runtime/runtime.hpp"
+#include "platform/runtime/sequence_ended.hpp"
 #include "platform/ui/scene_instance.hpp"
 #include "shell/pop_up.hpp"
 #include "tests/unit/backend_client/backend_fixture.hpp"
@@ -41,14 +43,12 @@ TEST_F(Pipeline, AnyOtherFailureShowsTheNoNetworkViewAndResendsARebuiltRequestOn
     SignIn("old-token");
     Http().Respond(At("/api/v1/buy"), c.failure);
     Http().Respond(At("/api/v1/buy"), FakeHttp::Ok(R"({"order":{"id":9}})"));
-    Replies replies;
-    Task<void> buy = Web().BuyWaterWraper(Water{2, 17, false, std::nullopt}, replies.Callback());
+    Task<BuyResp> buy = Web().Buy(Water{2, 17, false, std::nullopt});
     client.Frames(1);
 
     EXPECT_TRUE(Manager().noInternet);
     EXPECT_TRUE(NoInternetShown());
     EXPECT_FALSE(LoadingShown());
-    EXPECT_TRUE(replies.bodies.empty());
     // Left alone, it waits: nothing is resent however long the customer stays away.
     client.RunFor(30);
     EXPECT_EQ(SentTo("/api/v1/buy").size(), 1u);
@@ -71,8 +71,10 @@ TEST_F(Pipeline, AnyOtherFailureShowsTheNoNetworkViewAndResendsARebuiltRequestOn
     EXPECT_TRUE(LoadingShown()) << "a resent POST shows the overlay again";
 
     client.Frames(1);
-    EXPECT_TRUE(buy.Done());
-    EXPECT_EQ(replies.bodies, std::vector<std::string>{R"({"order":{"id":9}})"});
+    ASSERT_TRUE(buy.Done());
+    const BuyResp bought = buy.Result();
+    ASSERT_TRUE(bought.order);
+    EXPECT_EQ(bought.order->id, 9);
     EXPECT_FALSE(LoadingShown());
     // The failed attempt wrote its error text, then its body.
     EXPECT_TRUE(client.fakes.log.Contains(c.failure.error));
@@ -102,15 +104,15 @@ TEST_F(Pipeline, ARefusalShowsItsReasonFailsTheRequestAndIsNeverResent) {
     Http().ClearSent();
     SignIn("token");
     Http().Respond(At("/api/v1/buy"), c.refusal);
-    Replies replies;
-    Task<void> buy = Web().BuyWaterWraper(Water{2, 17, false, std::nullopt}, replies.Callback());
+    Task<BuyResp> buy = Web().Buy(Water{2, 17, false, std::nullopt});
     EXPECT_TRUE(LoadingShown());
     client.Frames(1);
 
     EXPECT_TRUE(buy.Done());
     EXPECT_TRUE(buy.Failed()) << "whoever awaits the request stops at it";
     EXPECT_THROW(std::rethrow_exception(buy.Error()), RequestRefused);
-    EXPECT_TRUE(replies.bodies.empty()) << "the callback never sees a refusal";
+    // Ended quietly: whoever spawned the sequence writes no failure of its own.
+    EXPECT_THROW(std::rethrow_exception(buy.Error()), SequenceEnded);
     EXPECT_FALSE(LoadingShown());
     EXPECT_FALSE(NoInternetShown());
     EXPECT_FALSE(Manager().noInternet);
@@ -149,7 +151,7 @@ TEST(PipelineInEnglish, ARefusalWithoutAReasonIsToldInTheCustomersLanguage) {
   ClientHarness client(options);
   client.Frames(1);
   client.fakes.http.Respond(At("/api/v1/regions"), FakeHttp::Status(409, "<html>conflict</html>"));
-  Task<void> regions = SceneInstance<WebHandler>()->GetRegionsWrapper(nullptr);
+  Task<Regions> regions = SceneInstance<WebHandler>()->GetRegions(Regions{});
   client.Frames(1);
   EXPECT_TRUE(regions.Failed());
   EXPECT_EQ(client.Text("PopUp/Message"), "The service refused the request.");
@@ -160,8 +162,7 @@ TEST_F(Pipeline, ReconnectWhileStillDownBringsTheViewBackAndTheRequestWaitsAgain
   Http().Respond(At("/api/v1/regions"), FakeHttp::Unreachable());
   Http().Respond(At("/api/v1/regions"), FakeHttp::Unreachable());
   Http().Respond(At("/api/v1/regions"), FakeHttp::Ok(R"({"regions":[]})"));
-  Replies replies;
-  Task<void> regions = Web().GetRegionsWrapper(replies.Callback());
+  Task<Regions> regions = Web().GetRegions(Regions{});
   client.Frames(1);
   ASSERT_TRUE(NoInternetShown());
 
@@ -176,16 +177,16 @@ TEST_F(Pipeline, ReconnectWhileStillDownBringsTheViewBackAndTheRequestWaitsAgain
 
   ASSERT_TRUE(client.Tap("NoInternet/Reconnect"));
   client.Frames(1);
-  EXPECT_TRUE(regions.Done());
+  ASSERT_TRUE(regions.Done());
+  EXPECT_FALSE(regions.Failed());
   EXPECT_FALSE(Manager().noInternet);
   EXPECT_FALSE(NoInternetShown());
-  EXPECT_EQ(replies.bodies, std::vector<std::string>{R"({"regions":[]})"});
   EXPECT_EQ(SentTo("/api/v1/regions").size(), 3u);
 }
 
 TEST_F(Pipeline, WhileTheFlagIsSetTheViewStaysUpWhateverHidesIt) {
   Http().Respond(At("/api/v1/stocks"), FakeHttp::Unreachable());
-  Task<void> stocks = Web().GetStocksWrapper(nullptr);
+  Task<Stocks> stocks = Web().GetStocks();
   client.Frames(1);
   ASSERT_TRUE(NoInternetShown());
   client.Find("NoInternet")->SetActive(false);
@@ -202,29 +203,33 @@ TEST_F(Pipeline, WhileTheFlagIsSetTheViewStaysUpWhateverHidesIt) {
 
 TEST_F(Pipeline, OneReconnectReleasesEveryWaitingRequest) {
   Http().SetHandler([](const HttpRequest&) { return FakeHttp::Unreachable(); });
-  Replies a, b, c;
-  Task<void> user = Web().GetUserDataWraper(a.Callback());
-  Task<void> history = Web().GetHistoryWraper(b.Callback());
-  Task<void> card = Web().BindCardAsync(c.Callback());
+  Task<UserInfo> user = Web().GetUserData(UserInfo{});
+  Task<Orders> history = Web().GetHistory();
+  Task<CardResp> card = Web().BindCard();
   client.Frames(1);
   ASSERT_TRUE(NoInternetShown());
   EXPECT_EQ(Http().SentCount(), 3u);
 
-  Http().SetHandler([](const HttpRequest& r) { return FakeHttp::Ok(r.url); });
+  // Each reply names the address it answers, so a reply handed to the wrong request shows.
+  Http().SetHandler([](const HttpRequest& r) {
+    if (r.url == At("/api/v1/user")) return FakeHttp::Ok(R"({"user":{"fullname":"user"}})");
+    if (r.url == At("/api/v1/orders")) return FakeHttp::Ok(R"({"orders":[{"id":2}]})");
+    return FakeHttp::Ok(R"({"formUrl":")" + r.url + R"("})");
+  });
   ASSERT_TRUE(client.Tap("NoInternet/Reconnect"));
   EXPECT_EQ(Http().SentCount(), 6u) << "all three are resent in the frame of the tap";
   client.Frames(1);
-  EXPECT_TRUE(user.Done() && history.Done() && card.Done());
-  EXPECT_EQ(a.bodies, std::vector<std::string>{At("/api/v1/user")});
-  EXPECT_EQ(b.bodies, std::vector<std::string>{At("/api/v1/orders")});
-  EXPECT_EQ(c.bodies, std::vector<std::string>{At("/api/v1/user/cards/bind")});
+  ASSERT_TRUE(user.Done() && history.Done() && card.Done());
+  EXPECT_EQ(user.Result().user->fullname, "user");
+  ASSERT_EQ(history.Result().orders.size(), 1u);
+  EXPECT_EQ(card.Result().formUrl, At("/api/v1/user/cards/bind"));
 }
 
 TEST_F(Pipeline, TheFirstAttemptToFinishHidesTheSharedOverlay) {
   Http().Respond(At("/api/v1/buy"), FakeHttp::Ok("{}"), FakeHttp::Delivery::Held);
   Http().Respond(At("/api/v1/user/cards/bind"), FakeHttp::Ok("{}"), FakeHttp::Delivery::Held);
-  Task<void> buy = Web().BuyWaterWraper(Water{}, nullptr);
-  Task<void> bind = Web().BindCardAsync(nullptr);
+  Task<BuyResp> buy = Web().Buy(Water{});
+  Task<CardResp> bind = Web().BindCard();
   client.RunFor(2);
   EXPECT_TRUE(LoadingShown());
   ASSERT_TRUE(Http().ReleaseFirst(At("/api/v1/buy")));
@@ -240,8 +245,8 @@ TEST_F(Pipeline, TheFirstAttemptToFinishHidesTheSharedOverlay) {
 TEST_F(Pipeline, AGetThatEndsHidesTheOverlayAPostRaised) {
   Http().Respond(At("/api/v1/buy"), FakeHttp::Ok("{}"), FakeHttp::Delivery::Held);
   Http().Respond(At("/api/v1/regions"), FakeHttp::Ok("{}"));
-  Task<void> buy = Web().BuyWaterWraper(Water{}, nullptr);
-  Task<void> regions = Web().GetRegionsWrapper(nullptr);
+  Task<BuyResp> buy = Web().Buy(Water{});
+  Task<Regions> regions = Web().GetRegions(Regions{});
   ASSERT_TRUE(LoadingShown());
   client.Frames(1);
   EXPECT_TRUE(regions.Done());
@@ -252,7 +257,7 @@ TEST_F(Pipeline, AGetThatEndsHidesTheOverlayAPostRaised) {
   EXPECT_TRUE(buy.Done());
 }
 
-TEST_F(Pipeline, AWrongCodeReachesTheCallbackWithoutResendOrNoNetworkView) {
+TEST_F(Pipeline, AWrongCodeIsAnsweredAsSuchWithoutResendOrNoNetworkView) {
   struct Case {
     const char* name;
     long status;
@@ -263,10 +268,10 @@ TEST_F(Pipeline, AWrongCodeReachesTheCallbackWithoutResendOrNoNetworkView) {
     SignIn("kept");
     const std::string body = R"({"message":"wrong phone or code"})";
     Http().Respond(At("/api/v1/login"), FakeHttp::Status(c.status, body));
-    Replies replies;
-    Web().LoginWraper(replies.Callback());
+    Task<SignInReply> login = Web().Login();
     client.Frames(1);
-    EXPECT_EQ(replies.bodies, std::vector<std::string>{body});
+    ASSERT_TRUE(login.Done());
+    EXPECT_TRUE(login.Result().wrongCode);
     client.RunFor(3);
     EXPECT_EQ(SentTo("/api/v1/login").size(), 1u);
     EXPECT_FALSE(NoInternetShown());
@@ -281,8 +286,7 @@ TEST_F(Pipeline, TheSignOutMessageIsInTheCustomersLanguage) {
   client.fakes.localisation.SetLanguage("English");
   SignIn("expired");
   Http().Respond(At("/api/v1/user"), FakeHttp::Status(403, "token expired"));
-  Replies replies;
-  Task<void> user = Web().GetUserDataWraper(replies.Callback());
+  Task<UserInfo> user = Web().GetUserData(Manager().userInfo);
   client.Frames(1);
   ASSERT_TRUE(user.Done());
   EXPECT_EQ(client.Text("PopUp/Message"), "Your session has expired. Please sign in again.");
@@ -304,8 +308,7 @@ TEST_F(Pipeline, ABodyIsLoggedAtMost4KBWithTheRestCountedAndNoPhone) {
     client.fakes.log.Clear();
     Http().Respond(At("/api/v1/regions"), c.reply);
     Http().Respond(At("/api/v1/regions"), FakeHttp::Ok("{}"));
-    Replies replies;
-    Task<void> regions = Web().GetRegionsWrapper(replies.Callback());
+    Task<Regions> regions = Web().GetRegions(Regions{});
     client.Frames(1);
     if (NoInternetShown()) {
       ASSERT_TRUE(client.Tap("NoInternet/Reconnect"));
@@ -322,7 +325,7 @@ TEST_F(Pipeline, ABodyIsLoggedAtMost4KBWithTheRestCountedAndNoPhone) {
   }
 }
 
-TEST_F(Pipeline, The403SignsTheCustomerOutAndStillHandsTheBodyOver) {
+TEST_F(Pipeline, The403SignsTheCustomerOutAndEndsTheRequestWithoutItsBody) {
   SignIn("expired");
   Manager().userInfo.user->fullname = "Анна";
   Manager().SwitchScreen(Screen::Addresses);
@@ -332,13 +335,13 @@ TEST_F(Pipeline, The403SignsTheCustomerOutAndStillHandsTheBodyOver) {
   client.fakes.store.Flush();
   Http().Respond(At("/api/v1/user"), FakeHttp::Status(403, "token expired"));
 
-  Replies replies;
-  Task<void> user = Web().GetUserDataWraper(replies.Callback());
+  Task<UserInfo> user = Web().GetUserData(Manager().userInfo);
   EXPECT_FALSE(LoadingShown()) << "a GET never shows the overlay";
   client.Frames(1);
 
-  EXPECT_TRUE(user.Done());
-  EXPECT_EQ(replies.bodies, std::vector<std::string>{"token expired"});
+  ASSERT_TRUE(user.Done());
+  // Nothing that awaits it may act on the refused reply or write over the sign-out's message.
+  EXPECT_THROW(std::rethrow_exception(user.Error()), SessionExpired);
   EXPECT_EQ(Manager().userInfo, UserInfo{});
   EXPECT_EQ(Manager().activeScreenIndex, Screen::PhoneEntry);
   EXPECT_TRUE(client.Visible("LoginScreen"));
@@ -357,8 +360,8 @@ TEST_F(Pipeline, A403HidesTheNoNetworkViewAndTheOverlay) {
   // One request waits for the network while another is rejected.
   Http().Respond(At("/api/v1/orders"), FakeHttp::Unreachable());
   Http().Respond(At("/api/v1/buy"), FakeHttp::Status(403, "{}"), FakeHttp::Delivery::Held);
-  Task<void> history = Web().GetHistoryWraper(nullptr);
-  Task<void> buy = Web().BuyWaterWraper(Water{}, nullptr);
+  Task<Orders> history = Web().GetHistory();
+  Task<BuyResp> buy = Web().Buy(Water{});
   client.Frames(1);
   ASSERT_TRUE(NoInternetShown());
   // Something else raised the overlay meanwhile.
@@ -374,18 +377,15 @@ TEST_F(Pipeline, A403HidesTheNoNetworkViewAndTheOverlay) {
   EXPECT_FALSE(history.Done());
 }
 
-// Decoding a reply is the callback's work; when it fails, the awaiting flow stops there.
+// The reply is decoded by the operation; when it does not decode, the awaiting flow stops there.
 Task<void> FetchUserThenRead(WebHandler& web, AppManager& manager,
                              std::optional<std::string>& seen) {
-  ReplyCallback apply = [&manager](const std::string& body) {
-    FromJsonOverwrite(body, manager.userInfo);
-  };
-  Task<void> fetch = web.GetUserDataWraper(std::move(apply));
-  co_await fetch;
+  Task<UserInfo> fetch = web.GetUserData(manager.userInfo);
+  manager.userInfo = co_await fetch;
   seen = manager.userInfo.user->fullname.value_or("(none)");
 }
 
-TEST_F(Pipeline, AnAwaitedOperationEndsAfterItsCallbackApplied) {
+TEST_F(Pipeline, AnAwaitedOperationHandsBackItsReplyReadOverTheKnownRecord) {
   SignIn("t1");
   Http().Respond(At("/api/v1/user"), FakeHttp::Ok(R"({"user":{"fullname":"Ольга"}})"));
   std::optional<std::string> seen;
@@ -409,11 +409,20 @@ TEST_F(Pipeline, AReplyThatDoesNotDecodeFailsTheAwaitingFlowAtThatStep) {
   EXPECT_FALSE(NoInternetShown());
 }
 
-TEST_F(Pipeline, AFireAndForgetCallbackFailureGoesToTheLog) {
+TEST_F(Pipeline, ASpawnedOperationWhoseReplyDoesNotDecodeGoesToTheLog) {
   Http().Respond(At("/api/v1/order/5"), FakeHttp::Ok("not json"));
-  Web().GetOrderDataWrapper([](const std::string& body) { FromJson<BuyResp>(body); }, "/5");
+  Spawn(Web().GetOrder(5, BuyResp{}));
   client.Frames(1);
   EXPECT_TRUE(client.fakes.log.Contains("Unhandled failure in a task"));
+}
+
+// A refusal has already been told to the customer; the spawned sequence it ends is no failure.
+TEST_F(Pipeline, ASpawnedOperationThatIsRefusedWritesNoFailure) {
+  Http().Respond(At("/api/v1/order/5"), FakeHttp::Status(404, R"({"error":"Нет заказа"})"));
+  Spawn(Web().GetOrder(5, BuyResp{}));
+  client.Frames(1);
+  EXPECT_EQ(client.Text("PopUp/Message"), "Нет заказа");
+  EXPECT_FALSE(client.fakes.log.Contains("Unhandled failure in a task"));
 }
 
 TEST_F(Pipeline, ASecondBackendClientRemovesItselfAndTheFirstStays) {
@@ -429,9 +438,8 @@ TEST_F(Pipeline, ASecondBackendClientRemovesItselfAndTheFirstStays) {
 TEST_F(Pipeline, ARequestOfARemovedBackendClientEndsWithoutTouchingIt) {
   Http().Respond(At("/api/v1/user"), FakeHttp::Ok("{}"), FakeHttp::Delivery::Held);
   Http().Respond(At("/api/v1/orders"), FakeHttp::Unreachable());
-  int calls = 0;
-  Task<void> inFlight = Web().GetUserDataWraper([&](const std::string&) { ++calls; });
-  Task<void> waiting = Web().GetHistoryWraper([&](const std::string&) { ++calls; });
+  Task<UserInfo> inFlight = Web().GetUserData(UserInfo{});
+  Task<Orders> waiting = Web().GetHistory();
   client.Frames(1);
   ASSERT_TRUE(NoInternetShown());
   Destroy(Web());
@@ -440,7 +448,6 @@ TEST_F(Pipeline, ARequestOfARemovedBackendClientEndsWithoutTouchingIt) {
   client.Frames(2);
   EXPECT_TRUE(inFlight.Failed());
   EXPECT_TRUE(waiting.Failed());
-  EXPECT_EQ(calls, 0);
   EXPECT_EQ(SceneInstance<WebHandler>(), nullptr);
 }
 
@@ -468,25 +475,25 @@ TEST_F(Pipeline, NoLogLineOfAWholeSignInShowsTheAccessToken) {
   Http().Respond(At("/api/v1/regions"), FakeHttp::Status(403, session));
 
   Manager().userInfo.user->phone = "79001234567";
-  Web().RegisterWraper();
+  Task<void> registering = Web().Register();
   client.Frames(1);
-  Web().LoginWraper([this](const std::string& body) {
-    Manager().userInfo = FromJson<UserInfo>(body);
-    client.fakes.store.SetString("userInfo", ToJson(Manager().userInfo));
-  });
+  Task<SignInReply> login = Web().Login();
   client.Frames(1);
   ASSERT_TRUE(client.Tap("NoInternet/Reconnect"));
   client.Frames(1);
+  ASSERT_TRUE(login.Done());
+  Manager().userInfo = login.Result().session;
+  client.fakes.store.SetString("userInfo", ToJson(Manager().userInfo));
   ASSERT_EQ(Manager().userInfo.access_token, token);
 
-  Task<void> user = Web().GetUserDataWraper(
-      [this](const std::string& body) { FromJsonOverwrite(body, Manager().userInfo); });
+  Task<UserInfo> user = Web().GetUserData(Manager().userInfo);
   ASSERT_TRUE(Finish(user));
-  Task<void> update = Web().UpdateUserWrapper(nullptr, ToJson(*Manager().userInfo.user));
+  Manager().userInfo = user.Result();
+  Task<UserInfo> update = Web().UpdateUser(*Manager().userInfo.user, Manager().userInfo);
   client.Frames(1);
   ASSERT_TRUE(client.Tap("NoInternet/Reconnect"));
   ASSERT_TRUE(Finish(update));
-  Task<void> regions = Web().GetRegionsWrapper(nullptr);
+  Task<Regions> regions = Web().GetRegions(Regions{});
   ASSERT_TRUE(Finish(regions));
   ASSERT_EQ(Manager().activeScreenIndex, Screen::PhoneEntry)
       << "the sign-in ended with an expired session";

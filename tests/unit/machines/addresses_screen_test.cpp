@@ -73,6 +73,21 @@ TEST_F(CacheFreshness, TheListIsFetchedAndStoredBeforeTheLocationWaitEnds) {
   EXPECT_EQ(CurrentNumbers(), std::vector<std::int32_t>{7});
 }
 
+// The list is what a reply that decodes as one holds, whatever the session's token looks like:
+// a session whose token is empty (the service's default) once lost every list it was sent.
+TEST_F(CacheFreshness, AListIsTakenWhateverTheSessionsTokenIs) {
+  Start();
+  Manager().userInfo.access_token = "";
+  all = List({Machine(7, "ул. Сибирская, 1")});
+  client->fakes.location.Place(58.0105f, 56.2502f);
+  near = List({Machine(8, "ул. Ленина, 2", kPerm, 300)});
+  Open();
+  client->RunFor(3);
+  EXPECT_EQ(*fakes::Catalogue(*client).All(), all);
+  EXPECT_EQ(client->fakes.store.Durable("allVodomats"), ToJson(all));
+  EXPECT_EQ(CurrentNumbers(), std::vector<std::int32_t>{8});
+}
+
 using LocationWait = AddressesTest;
 
 TEST_F(LocationWait, AFixAsksForTheNearListElseTheCityListFollowsTheBudget) {

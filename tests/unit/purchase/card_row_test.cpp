@@ -36,7 +36,8 @@ const char* kProfileLayout = R"({
   "components": [
     {"type": "Canvas"},
     {"type": "UserProfileScreen", "cardsParent": {"ref": "Cards"},
-     "cardRowTemplate": {"prefab": "CardRow"}, "webViewWindow": {"ref": "/WebViewWindow"}}
+     "cardRowTemplate": {"prefab": "CardRow"}, "webViewWindow": {"ref": "/WebViewWindow"}},
+    {"type": "CardBinding", "webViewWindow": {"ref": "/WebViewWindow"}}
   ],
   "children": [
     {"name": "Cards", "rect": [24, 270, 342, 300]},

@@ -95,6 +95,45 @@ TEST(PaymentAmounts, LitresAreAWholeNumberOrNothingIsOrdered) {
   }
 }
 
+// A volume is only orderable while its sum fits the sum field whole: "54999996.0" once stood in
+// the field for 9999999 litres, an amount cut to the field's width that was not the one charged.
+TEST(PaymentAmounts, AVolumeWhoseSumTheFieldCannotShowIsNotOrdered) {
+  struct Case {
+    const char* name;
+    const char* field;
+    std::string typed;
+    std::string sum;  // at the tariff of 3.5, the field holding nine characters
+    std::optional<std::int32_t> ordered;
+  };
+  const Case cases[] = {
+      {"the largest sum that fits", kLitres, "285714", "999999.00", 285714},
+      {"one litre more", kLitres, "285715", "", std::nullopt},
+      {"seven digits of litres", kLitres, "9999999", "", std::nullopt},
+      {"a sum of nine digits", kSum, "999999999", "", std::nullopt},
+      {"a sum that fits", kSum, "350", "350", 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PaymentClient payment;
+    payment.Customer().cards = Cards(1);
+    payment.Open();
+    payment.Enter(c.field, c.typed);
+    EXPECT_EQ(payment.client.Text(kSum), c.sum);
+    EXPECT_EQ(payment.client.Visible(kAmountNote), !c.ordered.has_value());
+    EXPECT_FALSE(payment.client.Visible(kLitresNote)) << "a whole number of litres all the same";
+    ASSERT_TRUE(payment.client.Tap(kBuy));
+    payment.client.Frames(1);
+    const std::vector<Water> sent = payment.Purchases();
+    if (!c.ordered) {
+      EXPECT_TRUE(sent.empty());
+      EXPECT_TRUE(payment.client.Visible(kAmountNote));
+      continue;
+    }
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].volume, *c.ordered);
+  }
+}
+
 // The sum reads "." and "," alike as its decimal mark, and nothing else as a number.
 TEST(PaymentAmounts, TheSumTakesEitherDecimalMark) {
   struct Case {

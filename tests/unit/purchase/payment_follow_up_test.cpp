@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/customer_texts.hpp"
 #include "purchase/card_to_choose_row.hpp"
 #include "shell/bottom_bar.hpp"
 #include "tests/unit/purchase/purchase_fixture.hpp"
@@ -129,7 +130,7 @@ TEST(FollowUp, AnEndReportedInTheLastSecondIsNotFollowedByAnError) {
     payment.client.fakes.http.HoldAll(false);
     payment.client.fakes.http.ReleaseAll();
     payment.client.Frames(1);
-    EXPECT_EQ(payment.Screen().buyResp->order->waterStatus, c.status);
+    EXPECT_EQ(payment.client.fakes.http.HeldCount(), 0u) << "the last poll was answered";
 
     ASSERT_TRUE(payment.client.RunUntil([&] { return payment.client.Text(kStatus) == c.told; }, 2));
     payment.client.RunFor(5.2);
@@ -212,14 +213,15 @@ TEST(FollowUp, OrderRepliesAreReadOverTheHeldOrderAndABrokenOneChangesNothing) {
   payment.BuyWithOneCard();
   payment.service.orderBody = "<html>gateway</html>";
   payment.client.RunFor(5.5);
-  EXPECT_EQ(payment.Screen().buyResp->order->waterStatus, kAccepted);
-  EXPECT_EQ(payment.Screen().buyResp->order->amount, 66.5f);
+  EXPECT_NE(payment.client.Text(kStatus).find(std::string("Статус: ") + kAccepted),
+            std::string::npos)
+      << payment.client.Text(kStatus);
+  EXPECT_EQ(payment.OrderRequests(), 1u);
 
-  // Only the status comes: the number and the amount stay, so the next request goes to 77.
+  // Only the status comes: the number stays, so the next request goes to 77 again.
   payment.service.orderBody = R"({"order":{"waterStatus":"Заказ в обработке"}})";
   payment.client.RunFor(5);
-  EXPECT_EQ(payment.Screen().buyResp->order->waterStatus, "Заказ в обработке");
-  EXPECT_EQ(payment.Screen().buyResp->order->amount, 66.5f);
+  EXPECT_EQ(payment.OrderRequests(), 2u);
   payment.client.RunFor(5);
   EXPECT_NE(payment.client.Text(kStatus).find("Статус: Заказ в обработке"), std::string::npos);
   EXPECT_EQ(payment.OrderRequests(), 3u);
@@ -337,6 +339,23 @@ TEST(RefusedPurchase, ShowsTheServicesReasonWhileA500StillWaitsForTheNetwork) {
       ASSERT_TRUE(payment.client.Tap(kBuy));
       EXPECT_EQ(payment.Purchases().size(), 1u);
     }
+  }
+}
+
+// The service refuses the session at the purchase itself: the customer is signed out and told
+// why, and nothing of the checkout may write its own message over that.
+TEST(RefusedPurchase, ASignOutAtThePurchaseKeepsItsMessage) {
+  for (const char* language : {"Russian", "English"}) {
+    SCOPED_TRACE(language);
+    PaymentClient payment(language);
+    payment.service.buyReply = FakeHttp::Status(403, R"({"error":"token expired"})");
+    payment.BuyWithOneCard();
+    payment.client.RunFor(3);
+    EXPECT_EQ(payment.ShownScreen(), Screen::PhoneEntry);
+    EXPECT_EQ(payment.client.Text("PopUp/Message"),
+              Text(TextId::SessionExpired, LanguageNamed(language)));
+    EXPECT_FALSE(payment.client.Visible(kTimerPopUp));
+    EXPECT_FALSE(payment.client.fakes.log.Contains("Unhandled failure in a task"));
   }
 }
 

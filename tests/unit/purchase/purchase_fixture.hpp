@@ -35,6 +35,7 @@ inline constexpr std::int32_t kSettingsScreen = Screen::Settings;
 inline constexpr const char* kLitres = "PaymentScreen/Litres/Input";
 inline constexpr const char* kSum = "PaymentScreen/Sum/Input";
 inline constexpr const char* kLitresNote = "PaymentScreen/LitresNote";
+inline constexpr const char* kAmountNote = "PaymentScreen/AmountNote";
 inline constexpr const char* kPopUpMessage = "PopUp/Message";
 inline constexpr const char* kBuy = "PaymentScreen/Buy";
 inline constexpr const char* kTimerPopUp = "PaymentScreen/TimerPopUp";
