@@ -21,7 +21,9 @@ enum class TextId {
   NoMachinesNearby,
   NoPosition,
   OwnPosition,
-  MachinesCount,
+  MachinesCount,     // the form after 0, 5 to 20, 25 …
+  MachinesCountOne,  // after 1, 21, 31 … but not 11
+  MachinesCountFew,  // after 2 to 4, 22 to 24 … but not 12 to 14
   MachinesInGroup,
   MachineNumber,
   Tariff,
@@ -31,6 +33,7 @@ enum class TextId {
   OrderCancelled,
   OrderTimedOut,
   ChooseCity,
+  EmailRefused,
   Male,
   Female,
   RoublesUnit,

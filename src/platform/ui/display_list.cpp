@@ -147,6 +147,9 @@ class Builder {
     }
     if (const Toggle* toggle = view.GetComponent<Toggle>()) {
       DrawOp& op = Emit(DrawOp::Kind::Toggle, state.rect);
+      // The backing's corners, where the layout gives the toggle one.
+      if (const Image* backing = view.GetComponent<Image>())
+        op.radius = backing->cornerRadius * scale_;
       op.flags = static_cast<std::uint16_t>((toggle->isOn() ? DrawOp::kOn : 0) |
                                             (!toggle->interactable ? DrawOp::kDisabled : 0));
     }
