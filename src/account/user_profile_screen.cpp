@@ -16,6 +16,7 @@
 #include "platform/runtime/waits.hpp"
 #include "platform/web_address.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/notice.hpp"
 #include "shell/pop_up.hpp"
 #include "shell/screen_context.hpp"
 #include "shell/screens.hpp"
@@ -289,7 +290,7 @@ void UserProfileScreen::SocialButton(std::string url) {
                            "\" link is not a web address; nothing is opened");
     return;
   }
-  platform().app.OpenURL(address);
+  if (!platform().app.OpenURL(address)) ShowNotice(*this, TextId::AddressNotOpened);
 }
 
 Task<void> UserProfileScreen::BindCardAsync() {

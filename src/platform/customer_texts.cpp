@@ -59,6 +59,11 @@ constexpr std::array<Entry, kTextIdCount> kTexts{{
     {TextId::PointsUnit, " б.", " pts"},
     {TextId::LitresUnit, " л.", " L"},
     {TextId::MetresUnit, " м", " m"},
+    {TextId::FeedbackEmpty, "Напишите сообщение.", "Write a message first."},
+    {TextId::PhotoUnusable, "Не удалось открыть это фото. Выберите другое.",
+     "This photo could not be opened. Choose another one."},
+    {TextId::AddressNotOpened, "Не удалось открыть ссылку на этом устройстве.",
+     "The link could not be opened on this device."},
 }};
 
 // Looking a text up by its position is only right while every entry sits at its id's place.

@@ -40,10 +40,13 @@ enum class TextId {
   PointsUnit,
   LitresUnit,
   MetresUnit,
+  FeedbackEmpty,
+  PhotoUnusable,
+  AddressNotOpened,
 };
 
 // One past the last id: the table and its check walk every id up to here.
-inline constexpr std::size_t kTextIdCount = static_cast<std::size_t>(TextId::MetresUnit) + 1;
+inline constexpr std::size_t kTextIdCount = static_cast<std::size_t>(TextId::AddressNotOpened) + 1;
 
 // The text of `id` in `language`, exactly as the table holds it.
 std::string_view TextOf(TextId id, Language language);

@@ -398,6 +398,19 @@ TEST_F(ProfileEdits, TheSocialButtonsOfTheLayoutOpenTheirOwnLinks) {
                                       "https://in.example/c"}));
 }
 
+// Where nothing on the device opens a link (no xdg-open), the customer is told so.
+TEST_F(ProfileEdits, ALinkNothingOpensSaysSo) {
+  User user = Customer();
+  user.vk_support = "https://vk.example/a";
+  SignedInOn(kProfileScreen, user);
+  client->fakes.app.SetOpens(false);
+  ASSERT_TRUE(client->Tap("ProfileScreen/Social/VK"));
+  client->Frames(1);
+  EXPECT_EQ(client->fakes.app.OpenedUrls(), std::vector<std::string>{"https://vk.example/a"});
+  EXPECT_TRUE(client->Visible("PopUp/Message"));
+  EXPECT_EQ(client->Text("PopUp/Message"), "Не удалось открыть ссылку на этом устройстве.");
+}
+
 using ProfileLogout = AccountTest;
 
 TEST_F(ProfileLogout, LandsOnThePhoneEntryWithoutTheBarAnEmptyStoreAndAFreshSession) {

@@ -229,6 +229,28 @@ TEST(Renderer, PicturesAreDrawnTopRowUpAndTinted) {
   EXPECT_EQ(At(r, 50, 50), Opaque(0, 255, 0));
 }
 
+// A photo in a square preview keeps its proportions, centred, instead of being stretched.
+TEST(Renderer, APictureThatKeepsItsAspectIsFittedAndCentred) {
+  ClientHarness client(WithFiles(OneScreen(R"([
+      {"name": "Wide", "rect": [0, 0, 100, 100],
+       "components": [{"type": "Image", "keepAspect": true}]},
+      {"name": "Tall", "rect": [200, 0, 100, 100],
+       "components": [{"type": "Image", "keepAspect": true}]}])")));
+  client.Get<Image>("S/Wide")->picture = std::make_shared<Picture>(200, 100, 0xFFFF0000u);
+  client.Get<Image>("S/Tall")->picture = std::make_shared<Picture>(50, 100, 0xFF0000FFu);
+  SceneRenderer r(1);
+  r.Render(*client.scene);
+  // 100 x 50 in the middle of the first square: the bands above and below are left alone.
+  EXPECT_EQ(At(r, 50, 50), Opaque(255, 0, 0));
+  EXPECT_EQ(At(r, 2, 27), Opaque(255, 0, 0));
+  EXPECT_NE(At(r, 50, 10), Opaque(255, 0, 0));
+  EXPECT_NE(At(r, 50, 90), Opaque(255, 0, 0));
+  // 50 x 100 in the middle of the second.
+  EXPECT_EQ(At(r, 250, 50), Opaque(0, 0, 255));
+  EXPECT_NE(At(r, 210, 50), Opaque(0, 0, 255));
+  EXPECT_NE(At(r, 290, 50), Opaque(0, 0, 255));
+}
+
 TEST(Renderer, TextIsDrawnInCyrillicWithoutMissingGlyphs) {
   ClientHarness client(WithFiles(OneScreen(R"([
       {"name": "Text", "rect": [10, 400, 370, 60], "components": [{"type": "Label", "text": "Съешь же ещё этих мягких французских булок", "fontSize": 20}]}])")));
