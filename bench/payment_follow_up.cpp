@@ -105,14 +105,12 @@ void OrderRequestReadOverTheOrder(benchmark::State& state) {
   FollowingClient following;
   WebHandler& web = *SceneInstance<WebHandler>();
   BuyResp held = FromJson<BuyResp>(kOrderReply);
-  const ReplyCallback readOver = [&held](const std::string& reply) {
-    FromJsonOverwrite(reply, held);
-  };
   std::int64_t sent = 0;
   for (auto _ : state) {
-    web.GetOrderDataWrapper(readOver, "/77");
+    Task<BuyResp> polled = web.GetOrder(77, held);
     // The frame delivers the reply and sweeps the finished request.
     following.client.runtime.RunFrame();
+    if (polled.Done() && !polled.Failed()) held = polled.Result();
     if (++sent % 4096 == 0) {
       state.PauseTiming();
       following.client.fakes.http.ClearSent();

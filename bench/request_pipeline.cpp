@@ -130,13 +130,15 @@ void GetThroughThePipeline(benchmark::State& state) {
   Client client(kUserReply);
   WebHandler& web = *SceneInstance<WebHandler>();
   std::size_t received = 0;
-  const ReplyCallback afterFinish = [&received](const std::string& body) {
-    received += body.size();
-  };
   for (auto _ : state) {
-    Task<void> task = web.GetUserDataWraper(afterFinish);
+    // The typed call decodes its reply too: that is part of what every request costs now.
+    Task<UserInfo> task = web.GetUserData(UserInfo{});
     client.http.DeliverCompletions();
-    if (!task.Done() || task.Failed()) state.SkipWithError("the request did not complete");
+    if (!task.Done() || task.Failed()) {
+      state.SkipWithError("the request did not complete");
+      break;
+    }
+    received += task.Result().user ? 1 : 0;
   }
   benchmark::DoNotOptimize(received);
 }
@@ -147,13 +149,14 @@ void JsonPostThroughThePipeline(benchmark::State& state) {
       R"({"order":{"id":41,"amount":52.5,"payStatus":"принята","waterStatus":"в очереди"}})");
   WebHandler& web = *SceneInstance<WebHandler>();
   std::size_t received = 0;
-  const ReplyCallback afterFinish = [&received](const std::string& body) {
-    received += body.size();
-  };
   for (auto _ : state) {
-    Task<void> task = web.BuyWaterWraper(Water{5, 1234, true, "bind-9"}, afterFinish);
+    Task<BuyResp> task = web.Buy(Water{5, 1234, true, "bind-9"});
     client.http.DeliverCompletions();
-    if (!task.Done() || task.Failed()) state.SkipWithError("the request did not complete");
+    if (!task.Done() || task.Failed()) {
+      state.SkipWithError("the request did not complete");
+      break;
+    }
+    received += task.Result().order ? 1 : 0;
   }
   benchmark::DoNotOptimize(received);
 }
