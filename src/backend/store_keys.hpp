@@ -9,5 +9,7 @@ inline constexpr const char* kAllVodomats = "allVodomats";  // every machine, as
 inline constexpr const char* kSavedTime = "savedTime";      // when allVodomats was saved
 inline constexpr const char* kPhoneNumber = "phoneNumber";  // the phone as typed for the SMS
 inline constexpr const char* kPhoneToShow = "phoneToShow";  // the same, formatted for reading
+// The order whose follow-up is running, as JSON; absent once its end was shown.
+inline constexpr const char* kFollowedOrder = "followedOrder";
 
 }  // namespace rorizar::StoreKey

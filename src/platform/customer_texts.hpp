@@ -30,6 +30,7 @@ enum class TextId {
   OrderSuccess,
   OrderCancelled,
   OrderTimedOut,
+  OrderAsking,
   ChooseCity,
   Male,
   Female,

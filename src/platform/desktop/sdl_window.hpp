@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,8 @@ class SdlWindow {
   unsigned long NativeWindow() const;
   // Saves what the window shows of the phone screen, read back from the window, as PNG.
   bool Capture(const std::string& path, std::string& error);
+  // How many times the window came back after being minimised, hidden or left for another one.
+  std::uint64_t ReturnsToFront() const { return returnsToFront_; }
 
  private:
   SdlWindow() = default;
@@ -54,6 +57,8 @@ class SdlWindow {
   float pointerRatio_ = 1;  // surface pixels per window coordinate (1 except on HiDPI screens)
   bool needsFull_ = true;
   bool quitRequested_ = false;
+  bool away_ = false;  // minimised, hidden or out of focus since the last return
+  std::uint64_t returnsToFront_ = 0;
 };
 
 }  // namespace rorizar
