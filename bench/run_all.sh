@@ -51,3 +51,5 @@ echo
 echo
 "$root/bench/load_devserver.sh" "$build" 10000 3
 "$root/bench/load_devserver.sh" "$build" 100000 1
+echo
+"$root/bench/load_against_static.sh" "$build" 10000 5 3

@@ -137,11 +137,15 @@ std::string Icon(int size) {
     for (int x = 0; x < size; ++x) {
       const double u = (x + 0.5) / s - 0.5;
       const double v = (y + 0.5) / s - 0.5;
-      // A circle below, and a cone above it up to the drop's tip.
-      const double r = 0.2;
-      const double cy = 0.08;
+      // A circle below, and above it a cone from the tip whose sides touch the circle, up to
+      // the points where they touch.
+      const double r = 0.2, cy = 0.08, tip = -0.32;
+      const double d = cy - tip;
+      const double sine = r / d;
+      const double slope = sine / std::sqrt(1 - sine * sine);
+      const double touch = tip + d * (1 - sine * sine);
       const bool round = u * u + (v - cy) * (v - cy) <= r * r;
-      const bool cone = v < cy && v > -0.32 && std::abs(u) <= r * (v + 0.32) / (cy + 0.32);
+      const bool cone = v >= tip && v <= touch && std::abs(u) <= (v - tip) * slope;
       unsigned char* p = &rgb[(static_cast<std::size_t>(y) * size + x) * 3];
       if (round || cone) {
         p[0] = 0x4f, p[1] = 0xc3, p[2] = 0xf7;

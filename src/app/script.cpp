@@ -187,14 +187,24 @@ class LineParser {
       bool (LineParser::*parse)();
     };
     static constexpr Command kCommands[] = {
-        {"tap", &LineParser::Tap},          {"tap-marker", &LineParser::TapMarker},
-        {"type", &LineParser::Type},        {"clear", &LineParser::Clear},
-        {"back", &LineParser::Back},        {"key", &LineParser::KeyName},
-        {"wait", &LineParser::Wait},        {"until", &LineParser::Until},
-        {"expect", &LineParser::Expect},    {"expect-screen", &LineParser::ExpectScreen},
-        {"shot", &LineParser::ShotOrDump},  {"dump", &LineParser::ShotOrDump},
-        {"page-run", &LineParser::PageRun}, {"page-until", &LineParser::PageUntil},
+        {"tap", &LineParser::Tap},
+        {"tap-marker", &LineParser::TapMarker},
+        {"type", &LineParser::Type},
+        {"clear", &LineParser::Clear},
+        {"back", &LineParser::Back},
+        {"key", &LineParser::KeyName},
+        {"wait", &LineParser::Wait},
+        {"until", &LineParser::Until},
+        {"expect", &LineParser::Expect},
+        {"expect-screen", &LineParser::ExpectScreen},
+        {"shot", &LineParser::ShotOrDump},
+        {"dump", &LineParser::ShotOrDump},
+        {"page-run", &LineParser::PageRun},
+        {"page-until", &LineParser::PageUntil},
         {"pick", &LineParser::Pick},
+        {"type-focused", &LineParser::TypeFocused},
+        {"expect-focus", &LineParser::ExpectFocus},
+        {"tab-to", &LineParser::TabTo},
     };
     for (const Command& command : kCommands) {
       if (command_ == command.name) return (this->*command.parse)();
@@ -241,6 +251,32 @@ class LineParser {
       return false;
     }
     return c_.Rest(step_.text, error_);
+  }
+  bool TypeFocused() {
+    step_.op = Op::TypeFocused;
+    if (c_.AtEnd()) {
+      error_ = "type-focused needs the text to type";
+      return false;
+    }
+    return c_.Rest(step_.text, error_);
+  }
+  bool ExpectFocus() {
+    step_.op = Op::ExpectFocus;
+    return Path() && Done();
+  }
+  bool TabTo() {
+    step_.op = Op::TabTo;
+    step_.seconds = kDefaultUntilSeconds;
+    if (!Path()) return false;
+    if (c_.AtEnd()) return true;
+    std::string word;
+    std::string seconds;
+    if (!c_.Word(word, error_) || word != "within" || !c_.Word(seconds, error_) ||
+        !ParseSeconds(seconds, step_.seconds)) {
+      error_ = "tab-to takes a view path and an optional within SECONDS";
+      return false;
+    }
+    return Done();
   }
   bool Clear() {
     step_.op = Op::Clear;

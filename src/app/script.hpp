@@ -13,6 +13,7 @@ struct ScriptStep {
     TapText,
     TapMarker,
     Type,
+    TypeFocused,
     Clear,
     Back,
     Key,
@@ -20,6 +21,8 @@ struct ScriptStep {
     Until,
     Expect,
     ExpectScreen,
+    ExpectFocus,
+    TabTo,
     Shot,
     Dump,
     PageRun,
@@ -30,12 +33,12 @@ struct ScriptStep {
 
   Op op = Op::Wait;
   int line = 0;
-  std::string path;  // the view (Tap, Type, Clear, Until, Expect)
+  std::string path;  // the view (Tap, Type, Clear, Until, Expect, ExpectFocus, TabTo)
   // typed text, text to find or compare, a marker's "data" text, key name, shot name, dump file,
   // picked file (Pick; empty for a cancelled pick)
   std::string text;
   Check check = Check::Visible;
-  double seconds = 0;  // Wait; Until's time limit
+  double seconds = 0;  // Wait; Until's and TabTo's time limit
   int screen = 0;      // ExpectScreen
 };
 
@@ -46,6 +49,7 @@ struct Script {
 
 // Reads a script: one command per line, blank lines and lines starting with "#" ignored.
 //   tap PATH | tap "TEXT" | tap-marker TEXT | type PATH TEXT | clear PATH | back | key NAME
+//   type-focused TEXT | expect-focus PATH | tab-to PATH [within SECONDS]
 //   wait SECONDS | until PATH visible|hidden|text=TEXT [within SECONDS] (10 s unless given)
 //   expect PATH visible|hidden|enabled|disabled|text=TEXT | expect-screen NAME|N | shot NAME
 //   dump NAME

@@ -196,6 +196,12 @@ class Driver {
       case Op::Type:
       case Op::Clear:
         return TypeOrClear(step);
+      case Op::TypeFocused:
+        return TypeFocused(step);
+      case Op::ExpectFocus:
+        return ExpectFocus(step);
+      case Op::TabTo:
+        return TabTo(step);
       case Op::Back:
         host_.input().PressKey(Key::Back);
         return Frames(1);
@@ -295,6 +301,46 @@ class Driver {
       if (Result r = Frames(1); r != Result::Ok) return r;
     }
     return Result::Ok;
+  }
+
+  // Typing on the keyboard, into whichever field has it, as a person using keys only does.
+  Result TypeFocused(const ScriptStep& step) {
+    for (const std::string& character : Utf8Characters(step.text)) {
+      if (!host_.input().HasFocus()) return Fail("a field with the keyboard", "none");
+      host_.input().Text(character);
+      if (Result r = Frames(1); r != Result::Ok) return r;
+    }
+    return Result::Ok;
+  }
+
+  Result ExpectFocus(const ScriptStep& step) {
+    std::string error;
+    View* v = Lookup(step.path, error);
+    if (v == nullptr) return Fail("a view at " + step.path, "none (" + error + ")");
+    const View* ringed = host_.input().KeyboardFocus();
+    if (ringed == v) return Result::Ok;
+    return Fail("the focus on " + step.path,
+                ringed == nullptr ? "no focus ring" : "it on " + ringed->Path());
+  }
+
+  // Tab, a press a frame, until the ring is on the view: what a person using keys does to reach
+  // a control, whatever loading sign or message is in the way for a moment.
+  Result TabTo(const ScriptStep& step) {
+    const double deadline = host_.runtime().Time() + step.seconds;
+    for (;;) {
+      std::string error;
+      View* v = Lookup(step.path, error);
+      const View* ringed = host_.input().KeyboardFocus();
+      if (v != nullptr && ringed == v) return Result::Ok;
+      if (host_.runtime().Time() >= deadline) {
+        return Fail("Tab to reach " + step.path + " within " + Seconds(step.seconds),
+                    v == nullptr        ? "no view (" + error + ")"
+                    : ringed == nullptr ? "no focus ring"
+                                        : "the ring on " + ringed->Path());
+      }
+      host_.input().Navigate(NavigationKey::Next);
+      if (Result r = Frames(1); r != Result::Ok) return r;
+    }
   }
 
   // Each key as the window's keyboard sends it: a field with the keyboard takes what it would

@@ -16,9 +16,10 @@
 #include "backend/json_traits.hpp"
 
 // Only a build for AVX2 (or ARM64) makes the one-pass reader worth taking: compiled for the
-// baseline instruction set, its parser would be slower than the reference reader's.
+// baseline instruction set, its parser would be slower than the reference reader's, which picks
+// its instructions at run time. In WebAssembly both have the same one portable kernel.
 #if SIMDJSON_CAN_ALWAYS_RUN_HASWELL || SIMDJSON_CAN_ALWAYS_RUN_ICELAKE || \
-    SIMDJSON_CAN_ALWAYS_RUN_ARM64
+    SIMDJSON_CAN_ALWAYS_RUN_ARM64 || defined(__EMSCRIPTEN__)
 #define RORIZAR_FAST_READER_BUILT 1
 #else
 #define RORIZAR_FAST_READER_BUILT 0
@@ -67,7 +68,7 @@ void Take(R&& result, V& out) {
 bool RunsHere() {
 #if !RORIZAR_FAST_READER_BUILT
   return false;
-#elif SIMDJSON_CAN_ALWAYS_RUN_ARM64
+#elif SIMDJSON_CAN_ALWAYS_RUN_ARM64 || defined(__EMSCRIPTEN__)
   return true;
 #else
   static const bool runs = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&

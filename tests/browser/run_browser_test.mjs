@@ -135,7 +135,10 @@ async function main() {
       return path;
     };
     const journey = await import(pathToFileURL(args.journey).href);
-    await journey.run({ page, context, base: server.base, app: `${server.base}/app/`, shot, problems });
+    await journey.run({
+      page, context, base: server.base, app: `${server.base}/app/`, shot, problems,
+      database: join(work, 'devserver.sqlite'),
+    });
     console.log(`run_browser_test: ${args.journey} passed; screenshots in ${shots}`);
     return 0;
   } catch (error) {

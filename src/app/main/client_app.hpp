@@ -17,13 +17,13 @@
 #include "platform/desktop/desktop_push.hpp"
 #include "platform/desktop/desktop_web_view.hpp"
 #include "platform/desktop/encrypted_store.hpp"
-#include "platform/desktop/map_tiles.hpp"
 #include "platform/desktop/scene_renderer.hpp"
 #include "platform/desktop/sdl_window.hpp"
 #include "platform/desktop/system_wall_clock.hpp"
 #include "platform/runtime/clock.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "platform/ui/input_router.hpp"
+#include "platform/ui/map_tiles.hpp"
 #include "platform/worker_thread.hpp"
 
 namespace rorizar {

@@ -1,6 +1,7 @@
 #include <emscripten.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -85,6 +86,20 @@ EMSCRIPTEN_KEEPALIVE void rorizar_location_fix(double latitude, double longitude
 
 EMSCRIPTEN_KEEPALIVE void rorizar_location_refused() {
   if (g_app) g_app->location().Refused();
+}
+
+// The log's recent lines, one a line, for support (the page frees the text).
+EMSCRIPTEN_KEEPALIVE char* rorizar_log_ring() {
+  std::string text;
+  if (g_app) {
+    for (const std::string& line : g_app->log().Ring()) {
+      text += line;
+      text += '\n';
+    }
+  }
+  char* out = static_cast<char*>(std::malloc(text.size() + 1));
+  if (out != nullptr) std::memcpy(out, text.c_str(), text.size() + 1);
+  return out;
 }
 
 // Starts the client; the page drives its frames from then on.

@@ -46,6 +46,7 @@ WebClientApp::~WebClientApp() {
   textField_.reset();
   router_.reset();
   scene_.reset();
+  mapTiles_.reset();
   store_.Flush();
 }
 
@@ -59,6 +60,9 @@ bool WebClientApp::Start() {
     scene_.reset();
     return false;
   }
+  // The browser keeps tiles in its own HTTP cache; the client keeps the recent ones in memory.
+  mapTiles_ = std::make_unique<MapTiles>(MapTileSettings::FromSettings(scene_->settings(), ""),
+                                         http_, pictures_, log_);
   router_ = std::make_unique<InputRouter>(*scene_, runtime_.input());
   textField_ = std::make_unique<DomTextField>(*router_);
   mirror_ = std::make_unique<DomAccessibility>(*router_);
@@ -74,7 +78,11 @@ void WebClientApp::Frame(int canvasWidth, int canvasHeight) {
   }
   runtime_.RunFrame();
   // What a screen reader can reach changes only with what is drawn.
-  if (renderer_.Render(*scene_, router_->State())) mirror_->Update(*scene_, renderer_.Scale());
+  UiState ui = router_->State();
+  ui.mapTiles = mapTiles_.get();
+  if (renderer_.Render(*scene_, ui)) mirror_->Update(*scene_, renderer_.Scale());
+  // Tiles the frame lacked are fetched from here on.
+  mapTiles_->EndFrame();
   textField_->Update(renderer_.Scale());
   if (!firstFrameLogged_) {
     firstFrameLogged_ = true;

@@ -7,6 +7,7 @@
 #include "platform/runtime/clock.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "platform/ui/input_router.hpp"
+#include "platform/ui/map_tiles.hpp"
 #include "platform/ui/scene.hpp"
 #include "platform/web/canvas_renderer.hpp"
 #include "platform/web/dom_accessibility.hpp"
@@ -39,6 +40,7 @@ class WebClientApp {
   InputRouter& input() { return *router_; }
   DomTextField& textField() { return *textField_; }
   DomAccessibility& mirror() { return *mirror_; }
+  const WebLog& log() const { return log_; }
   WebLocation& location() { return location_; }
   // Layout units per canvas pixel.
   float Scale() const { return renderer_.Scale(); }
@@ -63,6 +65,7 @@ class WebClientApp {
   Runtime runtime_{clock_, log_};
   CanvasRenderer renderer_;
   std::unique_ptr<Scene> scene_;
+  std::unique_ptr<MapTiles> mapTiles_;
   std::unique_ptr<InputRouter> router_;
   std::unique_ptr<DomTextField> textField_;
   std::unique_ptr<DomAccessibility> mirror_;

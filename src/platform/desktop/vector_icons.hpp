@@ -7,14 +7,12 @@
 
 #include "platform/ui/color.hpp"
 #include "platform/ui/geometry.hpp"
+#include "platform/ui/icon_paths.hpp"
 
 namespace rorizar {
 
-// The client's icons, drawn as vector paths of our own into the largest square that fits the
+// The client's icons (platform/ui/icon_paths.hpp) drawn into the largest square that fits the
 // rectangle (device pixels, y downward), in one colour. Returns false for an unknown name.
 bool DrawIcon(cairo_t* cr, std::string_view name, const Rect& rect, Color color);
-
-bool IsKnownIcon(std::string_view name);
-std::vector<std::string_view> IconNames();
 
 }  // namespace rorizar

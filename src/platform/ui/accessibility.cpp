@@ -186,7 +186,7 @@ void SortInReadingOrder(std::vector<View*>& views) {
 }
 
 std::vector<View*> FocusOrder(const Scene& scene) {
-  const Modal* modal = TopmostModal(scene);
+  const Modal* modal = TopmostModal(scene, FocusTrap::Only);
   const View* scope = modal != nullptr ? &modal->view() : nullptr;
   std::vector<View*> out;
   WalkVisualTree(scene, [&](View& view, const VisualState&) {

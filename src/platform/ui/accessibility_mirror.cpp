@@ -23,7 +23,7 @@ const View* EnclosingDialog(const View& view) {
 
 std::vector<MirrorNode> AccessibilityMirror::Collect(const Scene& scene, const View* keyboardFocus,
                                                      std::vector<Weak<View>>* views) {
-  const Modal* top = TopmostModal(scene);
+  const Modal* top = TopmostModal(scene, FocusTrap::Only);
   const View* scope = top != nullptr ? &top->view() : nullptr;
   std::vector<View*> shown;
   WalkVisualTree(scene, [&shown](View& view, const VisualState&) {

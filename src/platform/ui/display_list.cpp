@@ -16,6 +16,8 @@ namespace rorizar {
 namespace {
 
 constexpr float kDisabledAlpha = 0.45f;
+// The corners of the box a text field draws when it has no picture of its own.
+constexpr float kFieldRadius = 12;
 // A strong blue that stands out on the client's white, grey, green and dark-blue controls.
 constexpr Color kFocusRingColor = Color::Rgba(25, 118, 255);
 
@@ -74,7 +76,9 @@ class Builder {
         Emit(DrawOp::Kind::FocusRing,
              Rect{shown.x - kGap, shown.y - kGap, shown.width + 2 * kGap, shown.height + 2 * kGap});
     const Image* image = view.GetComponent<Image>();
-    ring.radius = ((image != nullptr ? image->cornerRadius : 0) + kGap) * scale_;
+    float radius = image != nullptr ? image->cornerRadius : 0;
+    if (image == nullptr && view.GetComponent<TextInput>() != nullptr) radius = kFieldRadius;
+    ring.radius = (radius + kGap) * scale_;
     ring.color = kFocusRingColor;
   }
 
@@ -133,7 +137,7 @@ class Builder {
       op.text = empty ? input->placeholder : input->text();
       op.color = input->textColor;
       op.fontSize = input->fontSize * scale_;
-      op.radius = 12 * scale_;
+      op.radius = kFieldRadius * scale_;
       op.flags = static_cast<std::uint16_t>(
           (empty ? DrawOp::kPlaceholder : 0) | (focused ? DrawOp::kFocused : 0) |
           (!input->interactable ? DrawOp::kDisabled : 0) | (image == nullptr ? DrawOp::kBox : 0));

@@ -138,6 +138,7 @@ void RegisterElements(ComponentRegistry& registry) {
     auto& t = Plain<Modal>(registry);
     Field(t, "label", &Modal::label);
     Field(t, "holdsBack", &Modal::holdsBack);
+    Field(t, "trapsFocus", &Modal::trapsFocus);
     t.events["onBack"] = [](Component& c, BoundHandler h) {
       auto& modal = static_cast<Modal&>(c);
       modal.onBack.AddListener([h, &modal] {

@@ -32,11 +32,17 @@ std::size_t InputRouter::Caret() const {
 
 View* InputRouter::KeyboardFocus() const {
   View* view = ring_.Get();
-  if (view == nullptr) return nullptr;
-  if (!ShownOnScreen(*view) || !Usable(*view)) {
-    ring_ = Weak<View>();
-    return nullptr;
+  if (view != nullptr && (!ShownOnScreen(*view) || !Usable(*view))) {
+    // Gone with its pop-up: back to the control the customer left for it.
+    view = ringBeforePopUp_.Get();
+    ring_ = ringBeforePopUp_;
+    ringBeforePopUp_ = Weak<View>();
+    if (view != nullptr && (!ShownOnScreen(*view) || !Usable(*view))) {
+      ring_ = Weak<View>();
+      view = nullptr;
+    }
   }
+  if (view == nullptr) return nullptr;
   // Under a pop-up it is kept, unringed, for when the pop-up closes.
   return Reachable(scene_, *view) ? view : nullptr;
 }
@@ -150,6 +156,7 @@ void InputRouter::Blur() {
 void InputRouter::Down(Vec2 point) {
   const HitResult hit = HitTest(scene_, point);
   ring_ = Weak<View>();
+  ringBeforePopUp_ = Weak<View>();
   down_ = true;
   dragging_ = false;
   downAt_ = point;
@@ -234,15 +241,18 @@ void InputRouter::FocusNow(TextInput* field) {
 }
 
 void InputRouter::BlurNow() {
+  const bool edited = !passingThrough_;
+  passingThrough_ = false;
   TextInput* field = focused_.Get();
   focused_ = Weak<TextInput>();
   caret_ = 0;
-  if (field != nullptr && field->ActiveAndEnabled()) field->EndEdit();
+  if (edited && field != nullptr && field->ActiveAndEnabled()) field->EndEdit();
 }
 
 void InputRouter::TypeNow(const std::string& character) {
   TextInput* field = Focused();
   if (field == nullptr) return;
+  passingThrough_ = false;
   const std::size_t at = Caret();
   const std::size_t before = Utf8Length(field->text());
   if (!field->InsertCharacter(at, character)) return;
@@ -257,6 +267,7 @@ void InputRouter::TypeNow(const std::string& character) {
 void InputRouter::EditNow(EditKey key) {
   TextInput* field = Focused();
   if (field == nullptr) return;
+  passingThrough_ = false;
   const std::size_t length = Utf8Length(field->text());
   const std::size_t at = Caret();
   switch (key) {
@@ -308,11 +319,20 @@ bool ScrollsHorizontally(const View& view) {
 }  // namespace
 
 void InputRouter::SetRing(View* view) {
+  View* before = ring_.Get();
+  if (before != nullptr && view != nullptr) {
+    const Modal* modal = TopmostModal(scene_, FocusTrap::Only);
+    if (modal != nullptr && WithinView(*view, modal->view()) &&
+        !WithinView(*before, modal->view())) {
+      ringBeforePopUp_ = ring_;
+    }
+  }
   ring_ = view != nullptr ? view->GetWeak() : Weak<View>();
   // A field with focus takes the typing; leaving one ends its edit, as a tap elsewhere does.
   if (view != nullptr) {
     if (auto* field = view->GetComponent<TextInput>()) {
       FocusNow(field);
+      passingThrough_ = focused_.Get() == field;
       return;
     }
   }
@@ -321,10 +341,8 @@ void InputRouter::SetRing(View* view) {
 
 void InputRouter::MoveFocus(int step) {
   const std::vector<View*> order = FocusOrder(scene_);
-  if (order.empty()) {
-    SetRing(nullptr);
-    return;
-  }
+  // Nothing to reach (a loading sign covers the screen): the ring stays for when it goes.
+  if (order.empty()) return;
   View* current = KeyboardFocus();
   if (current == nullptr && Focused() != nullptr) current = &Focused()->view();
   const auto at = std::find(order.begin(), order.end(), current);

@@ -92,6 +92,9 @@ class InputRouter {
   // back by itself when it shows again.
   mutable Weak<TextInput> focused_;
   std::size_t caret_ = 0;
+  // The focused field got the keyboard from the ring passing over it and nothing was typed:
+  // moving on ends no edit, so tabbing through a form does not save each field it passes.
+  bool passingThrough_ = false;
   bool down_ = false;
   bool dragging_ = false;
   Vec2 downAt_;
@@ -100,7 +103,9 @@ class InputRouter {
   Weak<View> scroller_;      // the list a drag would scroll
   Weak<MapView> map_;        // the map a drag would pan, a tap would reach
   mutable Weak<View> ring_;  // the control keyboard focus is on
-  float wheelSteps_ = 0;     // a map zooms one level per whole step, however the wheel reports them
+  // Where the ring was when it went into a pop-up: it comes back there when the pop-up closes.
+  mutable Weak<View> ringBeforePopUp_;
+  float wheelSteps_ = 0;  // a map zooms one level per whole step, however the wheel reports them
 };
 
 }  // namespace rorizar

@@ -13,12 +13,14 @@ void Modal::Dismiss() {
   }
 }
 
-Modal* TopmostModal(const Scene& scene) {
+Modal* TopmostModal(const Scene& scene, FocusTrap which) {
   Modal* topmost = nullptr;
   // The drawing walk visits views in the order they are painted, so the last shown modal it
   // meets is the one the customer sees on top.
-  WalkVisualTree(scene, [&topmost](View& view, const VisualState& state) {
-    if (auto* modal = view.GetComponent<Modal>(); modal != nullptr && state.alpha > 0) {
+  WalkVisualTree(scene, [&topmost, which](View& view, const VisualState& state) {
+    auto* modal = view.GetComponent<Modal>();
+    if (modal != nullptr && which == FocusTrap::Only && !modal->trapsFocus) modal = nullptr;
+    if (modal != nullptr && state.alpha > 0) {
       if (Intersect(state.rect, state.clip).width > 0) topmost = modal;
     }
     return true;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/ui/geometry.hpp"
+#include "platform/ui/icon_paths.hpp"
 #include "platform/ui/visual_tree.hpp"
 
 extern "C" {
@@ -23,7 +24,8 @@ void rorizar_canvas_field(const char* text, int length, float x, float y, float 
                           float radius, float fontSize, int flags, std::uint32_t color, int caret,
                           float scale);
 void rorizar_canvas_toggle(float x, float y, float w, float h, int flags, float scale);
-void rorizar_canvas_icon(const char* name, int length, float x, float y, float w, float h,
+// `steps`: `count` icon steps of seven floats each (the operation, then its values).
+void rorizar_canvas_icon(const float* steps, int count, float x, float y, float w, float h,
                          std::uint32_t color);
 void rorizar_canvas_upload_picture(int handle, const std::uint32_t* pixels, int width, int height);
 void rorizar_canvas_drop_picture(int handle);
@@ -48,6 +50,20 @@ int Length(const std::string& text) {
 
 CanvasRenderer::~CanvasRenderer() {
   for (auto& [key, entry] : pictures_) rorizar_canvas_drop_picture(entry.handle);
+}
+
+const std::vector<float>* CanvasRenderer::IconFloats(const std::string& name) {
+  auto it = icons_.find(name);
+  if (it != icons_.end()) return &it->second;
+  const std::vector<IconStep>* steps = IconSteps(name);
+  if (steps == nullptr) return nullptr;
+  std::vector<float> floats;
+  floats.reserve(steps->size() * 7);
+  for (const IconStep& step : *steps) {
+    floats.push_back(static_cast<float>(step.op));
+    for (double v : step.v) floats.push_back(static_cast<float>(v));
+  }
+  return &icons_.emplace(name, std::move(floats)).first->second;
 }
 
 bool CanvasRenderer::Resize(int pixelWidth, int pixelHeight) {
@@ -140,8 +156,10 @@ void CanvasRenderer::Draw() {
         rorizar_canvas_toggle(r.x, r.y, r.width, r.height, op.flags, scale_);
         break;
       case DrawOp::Kind::Icon:
-        rorizar_canvas_icon(op.text.data(), Length(op.text), r.x, r.y, r.width, r.height,
-                            Argb(op.color));
+        if (const std::vector<float>* steps = IconFloats(op.text)) {
+          rorizar_canvas_icon(steps->data(), static_cast<int>(steps->size() / 7), r.x, r.y, r.width,
+                              r.height, Argb(op.color));
+        }
         break;
       case DrawOp::Kind::Picture:
         if (op.picture && op.picture->Width() > 0 && op.picture->Height() > 0) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -34,6 +35,8 @@ class CanvasRenderer {
   void Draw();
   int PictureHandle(const std::shared_ptr<const Picture>& picture);
   void DropUnusedPictures();
+  // The icon's steps as the page reads them; null for an unknown icon.
+  const std::vector<float>* IconFloats(const std::string& name);
 
   float scale_ = 1;
   int width_ = 0;
@@ -49,6 +52,7 @@ class CanvasRenderer {
   };
   std::unordered_map<const Picture*, Uploaded> pictures_;
   int nextHandle_ = 1;
+  std::unordered_map<std::string, std::vector<float>> icons_;
 };
 
 }  // namespace rorizar

@@ -1,10 +1,27 @@
 #include "platform/web/web_services.hpp"
 
+#include <emscripten.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "platform/web/page_calls.hpp"
+
+extern "C" {
+// js/library_gallery.js
+void rorizar_gallery_pick(int id);
+void rorizar_gallery_close();
+
+EMSCRIPTEN_KEEPALIVE void rorizar_gallery_answered(int id, char* path) {
+  std::optional<std::string> picked;
+  if (path != nullptr) picked = std::string(path);
+  std::free(path);
+  if (rorizar::WebGallery* gallery = rorizar::CurrentWebGallery()) {
+    gallery->Answered(id, std::move(picked));
+  }
+}
+}
 
 namespace rorizar {
 
@@ -131,6 +148,47 @@ void WebLocation::Fixed(float latitude, float longitude) {
 void WebLocation::Refused() {
   refused_ = true;
   status_ = LocationStatus::Failed;
+}
+
+namespace {
+WebGallery* g_gallery = nullptr;
+}  // namespace
+
+WebGallery* CurrentWebGallery() {
+  return g_gallery;
+}
+
+WebGallery::~WebGallery() {
+  if (open_ != 0) rorizar_gallery_close();
+  if (g_gallery == this) g_gallery = nullptr;
+}
+
+GalleryPermission WebGallery::PickImage(const std::string&, const std::string&, int,
+                                        Picked picked) {
+  g_gallery = this;
+  if (open_ != 0) {
+    rorizar_gallery_close();
+    answered_.emplace_back(std::move(picked_), std::nullopt);
+  }
+  open_ = nextId_++;
+  picked_ = std::move(picked);
+  rorizar_gallery_pick(open_);
+  return GalleryPermission::Granted;
+}
+
+void WebGallery::Answered(int id, std::optional<std::string> path) {
+  if (id != open_) return;
+  open_ = 0;
+  answered_.emplace_back(std::move(picked_), std::move(path));
+  picked_ = nullptr;
+}
+
+void WebGallery::DeliverCompletions() {
+  // A callback may pick again; what it starts is delivered in a later frame.
+  auto batch = std::exchange(answered_, {});
+  for (auto& [picked, path] : batch) {
+    if (picked) picked(std::move(path));
+  }
 }
 
 }  // namespace rorizar

@@ -131,13 +131,27 @@ class WebLocation final : public Location, public Permissions {
   bool started_ = false;
 };
 
-// No photos can be picked in the browser yet.
+// Photos from the page's file input (on a phone: the camera or the photo library), JPEG or PNG.
+// The chosen file is copied into the module's own file system and its path handed over in a
+// completions step; the caller reads and decodes it with the usual limits. One pick at a time: a
+// new pick ends an earlier one as cancelled.
 class WebGallery final : public Gallery {
  public:
-  GalleryPermission PickImage(const std::string&, const std::string&, int,
-                              std::function<void(std::optional<std::string>)>) override {
-    return GalleryPermission::Denied;
-  }
+  using Picked = std::function<void(std::optional<std::string>)>;
+  ~WebGallery() override;
+  GalleryPermission PickImage(const std::string& title, const std::string& contentType, int maxSize,
+                              Picked picked) override;
+  void DeliverCompletions() override;
+  // The page's answer to pick `id`: the path of the copied file, or nothing.
+  void Answered(int id, std::optional<std::string> path);
+
+ private:
+  int nextId_ = 1;
+  int open_ = 0;
+  Picked picked_;
+  std::vector<std::pair<Picked, std::optional<std::string>>> answered_;
 };
+
+WebGallery* CurrentWebGallery();
 
 }  // namespace rorizar

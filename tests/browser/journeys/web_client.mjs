@@ -3,15 +3,27 @@
 // the agreement, home, and a reload that keeps the session. The accessibility mirror is the
 // journey's way to find and press controls, so every step also checks that a screen reader can.
 import assert from 'node:assert/strict';
-import { dirname, join } from 'node:path';
+import { execFileSync } from 'node:child_process';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const photo = resolve(dirname(fileURLToPath(import.meta.url)), '../../../fuzz/corpus/picture_decode/progressive.jpg');
 
 const texts = {
   ru: { getSms: 'Получить СМС', code: 'Код', accept: 'Я принимаю условия пользовательского соглашения',
     next: 'Продолжить', home: 'Главная', phone: 'Номер телефона', profile: 'Профиль',
-    addCard: '+ Добавить карту', close: 'Закрыть' },
+    addCard: '+ Добавить карту', close: 'Закрыть', addresses: 'Адреса',
+    search: 'Адрес или номер водомата', find: 'Найти', pay: 'Оплатить', buy: 'Купить',
+    phoneNumber: '79161234567', name: 'Имя', person: 'Анна Петрова', feedback: 'Обратная связь',
+    message: 'Ваше сообщение', attach: 'Прикрепить фото', send: 'Отправить',
+    sent: 'Спасибо! Ваше сообщение отправлено', logout: 'Выйти' },
   en: { getSms: 'Get SMS', code: 'Code', accept: 'I accept the terms of the user agreement',
     next: 'Continue', home: 'Home', phone: 'Phone number', profile: 'Profile',
-    addCard: '+ Add a card', close: 'Close' },
+    addCard: '+ Add a card', close: 'Close', addresses: 'Addresses',
+    search: 'Address or machine number', find: 'Search', pay: 'Pay', buy: 'Buy',
+    phoneNumber: '79161234568', name: 'Name', person: 'Anna Petrova', feedback: 'Feedback',
+    message: 'Your message', attach: 'Attach a photo', send: 'Send',
+    sent: 'Thank you! Your message has been sent', logout: 'Log out' },
 };
 
 async function started(page) {
@@ -47,8 +59,8 @@ async function signIn(page, app, lang, shot) {
   const field = page.locator('#client-field:focus');
   await field.waitFor({ timeout: 5000 });
   assert.equal(await field.getAttribute('inputmode'), 'tel');
-  await page.keyboard.type('79161234567');
-  await page.waitForFunction(() => document.querySelector('#client-field').value === '79161234567');
+  await page.keyboard.type(t.phoneNumber);
+  await page.waitForFunction((n) => document.querySelector('#client-field').value === n, t.phoneNumber);
   await shot(`${lang}-phone-typed`);
   await press(page, 'button', t.getSms);
 
@@ -61,7 +73,16 @@ async function signIn(page, app, lang, shot) {
   await shot(`${lang}-code-typed`);
 }
 
-async function journey(page, app, lang, shot) {
+// The customer's orders as the devserver keeps them.
+function ordersOf(database, phone) {
+  const rows = execFileSync('sqlite3', ['-separator', '|', database,
+    `SELECT o.pay_status, o.water_status, o.volume, o.card_binding_id FROM orders o
+     JOIN customers c ON c.id = o.customer_id WHERE c.phone = '${phone.replace(/[^0-9]/g, '')}'`],
+  { encoding: 'utf8' });
+  return rows.split('\n').filter((line) => line !== '');
+}
+
+async function journey(page, app, lang, shot, database) {
   const t = texts[lang];
   await signIn(page, app, lang, shot);
   await page.getByRole('checkbox', { name: t.accept }).waitFor({ state: 'attached', timeout: 15000 });
@@ -99,10 +120,105 @@ async function journey(page, app, lang, shot) {
   await frameElement.waitFor({ state: 'hidden', timeout: 10000 });
   await page.getByText('•••• 1111', { exact: true }).first().waitFor({ state: 'attached', timeout: 30000 });
   await shot(`${lang}-profile-with-card`);
+
+  // The city's machines on the map, with its tiles and group markers, then in the list.
+  await press(page, 'button', t.addresses);
+  await press(page, 'button', lang === 'en' ? 'Map' : 'Карта');
+  await page.waitForTimeout(3000);
+  await shot(`${lang}-map`);
+  // Two fingers spread apart zoom the map in.
+  const cdp = await page.context().newCDPSession(page);
+  const touch = (type, spread) => cdp.send('Input.dispatchTouchEvent', {
+    type,
+    touchPoints: type === 'touchEnd' ? [] : [{ x: 195 - spread, y: 560, id: 1 }, { x: 195 + spread, y: 560, id: 2 }],
+  });
+  await touch('touchStart', 40);
+  for (let spread = 40; spread <= 170; spread += 10) await touch('touchMove', spread);
+  await touch('touchEnd', 0);
+  await page.waitForTimeout(2000);
+  await shot(`${lang}-map-pinched`);
+  // Support can read the recent log lines; what they hold is masked.
+  const logged = await page.evaluate(() => window.rorizarLog());
+  assert.match(logged, /First frame drawn/);
+  assert.doesNotMatch(logged, new RegExp(t.phoneNumber.slice(1)), 'a phone number in the log');
+  await press(page, 'button', lang === 'en' ? 'List' : 'Список');
+  // A machine found by its number in the city's list, and 5 litres paid with the card.
+  await press(page, 'textbox', t.search);
+  await page.locator('#client-field:focus').waitFor({ timeout: 5000 });
+  await page.keyboard.type('5003');
+  await press(page, 'button', t.find);
+  await page.getByRole('button', { name: t.pay, exact: true }).first()
+    .waitFor({ state: 'attached', timeout: 30000 });
+  await shot(`${lang}-machine-found`);
+  await page.getByRole('button', { name: t.pay, exact: true }).first().dispatchEvent('click');
+  await press(page, 'button', lang === 'en' ? '5 l' : '5 л');
+  await shot(`${lang}-payment`);
+  // Every button of the payment screen has a name a screen reader can say.
+  const unnamed = (await mirror(page)).filter((n) => n.role === 'button' && !n.name.trim());
+  assert.deepEqual(unnamed, [], 'buttons without a name on the payment screen');
+  await press(page, 'button', t.buy);
+  await page.getByText(t.home, { exact: true }).first().waitFor({ state: 'attached', timeout: 90000 });
+  await page.waitForFunction((name) => [...document.querySelectorAll('#client-a11y > *')]
+    .some((e) => e.textContent === name), t.home, { timeout: 90000 });
+  await shot(`${lang}-after-purchase`);
+  if (database) {
+    const orders = ordersOf(database, t.phoneNumber);
+    assert.equal(orders.length, 1, `one order and one charge: ${orders.join('; ')}`);
+    console.log(`${lang}: the order in the devserver: ${orders[0]}`);
+  }
+  // Home's history holds the order; the specials hold the service's articles.
+  await press(page, 'button', lang === 'en' ? 'Purchase history' : 'История покупок');
+  await page.getByText(/Оплачен картой|Водомат выполнил заказ/).first()
+    .waitFor({ state: 'attached', timeout: 30000 });
+  await shot(`${lang}-history`);
+  await press(page, 'button', lang === 'en' ? 'Specials' : 'Акции');
+  await page.getByText('Бонусы за каждый литр', { exact: true }).first()
+    .waitFor({ state: 'attached', timeout: 30000 });
+  await shot(`${lang}-specials`);
+
+  // The profile edited, and read back from the service after a reload.
+  await press(page, 'button', t.profile);
+  await press(page, 'textbox', t.name);
+  await page.locator('#client-field:focus').waitFor({ timeout: 5000 });
+  await page.keyboard.type(t.person);
+  await page.keyboard.press('Enter');
+  await page.waitForTimeout(1500);
+  await page.reload();
+  await started(page);
+  await press(page, 'button', t.profile);
+  await page.waitForFunction(({ name, person }) => [...document.querySelectorAll('#client-a11y [role=textbox]')]
+    .some((e) => e.getAttribute('aria-valuetext') === person), { name: t.name, person: t.person },
+  { timeout: 30000 });
+  await shot(`${lang}-profile-read-back`);
+
+  // Feedback with a photo from the phone's gallery.
+  await press(page, 'button', t.feedback);
+  await press(page, 'textbox', t.message);
+  await page.locator('#client-field:focus').waitFor({ timeout: 5000 });
+  await page.keyboard.type(lang === 'en' ? 'The machine at 5003 works well' : 'Водомат 5003 работает хорошо');
+  const chooser = page.waitForEvent('filechooser');
+  await press(page, 'button', t.attach);
+  await (await chooser).setFiles(photo);
+  await page.waitForTimeout(1000);
+  await shot(`${lang}-feedback-with-photo`);
+  await press(page, 'button', t.send);
+  await page.getByText(t.sent, { exact: true }).first().waitFor({ state: 'attached', timeout: 30000 });
+  await shot(`${lang}-feedback-sent`);
+  if (database) {
+    const rows = execFileSync('sqlite3', [database, `SELECT length(f.picture) > 0 FROM feedback f
+      JOIN customers c ON c.id = f.customer_id WHERE c.phone = '${t.phoneNumber}'`], { encoding: 'utf8' });
+    assert.equal(rows.trim(), '1', 'one feedback with its photo');
+  }
+
+  // Logout takes the customer back to the phone entry.
+  await press(page, 'button', t.profile);
+  await press(page, 'button', t.logout);
+  await page.getByRole('textbox', { name: t.phone, exact: true }).waitFor({ state: 'attached', timeout: 30000 });
+  await shot(`${lang}-signed-out`);
 }
 
-export async function run({ page, context, app, shot }) {
-  await journey(page, app, 'ru', shot);
+export async function run({ page, context, app, shot, database }) {
+  await journey(page, app, 'ru', shot, database);
   const folder = dirname(await shot('ru-done'));
   // English in a browser profile of its own: nothing of the Russian session is shared.
   const english = await context.browser().newContext({
@@ -114,7 +230,7 @@ export async function run({ page, context, app, shot }) {
     let step = 0;
     const shot2 = (name) => page2.screenshot({
       path: join(folder, `en-${String(++step).padStart(2, '0')}-${name}.png`) });
-    await journey(page2, app, 'en', shot2);
+    await journey(page2, app, 'en', shot2, database);
   } finally {
     await english.close();
   }

@@ -9,7 +9,7 @@
 #include "devserver_fixture.hpp"
 #include "platform/desktop/curl_http.hpp"
 #include "platform/desktop/desktop_pictures.hpp"
-#include "platform/desktop/map_tiles.hpp"
+#include "platform/ui/map_tiles.hpp"
 #include "tests/fakes/fake_log.hpp"
 
 namespace rorizar::devserver_test {

@@ -23,6 +23,7 @@
 #include "platform/number_text.hpp"
 #include "tests/fakes/child_process.hpp"
 #include "tests/fakes/virtual_display.hpp"
+#include "tests/journeys/end_to_end/service_calls.hpp"
 #include "tests/journeys/end_to_end/view_dump.hpp"
 
 namespace rorizar {
@@ -34,6 +35,7 @@ using journey::DumpedView;
 using journey::ProgramResult;
 using journey::ReadDump;
 using journey::RunningProgram;
+using journey::ServiceCalls;
 using journey::ShownText;
 using journey::TempFolder;
 
@@ -41,8 +43,13 @@ const std::string kClient = std::string(RORIZAR_BINARY_DIR) + "/src/rorizar";
 const std::string kDevServer = std::string(RORIZAR_BINARY_DIR) + "/devserver/rorizar-devserver";
 const std::string kScript =
     std::string(RORIZAR_SOURCE_DIR) + "/tests/journeys/scripts/purchase_with_bound_card.script";
+const std::string kKeyboardScript =
+    std::string(RORIZAR_SOURCE_DIR) + "/tests/journeys/scripts/purchase_by_keyboard.script";
 // Kept after the run, for a person to look at: the test's own folder goes with it.
 const std::string kKeptShots = std::string(RORIZAR_BINARY_DIR) + "/journey_shots/purchase";
+const std::string kKeptKeyboardShots =
+    std::string(RORIZAR_BINARY_DIR) + "/journey_shots/purchase_by_keyboard";
+const std::string kAdminToken = "journey-admin-token-keyboard";
 const std::string kPhone = "79001234567";
 // The machine the script searches for and buys at.
 constexpr int kMachineNumber = 5003;
@@ -220,6 +227,62 @@ TEST(PurchaseJourney, ACardBoundOnTheFormPagePaysFiveLitresFollowedToSuccessAndI
 
   // No page failed to load, and no purchase was refused or sent twice.
   EXPECT_EQ(result.err.find("CallOnError["), std::string::npos);
+  EXPECT_EQ(result.err.find("a purchase is already running"), std::string::npos);
+}
+
+// The same purchase with no pointer at all, headless: the card is bound over HTTP first (its
+// form page needs a window), and the script moves only with the keys. The client runs on real
+// time, never ahead of the server: each order question waits for the machine the server runs.
+TEST(PurchaseJourney, KeysAloneBuyFiveLitresFromSignInToTheFollowUpsEnd) {
+  for (const auto& binary : {kClient, kDevServer}) {
+    if (!std::filesystem::exists(binary)) GTEST_SKIP() << binary << " is not built";
+  }
+  TempFolder folder;
+  DevServerOptions options;
+  options.extraArgs = {"--order-step-ms", "50", "--admin-token", kAdminToken};
+  DevServer server(kDevServer, folder.Path(), options);
+  const ServiceCalls service(server.Address(), kAdminToken);
+  const std::string bindingId = service.BindCard(service.SignIn(kPhone));
+  ASSERT_FALSE(bindingId.empty());
+
+  RunningProgram client(
+      {kClient, "--headless", "--lang", "ru", "--location", "none", "--data-dir",
+       folder.Path() + "/data", "--screenshots", folder.Path() + "/shots", "--dumps", folder.Path(),
+       "--set", "servAddress=" + server.Address(), "--script", kKeyboardScript},
+      folder.Path());
+  const ProgramResult result = client.Finish(300);
+  std::error_code ignored;
+  std::filesystem::remove_all(kKeptKeyboardShots, ignored);
+  std::filesystem::create_directories(kKeptKeyboardShots, ignored);
+  std::filesystem::copy(
+      folder.Path() + "/shots", kKeptKeyboardShots,
+      std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+      ignored);
+  ASSERT_EQ(result.exitCode, 0) << result.out << "\n--- stderr\n" << result.err.substr(0, 20000);
+
+  Database db(folder.Path() + "/devserver.sqlite");
+  const std::string machineId = db.One(
+      "SELECT id FROM machines WHERE region_tid = 5 AND "
+      "external_number = " +
+      std::to_string(kMachineNumber));
+  const auto orders =
+      db.Rows("SELECT machine_id, volume, use_bonus, card_binding_id, pay_status FROM orders");
+  ASSERT_EQ(orders.size(), 1u) << "one purchase, one order";
+  EXPECT_EQ(orders[0].at("machine_id"), machineId);
+  EXPECT_EQ(orders[0].at("volume"), "5");
+  EXPECT_EQ(orders[0].at("use_bonus"), "0");
+  EXPECT_EQ(orders[0].at("card_binding_id"), bindingId);
+  EXPECT_EQ(orders[0].at("pay_status"), "Оплачен картой");
+
+  // What the screens showed on the way: the one machine found, 5 litres, the success mark.
+  const auto found = ShownRows(ReadDump(folder.Path() + "/addresses.json"),
+                               "AddressesScreen/List/Rows/AddressRow");
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].Text("Number").rfind(std::to_string(kMachineNumber) + ". ", 0), 0u);
+  EXPECT_EQ(ShownText(ReadDump(folder.Path() + "/payment.json"), "PaymentScreen/Litres/Input"),
+            "5");
+  const auto success = ReadDump(folder.Path() + "/success.json");
+  EXPECT_EQ(journey::Shown(success, "PaymentScreen/TimerPopUp/Panel/Done").size(), 1u);
   EXPECT_EQ(result.err.find("a purchase is already running"), std::string::npos);
 }
 

@@ -296,5 +296,39 @@ TEST(FadedMessage, TakesNoTapMeantForTheControlUnderIt) {
   EXPECT_EQ(manager->activeScreenIndex, Screen::CityChoice);
 }
 
+// The arrows walk a list past what it shows: at its last shown row the list scrolls by a row and
+// the ring goes to the row that came in; Up walks back to the top the same way.
+TEST_F(Input, ArrowsWalkAListBeyondWhatItShowsScrollingItARowAtATime) {
+  auto* list = client.Get<RecyclingList>("S/List");
+  const View* listView = client.Find("S/List");
+  auto inList = [this, listView] {
+    for (const View* v = router.KeyboardFocus(); v != nullptr; v = v->parent()) {
+      if (v == listView) return true;
+    }
+    return false;
+  };
+  for (int i = 0; i < 20 && !inList(); ++i) {
+    router.Navigate(NavigationKey::Next);
+    client.Frames(1);
+  }
+  ASSERT_TRUE(inList()) << "Tab never reached the list";
+  EXPECT_EQ(list->FirstVisibleIndex(), 0);
+  for (int i = 0; i < 12; ++i) {
+    router.Navigate(NavigationKey::Down);
+    client.Frames(1);
+  }
+  EXPECT_GT(list->FirstVisibleIndex(), 5) << "the list did not scroll with the ring";
+  ASSERT_TRUE(inList());
+  const View* ringed = router.KeyboardFocus();
+  EXPECT_TRUE(ShownOnScreen(*ringed));
+  for (int i = 0; i < 40; ++i) {
+    router.Navigate(NavigationKey::Up);
+    client.Frames(1);
+  }
+  EXPECT_EQ(list->FirstVisibleIndex(), 0);
+  EXPECT_EQ(list->ScrollOffset(), 0);
+  ASSERT_TRUE(inList()) << "Up at the list's top left the list";
+}
+
 }  // namespace
 }  // namespace rorizar

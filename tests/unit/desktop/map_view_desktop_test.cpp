@@ -10,11 +10,11 @@
 
 #include "app/command_line.hpp"
 #include "platform/desktop/desktop_location.hpp"
-#include "platform/desktop/map_tile_disk_cache.hpp"
-#include "platform/desktop/map_tiles.hpp"
 #include "platform/desktop/scene_renderer.hpp"
 #include "platform/ui/display_list.hpp"
 #include "platform/ui/input_router.hpp"
+#include "platform/ui/map_tile_disk_cache.hpp"
+#include "platform/ui/map_tiles.hpp"
 #include "platform/ui/map_view.hpp"
 #include "platform/ui/map_view_drawing.hpp"
 #include "tests/fakes/fake_http.hpp"

@@ -134,10 +134,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"pick", "t.script:1: pick needs a file or cancel"}),
     [](const auto& info) { return "Bad" + std::to_string(info.index); });
 
-// Scripts run in-process against the journeys' demo layout.
-class ScriptRun : public ::testing::Test {
- protected:
-  ScriptRun() : client(Options()), host(client) {}
+// Scripts run in-process against the journeys' demo layout; a table's cases each take a client
+// of their own.
+struct DemoRun {
+  DemoRun() : client(Options()), host(client) {}
 
   static ClientHarness::Options Options() {
     ClientHarness::Options o;
@@ -157,6 +157,11 @@ class ScriptRun : public ::testing::Test {
   ClientHarness client;
   HarnessHost host;
   std::ostringstream report;
+};
+
+class ScriptRun : public ::testing::Test, protected DemoRun {
+ protected:
+  using DemoRun::Run;  // not the framework's own
 };
 
 TEST_F(ScriptRun, PassingScriptTapsTypesAndChecks) {
@@ -342,16 +347,46 @@ TEST_F(ScriptRun, AClientThatQuitsBeforeTheLastStepFailsTheRun) {
                 "found it ended here"},
        }) {
     SCOPED_TRACE(c.script);
-    ClientHarness fresh(Options());
-    HarnessHost freshHost(fresh);
-    std::string error;
-    const auto script = ParseScript("journey.script", c.script, error);
-    ASSERT_TRUE(script) << error;
-    const ScriptOutcome o = RunScript(*script, freshHost, report);
+    DemoRun fresh;
+    const ScriptOutcome o = fresh.Run(c.script);
     EXPECT_EQ(o.kind, c.kind);
     EXPECT_EQ(o.line, c.line);
     EXPECT_EQ(o.message, c.message);
-    EXPECT_EQ(fresh.Text("DemoScreen/Clicks"), "1") << "a step after the quit ran";
+    EXPECT_EQ(fresh.client.Text("DemoScreen/Clicks"), "1") << "a step after the quit ran";
+  }
+}
+
+// Keys drive the focus ring as the window's keyboard does; the ring and the keyboard are checked
+// where they are, and a step that needs them says what it found instead.
+TEST_F(ScriptRun, KeysMoveTheRingAndTypeWhereItIs) {
+  struct Case {
+    const char* script;
+    const char* message;  // empty: the run passes
+  };
+  for (const Case& c : {
+           Case{"key tab\nexpect-focus @DemoScreen.Press\nkey enter\nkey space\n"
+                "expect DemoScreen/Clicks text=2\n"
+                "key tab\nexpect-focus DemoScreen/Name\ntype-focused Ёж\n"
+                "expect DemoScreen/Name text=Ёж\nkey shift-tab\nexpect-focus @DemoScreen.Press\n",
+                ""},
+           Case{"expect-focus @DemoScreen.Press\n",
+                "journey.script:1: expected the focus on @DemoScreen.Press, found no focus ring"},
+           Case{"key tab\nexpect-focus DemoScreen/Name\n",
+                "journey.script:2: expected the focus on DemoScreen/Name, found it on "
+                "DemoScreen/Press"},
+           Case{"type-focused x\n",
+                "journey.script:1: expected a field with the keyboard, found none"},
+           Case{"tab-to DemoScreen/Name\ntype-focused а\nexpect DemoScreen/Name text=а\n", ""},
+           Case{"tab-to DemoScreen/Hidden within 0.2\n",
+                "journey.script:1: expected Tab to reach DemoScreen/Hidden within 0.2 s, found the "
+                "ring on DemoScreen/Press"},
+       }) {
+    SCOPED_TRACE(c.script);
+    DemoRun fresh;
+    const ScriptOutcome o = fresh.Run(c.script);
+    EXPECT_EQ(o.kind,
+              *c.message == '\0' ? ScriptOutcome::Kind::Passed : ScriptOutcome::Kind::Failed);
+    EXPECT_EQ(o.message, c.message);
   }
 }
 

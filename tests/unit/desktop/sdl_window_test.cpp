@@ -42,10 +42,11 @@ class Window : public ::testing::Test {
       SDL_PushEvent(&e);
     }
   }
-  void Key(SDL_Keycode key) {
+  void Key(SDL_Keycode key, Uint16 mod = KMOD_NONE) {
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
     e.key.keysym.sym = key;
+    e.key.keysym.mod = mod;
     SDL_PushEvent(&e);
   }
   void Text(const char* utf8) {
@@ -100,6 +101,43 @@ TEST_F(Window, MouseKeysAndTextReachTheTree) {
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
   EXPECT_FALSE(Pump());
+}
+
+// Keys alone: Tab and Shift-Tab move the ring (also out of a field that has the keyboard),
+// Enter and Space tap the ringed button, a ringed field takes the typing, a click hides the ring.
+TEST_F(Window, TabEnterSpaceAndTypingWorkWithoutThePointer) {
+  ASSERT_TRUE(window);
+  auto* field = client.Get<TextInput>("S/Field");
+  const View* button = client.Find("S/Button");
+  Key(SDLK_TAB);
+  Pump();
+  EXPECT_EQ(router.KeyboardFocus(), button);
+  Key(SDLK_RETURN);
+  Pump();
+  Key(SDLK_SPACE);
+  Pump();
+  EXPECT_EQ(taps, 2);
+  Key(SDLK_TAB);
+  Pump();
+  EXPECT_EQ(router.KeyboardFocus(), &field->view());
+  EXPECT_EQ(router.Focused(), field);
+  Text("Да");
+  Key(SDLK_SPACE);  // in a field, a space is typed, not a tap
+  Text(" ");
+  Pump();
+  EXPECT_EQ(field->text(), "Да ");
+  Key(SDLK_TAB);  // leaves the field for the next control round the screen
+  Pump();
+  EXPECT_EQ(router.KeyboardFocus(), button);
+  EXPECT_EQ(router.Focused(), nullptr);
+  Key(SDLK_TAB, KMOD_LSHIFT);
+  Pump();
+  EXPECT_EQ(router.KeyboardFocus(), &field->view());
+  EXPECT_EQ(taps, 2);
+  Click(100, 740);
+  Pump();
+  EXPECT_EQ(taps, 3);
+  EXPECT_EQ(router.KeyboardFocus(), nullptr);
 }
 
 TEST_F(Window, CaptureReadsBackWhatThePresentShowed) {

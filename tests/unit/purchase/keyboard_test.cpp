@@ -154,6 +154,43 @@ TEST(Keyboard, EnterAndSpaceUseButtonsArrowsMoveInTheCardList) {
   EXPECT_EQ(sent[0].cardBindingId, "binding-3") << "the third row from the top pays";
 }
 
+// Escape closes the pop-up the ring is in, and the ring is back on the control that opened it.
+TEST(Keyboard, EscapeClosesTheCardChoiceAndTheRingReturnsToBuy) {
+  Keys keys;
+  keys.payment.Open();
+  keys.Press(NavigationKey::Next, 8);
+  ASSERT_EQ(keys.Ring(), kBuy);
+  keys.Press(NavigationKey::Activate);
+  keys.Press(NavigationKey::Next);
+  ASSERT_EQ(keys.Ring(), kChoiceClose);
+  keys.payment.client.Back();
+  keys.payment.client.Frames(1);
+  EXPECT_FALSE(keys.payment.client.Visible(kCardChoice));
+  EXPECT_EQ(keys.Ring(), kBuy);
+  EXPECT_TRUE(keys.payment.Purchases().empty());
+  EXPECT_EQ(keys.payment.ShownScreen(), Screen::Payment);
+}
+
+// Tabbing through a form passes its fields without ending an edit in each (a save, on the
+// profile); a field typed into ends its edit as the ring leaves it, once.
+TEST(Keyboard, PassingAFieldEndsNoEditTypingInOneEndsItOnLeaving) {
+  Keys keys;
+  keys.payment.Open();
+  int ended = 0;
+  keys.payment.client.Get<TextInput>(kSum)->onEndEdit.AddListener(
+      [&ended](const std::string&) { ++ended; });
+  keys.Press(NavigationKey::Next, 3);
+  ASSERT_EQ(keys.Ring(), kSum);
+  keys.Press(NavigationKey::Next);
+  EXPECT_EQ(ended, 0) << "a field the ring only passed over ended an edit";
+  keys.Press(NavigationKey::Previous);
+  ASSERT_EQ(keys.Ring(), kSum);
+  keys.router.Edit(EditKey::Backspace);
+  keys.payment.client.Frames(1);
+  keys.Press(NavigationKey::Next);
+  EXPECT_EQ(ended, 1);
+}
+
 TEST(Keyboard, FocusOnAFieldTakesTypingAndATapHidesTheRing) {
   Keys keys;
   keys.payment.Open();

@@ -250,15 +250,53 @@ mergeInto(LibraryManager.library, {
       c.stroke();
     }
   },
-  // NOTE: the desktop's vector icons are not drawn here yet; an icon shows as a dot of its colour
-  // so that its button can still be found.
+  // An icon's steps (platform/ui/icon_paths.hpp) on its 24 x 24 grid, in the largest square
+  // that fits the rectangle: seven floats a step, the operation first.
   rorizar_canvas_icon__deps: ['$RorizarCanvas'],
-  rorizar_canvas_icon: function (name, length, x, y, w, h, color) {
+  rorizar_canvas_icon: function (steps, count, x, y, w, h, color) {
+    var side = Math.min(w, h);
+    if (!(side > 0)) return;
     var c = RorizarCanvas.get();
+    var unit = side / 24;
+    var ox = x + (w - side) / 2;
+    var oy = y + (h - side) / 2;
+    var f = HEAPF32.subarray(steps >> 2, (steps >> 2) + count * 7);
+    c.save();
+    c.strokeStyle = RorizarCanvas.css(color);
     c.fillStyle = RorizarCanvas.css(color);
+    c.lineCap = 'round';
+    c.lineJoin = 'round';
     c.beginPath();
-    c.arc(x + w / 2, y + h / 2, Math.min(w, h) * 0.3, 0, 2 * Math.PI);
-    c.fill();
+    var subPath = false;
+    for (var i = 0; i < count; i++) {
+      var k = i * 7;
+      var op = f[k];
+      var X = function (v) { return ox + v * unit; };
+      var Y = function (v) { return oy + v * unit; };
+      if (op === 0) c.moveTo(X(f[k + 1]), Y(f[k + 2]));
+      else if (op === 1) c.lineTo(X(f[k + 1]), Y(f[k + 2]));
+      else if (op === 2) c.bezierCurveTo(X(f[k + 1]), Y(f[k + 2]), X(f[k + 3]), Y(f[k + 4]), X(f[k + 5]), Y(f[k + 6]));
+      else if (op === 3) {
+        var cx = X(f[k + 1]);
+        var cy = Y(f[k + 2]);
+        var r = f[k + 3] * unit;
+        // A new figure's arc starts where it starts, not with a line from the last point.
+        if (subPath) c.moveTo(cx + r * Math.cos(f[k + 4]), cy + r * Math.sin(f[k + 4]));
+        subPath = false;
+        c.arc(cx, cy, r, f[k + 4], f[k + 5]);
+      } else if (op === 4) subPath = true;
+      else if (op === 5) c.beginPath();
+      else if (op === 6) c.closePath();
+      else if (op === 7) {
+        c.lineWidth = f[k + 1] * unit;
+        c.stroke();
+        c.beginPath();
+      } else if (op === 8) {
+        c.fill();
+        c.beginPath();
+      }
+    }
+    c.restore();
   },
   // Pixels arrive as 0xAARRGGBB words, rows bottom-up; the page keeps them as a bitmap canvas.
   rorizar_canvas_upload_picture__deps: ['$RorizarCanvas'],

@@ -64,22 +64,52 @@ function startClient(store) {
     return [(event.clientX - box.left) * size.width / box.width,
             (event.clientY - box.top) * size.height / box.height];
   }
-  var down = false;
+  // The first finger (or the mouse) is the pointer the client follows; a second one makes a
+  // pinch, which zooms the map under the fingers' middle one level for each doubling (or halving)
+  // of their distance.
+  var primary = null;
+  var pinch = null;
+  var others = new Map();
+  function distance(a, b) { return Math.hypot(a[0] - b[0], a[1] - b[1]); }
   canvas.addEventListener('pointerdown', function (event) {
-    down = true;
     canvas.setPointerCapture(event.pointerId);
     var p = point(event);
-    Module._rorizar_pointer(0, p[0], p[1]);
     event.preventDefault();
+    if (primary === null) {
+      primary = { id: event.pointerId, at: p };
+      Module._rorizar_pointer(0, p[0], p[1]);
+      return;
+    }
+    others.set(event.pointerId, p);
+    if (others.size === 1) pinch = { start: distance(primary.at, p), steps: 0 };
   });
   canvas.addEventListener('pointermove', function (event) {
-    if (!down) return;
     var p = point(event);
-    Module._rorizar_pointer(1, p[0], p[1]);
+    if (primary !== null && event.pointerId === primary.id) {
+      primary.at = p;
+      Module._rorizar_pointer(1, p[0], p[1]);
+    } else if (others.has(event.pointerId)) {
+      others.set(event.pointerId, p);
+    } else {
+      return;
+    }
+    if (pinch && primary !== null && others.size > 0 && pinch.start > 0) {
+      var second = others.values().next().value;
+      var levels = Math.round(Math.log2(distance(primary.at, second) / pinch.start));
+      if (levels !== pinch.steps) {
+        var middle = [(primary.at[0] + second[0]) / 2, (primary.at[1] + second[1]) / 2];
+        Module._rorizar_wheel(middle[0], middle[1], pinch.steps - levels);
+        pinch.steps = levels;
+      }
+    }
   });
   function up(event) {
-    if (!down) return;
-    down = false;
+    if (others.delete(event.pointerId)) {
+      if (others.size === 0) pinch = null;
+      return;
+    }
+    if (primary === null || event.pointerId !== primary.id) return;
+    primary = null;
     var p = point(event);
     Module._rorizar_pointer(2, p[0], p[1]);
   }
@@ -115,6 +145,14 @@ function startClient(store) {
     Module._rorizar_back();
     history.pushState({ client: true }, '');
   });
+
+  // Support reads the client's recent log lines (masked as they were written) from the console.
+  window.rorizarLog = function () {
+    var ptr = Module._rorizar_log_ring();
+    var text = Module.UTF8ToString(ptr);
+    Module._free(ptr);
+    return text;
+  };
 
   function frame() {
     Module._rorizar_frame(size.width, size.height);

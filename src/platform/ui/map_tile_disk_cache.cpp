@@ -1,4 +1,4 @@
-#include "platform/desktop/map_tile_disk_cache.hpp"
+#include "platform/ui/map_tile_disk_cache.hpp"
 
 #include <unistd.h>
 

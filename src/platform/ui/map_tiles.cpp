@@ -1,8 +1,10 @@
-#include "platform/desktop/map_tiles.hpp"
+#include "platform/ui/map_tiles.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <set>
+
+#include "platform/float_chars.hpp"
 
 namespace rorizar {
 
@@ -49,7 +51,7 @@ MapTileSettings MapTileSettings::FromSettings(const Settings& settings,
   s.attribution = settings.GetOr("tileAttribution", "");
   const std::string megabytes = settings.GetOr("tileCacheMegabytes", "64");
   double mb = 64;
-  const auto [end, ec] = std::from_chars(megabytes.data(), megabytes.data() + megabytes.size(), mb);
+  const auto [end, ec] = FloatFromChars(megabytes.data(), megabytes.data() + megabytes.size(), mb);
   if (ec != std::errc() || end != megabytes.data() + megabytes.size() || !(mb >= 0)) mb = 64;
   s.diskLimitBytes = static_cast<std::uint64_t>(mb * 1024 * 1024);
   if (!dataFolder.empty() && s.diskLimitBytes > 0) {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/map_tile_disk_cache.hpp"
 #include "platform/http.hpp"
 #include "platform/log.hpp"
 #include "platform/pictures.hpp"
+#include "platform/ui/map_tile_disk_cache.hpp"
 #include "platform/ui/map_view_tiles.hpp"
 #include "platform/ui/settings.hpp"
 
@@ -32,18 +32,18 @@ struct MapTileSettings {
   std::size_t maxInFlight = 4;
   // Frames after a failed tile before it is asked for again.
   std::uint64_t retryAfterFrames = 300;
-  std::string userAgent = "Rorizar/1.0 (desktop client)";
+  std::string userAgent = "Rorizar/1.0 (desktop client)";  // browsers send their own
 
   // From the layout's settings: "tileAddress" (default: servAddress + "/tiles/{z}/{x}/{y}.png"),
   // "tileAttribution" and "tileCacheMegabytes" (default 64); the cache goes into the data folder.
   static MapTileSettings FromSettings(const Settings& settings, const std::string& dataFolder);
 };
 
-// The desktop's tile source: tiles fetched through the Http service (not the request pipeline:
-// a missing tile is no reason to tell the customer the network is gone), decoded with the
-// Pictures service, kept in memory (the most recently drawn ones) and on disk. A frame asks for
-// the tiles it draws; EndFrame then cancels the requests for tiles it no longer drew (scrolled
-// away, another zoom) and starts the fetches it still lacks, a few at a time.
+// The map views' tile source on every platform: tiles fetched through the Http service (not the
+// request pipeline: a missing tile is no reason to tell the customer the network is gone), decoded
+// with the Pictures service, kept in memory (the most recently drawn ones) and on disk. A frame
+// asks for the tiles it draws; EndFrame then cancels the requests for tiles it no longer drew
+// (scrolled away, another zoom) and starts the fetches it still lacks, a few at a time.
 class MapTiles final : public MapTileSource {
  public:
   MapTiles(MapTileSettings settings, Http& http, Pictures& pictures, Log& log);
