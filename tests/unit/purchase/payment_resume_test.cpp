@@ -19,15 +19,7 @@ namespace {
 using Values = std::map<std::string, std::string, std::less<>>;
 
 constexpr std::int64_t kBoughtAtMillis = 1'780'000'000'000;
-constexpr const char* kWaitText = "Пожалуйста подождите, водомат обработает заказ в течение\n";
-constexpr const char* kSuccessText =
-    "Баланс водомата пополнен на 17.50.\nУстановите емкость для воды и нажмите кнопку СТАРТ на "
-    "водомате.";
-constexpr const char* kCancelledText = "Не удалось выполнить заказ.";
-constexpr const char* kSupportText = "Произошла ошибка! Пожалуйста, обратитесь в службу поддержки";
-constexpr const char* kSent = "Заявка отправлена на водомат";
 constexpr const char* kDoneStatus = "Водомат выполнил заказ";
-constexpr const char* kCancelled = "Заказ отменен: водомат не смог выдать воду";
 const std::string kSession =
     R"({"access_token":"session-token","user":{"phone":"79001234567","pointsCount":0,)"
     R"("cards":[{"mask":"4242 **** **** 0001","bindingId":"binding-1"}]}})";
@@ -145,7 +137,7 @@ TEST(FollowUpResumed, WithinItsTwoMinutesThePopUpComesBackForTheTimeLeft) {
       EXPECT_FALSE(client.Visible(kError));
     }
     ASSERT_TRUE(client.RunUntil([&] { return client.Visible(kError); }, 2.5));
-    EXPECT_EQ(client.Text(kStatus), kSupportText);
+    EXPECT_EQ(client.Text(kStatus), kTimeOutText);
     // At once, then whenever the count left is a multiple of five, 0 included.
     EXPECT_EQ(restart.OrderRequests(), 2u + static_cast<std::size_t>((c.shownFirst - 1) / 5));
     EXPECT_FALSE(restart.Kept());
@@ -188,11 +180,11 @@ TEST(FollowUpResumed, AfterItsTwoMinutesTheOrderIsAskedOnceAndItsEndShown) {
       {"sent", FakeHttp::Ok(OrderReply(kSent)), kSuccessText, true, false, Screen::Home},
       {"cancelled", FakeHttp::Ok(OrderReply(kCancelled)), kCancelledText, false, false,
        Screen::Payment},
-      {"still accepted", FakeHttp::Ok(OrderReply(kAccepted)), kSupportText, false, true,
+      {"still accepted", FakeHttp::Ok(OrderReply(kAccepted)), kTimeOutText, false, true,
        Screen::Payment},
-      {"a reply that does not decode", FakeHttp::Ok("{\"order\":"), kSupportText, false, true,
+      {"a reply that does not decode", FakeHttp::Ok("{\"order\":"), kTimeOutText, false, true,
        Screen::Payment},
-      {"refused", FakeHttp::Status(404, R"({"message":"Нет такого заказа"})"), kSupportText, false,
+      {"refused", FakeHttp::Status(404, R"({"message":"Нет такого заказа"})"), kTimeOutText, false,
        true, Screen::Payment},
   };
   for (const Case& c : cases) {
