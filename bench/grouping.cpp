@@ -54,12 +54,24 @@ std::vector<GroupingPoint> DenseSet(std::size_t count) {
   return points;
 }
 
+// Spread evenly over the world between the polar circles: no level holds large groups, and the
+// grid's cells are nearly all distinct.
+std::vector<GroupingPoint> UniformSet(std::size_t count) {
+  SplitMix64 random(99);
+  std::vector<GroupingPoint> points(count);
+  for (GroupingPoint& p : points) {
+    p.longitude = (random.Unit() - 0.5) * 360.0;
+    p.latitude = (random.Unit() - 0.5) * 132.0;
+  }
+  return points;
+}
+
 struct NamedSet {
   const char* name;
   std::vector<GroupingPoint> (*make)(std::size_t);
 };
-constexpr NamedSet kSets[] = {{"cities", CitiesSet}, {"dense", DenseSet}};
-constexpr std::size_t kSizes[] = {10000, 100000};
+constexpr NamedSet kSets[] = {{"cities", CitiesSet}, {"dense", DenseSet}, {"uniform", UniformSet}};
+constexpr std::size_t kSizes[] = {10000, 100000, 1000000};
 
 void BM_GroupMarkers(benchmark::State& state, std::vector<GroupingPoint> (*make)(std::size_t)) {
   const std::vector<GroupingPoint> points = make(static_cast<std::size_t>(state.range(0)));

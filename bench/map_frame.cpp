@@ -19,6 +19,8 @@
 #include <random>
 #include <vector>
 
+#include "machines/marker_group.hpp"
+#include "machines/marker_grouping.hpp"
 #include "platform/desktop/scene_renderer.hpp"
 #include "platform/ui/button.hpp"
 #include "platform/ui/canvas.hpp"
@@ -100,6 +102,14 @@ std::vector<std::pair<double, double>> Machines(MarkerSet set) {
   return out;
 }
 
+// Markers at the size the addresses screen gives them: the longer side of the image as wide as
+// the room the grouping distance leaves.
+void FitToGrouping(MapMarker& marker) {
+  const Vec2 size = marker.ImageSize();
+  const float side = std::max(size.x, size.y) / marker.scale();
+  marker.SetScale(MarkerFootprint(kDefaultGroupingDistance) / side);
+}
+
 // Group markers as per-level grouping leaves them: at each level one marker per occupied cell of
 // 30 pixels, shown at that level only; machine markers shown from the level above the last one
 // at which their cell held another machine.
@@ -123,12 +133,14 @@ void AddGrouped(MapScene& s, const std::vector<std::pair<double, double>>& machi
       }
       auto g = s.map->markers().Create(lon / members.size(), lat / members.size(), groupImage);
       g->SetAlign(MarkerAlign::Center);
+      FitToGrouping(*g);
       g->SetZoomRange({static_cast<float>(z), static_cast<float>(z), 1, 20});
     }
   }
   for (std::size_t i = 0; i < machines.size(); ++i) {
     auto m = s.map->markers().Create(machines[i].first, machines[i].second);
-    m->SetScale(0.8f);
+    m->SetAlign(MarkerAlign::Center);
+    FitToGrouping(*m);
     m->SetZoomMin(static_cast<float>(shownFrom[i]));
   }
 }
@@ -163,14 +175,22 @@ std::unique_ptr<MapScene> Build(MarkerSet set) {
   s->map->SetCenter(55.75, 37.62);
   const auto machines = Machines(set);
   if (set != MarkerSet::NetworkUngrouped) {
+    // A green disc on a see-through square, as the group marker's picture is.
     auto group = Texture::Create(96, 96);
-    std::vector<std::uint32_t> px(96 * 96, 0xFF29D124u);
+    std::vector<std::uint32_t> px(96 * 96, 0);
+    for (int y = 0; y < 96; ++y) {
+      for (int x = 0; x < 96; ++x) {
+        if ((x - 48) * (x - 48) + (y - 48) * (y - 48) < 44 * 44) px[y * 96 + x] = 0xFF29D124u;
+      }
+    }
     group->SetPixels32(px);
     group->Apply();
     AddGrouped(*s, machines, group);
   } else {
     for (const auto& [lon, lat] : machines) {
-      s->map->markers().Create(lon, lat)->SetScale(0.8f);
+      auto m = s->map->markers().Create(lon, lat);
+      m->SetAlign(MarkerAlign::Center);
+      FitToGrouping(*m);
     }
   }
   return s;

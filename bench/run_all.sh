@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Every benchmark of bench/ in one run, for the README's table: each Google Benchmark suite with
-# repetitions (min / median / max of the repetitions' times), the decoding comparison with Node
-# in interleaved pairs, the big refresh frame by frame, and the devserver under load. Builds
-# nothing; point it at a release build with the benchmarks:
+# repetitions (min / median / max of the repetitions' times), the map frame while panning (min /
+# median / max of the frames' medians over the repetitions, and the slowest single frame), the
+# decoding comparison with Node and the grouping comparison with its npm peer in interleaved
+# pairs, the big refresh frame by frame, the cold start, and the devserver under load beside a
+# static server of the same bytes. Every row with a peer shows the peer's figure from this run.
+# Builds nothing; point it at the default release build, with the benchmarks:
 #
 #   cmake --preset release && cmake --build --preset release -j4
+#   (cd bench/grouping && npm ci)
 #   bench/run_all.sh [build/release]
 #
-# The grouping benchmark has its own peer and is run with it, not here.
+# It starts by stating the run's conditions (commit, build, machine, load), since figures taken
+# on a machine shared with other work spread wide and say so only through them.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,7 +21,15 @@ reps=${REPETITIONS:-5}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-for suite in frame_loop request_pipeline picture_cache text_helpers render; do
+cache=$build/CMakeCache.txt
+setting() { sed -n "s/^$1:[A-Z]*=//p" "$cache" 2>/dev/null | head -n 1; }
+echo "run_all: $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo '?')"
+echo "build: $build ($(setting CMAKE_BUILD_TYPE), $(setting CMAKE_CXX_COMPILER), one-pass JSON reader for AVX2: $(setting RORIZAR_FAST_JSON_AVX2 || true))"
+echo "machine: $(nproc) CPUs, $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -n 1), load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "node $(node --version 2>/dev/null || echo 'missing')"
+echo
+
+for suite in frame_loop request_pipeline picture_cache text_helpers render payment_follow_up; do
   binary=$build/bench/bench_$suite
   [ -x "$binary" ] || { echo "run_all: $binary is not built" >&2; exit 2; }
   "$binary" --benchmark_repetitions="$reps" --benchmark_min_time="${MIN_TIME:-0.2}" \
@@ -45,11 +58,45 @@ SCRIPT
 done
 
 echo
+# The map frame at the headless size and at the window's, for the grouped sets, and the slowest
+# single frame of each repetition.
+"$build/bench/bench_map_frame" --benchmark_filter='BM_MapPanFrame/[01]/' \
+  --benchmark_repetitions="$reps" --benchmark_min_time="${MIN_TIME:-0.2}" \
+  --benchmark_format=json >"$out/map_frame.json" 2>/dev/null
+node - "$out/map_frame.json" <<'SCRIPT'
+const fs = require('fs');
+const runs = JSON.parse(fs.readFileSync(process.argv[2], 'utf8').replace(/\bNaN\b/g, 'null'))
+  .benchmarks.filter((b) => (b.run_type || 'iteration') === 'iteration');
+const byName = new Map();
+for (const b of runs) {
+  if (!byName.has(b.label)) byName.set(b.label, {medians: [], max: 0});
+  const entry = byName.get(b.label);
+  entry.medians.push(b.frame_median_ms);
+  entry.max = Math.max(entry.max, b.frame_max_ms);
+}
+for (const [label, {medians, max}] of byName) {
+  medians.sort((a, b) => a - b);
+  const median = medians[medians.length >> 1];
+  console.log(`map_frame         ${label.padEnd(44)} frame median ${medians[0].toFixed(2)} / ` +
+              `${median.toFixed(2)} / ${medians[medians.length - 1].toFixed(2)} ms, ` +
+              `slowest frame ${max.toFixed(2)} ms (${medians.length} runs)`);
+}
+SCRIPT
+
+echo
 "$root/bench/compare_json_node.sh" "$build" "${PAIRS:-5}"
 echo
+PAIRS=${GROUPING_PAIRS:-3} RUNS=${GROUPING_RUNS:-1} "$root/bench/grouping/compare_supercluster.sh" "$build"
+echo
 "$build/bench/bench_big_refresh" --runs="${REFRESH_RUNS:-5}"
+echo
+"$root/bench/cold_start.sh" "$build" "${COLD_RUNS:-15}"
+echo
+# Its clean-up leaves the status of the servers it stops; the figures are printed by then.
+"$root/bench/load_against_static.sh" "$build" 10000 "${LOAD_ROUNDS:-5}" 3 ||
+  echo "(load_against_static.sh ended with status $?)"
 echo
 "$root/bench/load_devserver.sh" "$build" 10000 3
 "$root/bench/load_devserver.sh" "$build" 100000 1
 echo
-"$root/bench/load_against_static.sh" "$build" 10000 5 3
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -9,8 +9,9 @@
 #   (cd bench/grouping && npm ci)
 #   bench/grouping/compare_supercluster.sh [build/release]
 #
-# Prints per set the min / median / max of the pair ratios, and time(100,000) / time(10,000) of
-# each side.
+# Prints per set the min / median / max of the pair ratios, and time(100,000) / time(10,000) and
+# time(1,000,000) / time(100,000) of each side. The million-point sets take seconds a turn on
+# both sides: PAIRS=3 RUNS=1 gives a first figure in a few minutes.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -31,8 +32,8 @@ trap 'rm -rf "$data"' EXIT
 "$bench" --write_points="$data"
 
 results=$data/results.jsonl
-for set in cities dense; do
-  for size in 10000 100000; do
+for set in cities dense uniform; do
+  for size in 10000 100000 1000000; do
     file=$data/${set}_${size}.json
     for pair in $(seq "$pairs"); do
       ours=$("$bench" --time_points="$file" --runs="$runs")
@@ -51,8 +52,8 @@ const fixed = (x, d = 2) => x.toFixed(d);
 console.log(`${pad('set', 7)} ${pad('points', 7)} ${pad('ours ms', 9)} ${pad('peer ms', 9)}` +
             ` ${pad('ratio min', 10)} ${pad('median', 7)} ${pad('max', 6)}`);
 const medians = {};
-for (const set of ['cities', 'dense']) {
-  for (const size of [10000, 100000]) {
+for (const set of ['cities', 'dense', 'uniform']) {
+  for (const size of [10000, 100000, 1000000]) {
     const pairs = rows.filter((r) => r.set === set && r.size === size);
     const ratios = pairs.map((r) => median(r.ours.ms) / median(r.peer.ms));
     const ours = median(pairs.map((r) => median(r.ours.ms)));
@@ -62,9 +63,10 @@ for (const set of ['cities', 'dense']) {
                 ` ${pad(fixed(Math.min(...ratios)), 10)} ${pad(fixed(median(ratios)), 7)} ${pad(fixed(Math.max(...ratios)), 6)}`);
   }
 }
-for (const set of ['cities', 'dense']) {
-  const m10 = medians[`${set}/10000`], m100 = medians[`${set}/100000`];
-  console.log(`${set}: time(100k)/time(10k) ours ${fixed(m100.ours / m10.ours, 1)}, peer ${fixed(m100.peer / m10.peer, 1)}`);
+for (const set of ['cities', 'dense', 'uniform']) {
+  const m10 = medians[`${set}/10000`], m100 = medians[`${set}/100000`], m1m = medians[`${set}/1000000`];
+  console.log(`${set}: time(100k)/time(10k) ours ${fixed(m100.ours / m10.ours, 1)}, peer ${fixed(m100.peer / m10.peer, 1)};` +
+              ` time(1M)/time(100k) ours ${fixed(m1m.ours / m100.ours, 1)}, peer ${fixed(m1m.peer / m100.peer, 1)}`);
 }
 console.log(`(${pairsCount(rows)} pairs per set, node ${process.version})`);
 function pairsCount(rs) { return Math.max(...rs.map((r) => r.pair)); }

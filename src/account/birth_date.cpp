@@ -53,12 +53,24 @@ std::string BirthdayText(const CalendarDay& date) {
   return text;
 }
 
+CalendarDay DayBefore(CalendarDay day) {
+  if (--day.day >= 1) return day;
+  if (--day.month < 1) {
+    day.month = 12;
+    --day.year;
+  }
+  day.day = DaysInMonth(day.year, day.month);
+  return day;
+}
+
 CalendarDay ClampBirthday(CalendarDay date, const CalendarDay& today) {
-  date.year = std::clamp(date.year, kFirstBirthYear, std::max(today.year, kFirstBirthYear));
+  // Nobody signs up on the day they are born: the latest birth date is yesterday.
+  const CalendarDay latest = DayBefore(today);
+  date.year = std::clamp(date.year, kFirstBirthYear, std::max(latest.year, kFirstBirthYear));
   date.month = std::clamp(date.month, 1, 12);
   date.day = std::clamp(date.day, 1, DaysInMonth(date.year, date.month));
   const auto key = [](const CalendarDay& d) { return (d.year * 100 + d.month) * 100 + d.day; };
-  if (key(date) > key(today)) date = today;
+  if (key(date) > key(latest) && latest.year >= kFirstBirthYear) date = latest;
   return date;
 }
 

@@ -61,7 +61,7 @@ void BirthDatePicker::Choose() {
     platform().log.Error("BirthDatePicker: no manager or profile screen; the date is not kept");
     return;
   }
-  // Today may have moved on since the picker opened; the date still may not lie ahead of it.
+  // Today may have moved on since the picker opened; the date still must lie before it.
   shown_ = ClampBirthday(shown_, Today());
   if (!manager->userInfo.user) manager->userInfo.user = User{};
   manager->userInfo.user->birthday = BirthdayText(shown_);

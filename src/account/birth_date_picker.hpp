@@ -11,7 +11,7 @@
 namespace rorizar {
 
 // The birth date picker of the profile: day, month and year, each moved by its buttons, never
-// past today nor before 1900. Choosing writes the date into the customer record as "dd.MM.yyyy"
+// today or later nor before 1900. Choosing writes the date into the customer record as "dd.MM.yyyy"
 // and has the profile send it.
 class BirthDatePicker final : public Component {
   RORIZAR_COMPONENT(BirthDatePicker)

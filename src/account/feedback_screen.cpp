@@ -1,15 +1,20 @@
 #include "account/feedback_screen.hpp"
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "backend/web_handler.hpp"
+#include "platform/background_work.hpp"
 #include "platform/platform.hpp"
+#include "platform/regular_file.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "platform/runtime/waits.hpp"
 #include "platform/ui/fade_group.hpp"
 #include "platform/ui/view.hpp"
+#include "shell/notice.hpp"
 #include "shell/screen_context.hpp"
 
 namespace rorizar {
@@ -19,6 +24,8 @@ constexpr std::int32_t kLargestPictureSide = 6000;
 // Camera photos of 20 to 48 megapixels are fitted to the largest side first; the limit then
 // applies to what is held: the largest fitted photo (6000 x 6000) and the decoder's own work.
 constexpr std::size_t kPhotoDecodeBytes = std::size_t{6000} * 6000 * 4 + (std::size_t{16} << 20);
+// Beyond any camera's photo: a file this large is not read at all.
+constexpr std::size_t kLargestPhotoFileBytes = std::size_t{64} << 20;
 constexpr int kAttachmentQuality = 100;
 constexpr float kThanksFadeSeconds = 0.25f;
 
@@ -49,6 +56,7 @@ void FeedbackScreen::SendFeedback() {
   const std::string message = text.Get() != nullptr ? text.Get()->text() : std::string();
   if (message.empty()) {
     platform().log.Warning("Something went fucking wrong");
+    ShowNotice(*this, TextId::FeedbackEmpty);
     return;
   }
   WebHandler* web = ScreenContext(*this).FindWeb();
@@ -118,30 +126,56 @@ void FeedbackScreen::PickImage(std::int32_t maxSize) {
 void FeedbackScreen::Picked(const std::optional<std::string>& path, std::int32_t maxSize) {
   // Cancelled: the attachment and the preview stay as they were.
   if (!path) return;
-  Log& log = platform().log;
-  const auto bytes = platform().app.ReadFile(*path);
-  std::string error = "the file cannot be read";
+  Spawn(Attach(*path, maxSize, ++picks_));
+}
+
+namespace {
+
+// What the background work makes of a picked file.
+struct PickedPhoto {
   std::shared_ptr<Picture> picture;
-  // A picture larger than the picker was asked for is decoded to fit before it is encoded.
-  if (bytes) {
-    picture =
-        platform().pictures.DecodeWithin(*bytes, PictureFit{maxSize, kPhotoDecodeBytes}, error);
+  std::optional<std::string> jpeg;
+  std::string error;
+};
+
+}  // namespace
+
+Task<void> FeedbackScreen::Attach(std::string path, std::int32_t maxSize, std::uint64_t pick) {
+  const Weak<FeedbackScreen> self = WeakAs(this);
+  Platform& services = platform();
+  auto photo = std::make_shared<PickedPhoto>();
+  // Reading, decoding and encoding a camera photo take far longer than a frame, and the file
+  // is outside input: it is read only when it is a plain file within the limit.
+  std::function<void()> work = [&pictures = services.pictures, path, maxSize, photo] {
+    std::optional<std::string> bytes = ReadRegularFile(path, kLargestPhotoFileBytes, photo->error);
+    if (!bytes) return;
+    // A picture larger than the picker was asked for is decoded to fit before it is encoded.
+    photo->picture =
+        pictures.DecodeWithin(*bytes, PictureFit{maxSize, kPhotoDecodeBytes}, photo->error);
+    if (!photo->picture || photo->picture->Empty()) {
+      photo->picture.reset();
+      if (photo->error.empty()) photo->error = "the picture has no pixels";
+      return;
+    }
+    // Whatever the file was, the attachment is a fresh JPEG of its pixels: nothing else of the
+    // file (its place, camera or owner notes) leaves the device.
+    photo->jpeg = pictures.EncodeJpeg(*photo->picture, kAttachmentQuality);
+    if (!photo->jpeg) photo->error = "the picture could not be encoded as JPEG";
+  };
+  Task<void> reading = InBackground(services.background, std::move(work));
+  co_await reading;
+  FeedbackScreen* screen = self.Get();
+  // A later pick replaces this one, whichever finishes first.
+  if (screen == nullptr || pick != screen->picks_) co_return;
+  Log& log = services.log;
+  if (!photo->jpeg) {
+    log.Warning("Couldn't load texture from " + path);
+    log.Info("The picked file was not attached: " + photo->error);
+    ShowNotice(*screen, TextId::PhotoUnusable);
+    co_return;
   }
-  if (!picture || picture->Empty()) {
-    log.Warning("Couldn't load texture from " + *path);
-    log.Info("The picked file was not attached: " + error);
-    return;
-  }
-  // Whatever the file was, the attachment is a fresh JPEG of its pixels: nothing else of the
-  // file (its place, camera or owner notes) leaves the device.
-  auto jpeg = platform().pictures.EncodeJpeg(*picture, kAttachmentQuality);
-  if (!jpeg) {
-    log.Warning("Couldn't load texture from " + *path);
-    log.Info("The picked picture could not be encoded as JPEG; it was not attached");
-    return;
-  }
-  image = std::move(*jpeg);
-  if (Image* preview = imgPreview.Get()) preview->picture = std::move(picture);
+  screen->image = std::move(*photo->jpeg);
+  if (Image* preview = screen->imgPreview.Get()) preview->picture = std::move(photo->picture);
 }
 
 }  // namespace rorizar

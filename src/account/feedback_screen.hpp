@@ -49,10 +49,13 @@ class FeedbackScreen final : public Component {
 
  private:
   void Picked(const std::optional<std::string>& path, std::int32_t maxSize);
+  Task<void> Attach(std::string path, std::int32_t maxSize, std::uint64_t pick);
   // Thanks the customer once `sending` has been answered, if the screen is still there.
   static Task<void> AwaitAnswer(Weak<FeedbackScreen> self, Task<void> sending);
   void Answered();
   Task<void> ShowThanks();
+
+  std::uint64_t picks_ = 0;
 };
 
 }  // namespace rorizar

@@ -16,6 +16,8 @@
 #include "platform/runtime/waits.hpp"
 #include "platform/web_address.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/notice.hpp"
+#include "shell/pop_up.hpp"
 #include "shell/screen_context.hpp"
 #include "shell/screens.hpp"
 
@@ -125,6 +127,14 @@ void UserProfileScreen::Fill(const User& user) {
   if (Toggle* toggle = emailMailing.Get()) toggle->SetIsOn(user.emailMailing);
 
   if (user.cards) RebuildCardRows(*user.cards);
+  if (View* notice = noCardsNotice.Get()) {
+    // Whatever rows stand, a record without a card list keeps them.
+    bool anyRow = false;
+    if (const View* parent = cardsParent.Get()) {
+      for (const auto& child : parent->children()) anyRow = anyRow || !child->Destroyed();
+    }
+    notice->SetActive(!anyRow);
+  }
   isInitializing = false;
 }
 
@@ -217,9 +227,18 @@ void UserProfileScreen::NameEndEdit() {
 }
 
 void UserProfileScreen::EmailEdit() {
-  if (AppManager* manager = ScreenContext(*this).FindManager()) {
-    if (const TextInput* field = email.Get(); field != nullptr && AcceptableEmail(field->text())) {
-      CustomerOf(*manager).email = field->text();
+  const ScreenContext ctx(*this);
+  if (AppManager* manager = ctx.FindManager()) {
+    if (const TextInput* field = email.Get(); field != nullptr) {
+      if (AcceptableEmail(field->text())) {
+        CustomerOf(*manager).email = field->text();
+      } else if (!field->text().empty()) {
+        // The refilling puts the kept address back; without a word the typed one would just
+        // seem to vanish.
+        if (PopUp* popUp = ctx.FindPopUp()) {
+          popUp->ShowMessage(Text(TextId::EmailRefused, platform().localisation));
+        }
+      }
     }
   }
   Spawn(UpdateUser());
@@ -271,7 +290,7 @@ void UserProfileScreen::SocialButton(std::string url) {
                            "\" link is not a web address; nothing is opened");
     return;
   }
-  platform().app.OpenURL(address);
+  if (!platform().app.OpenURL(address)) ShowNotice(*this, TextId::AddressNotOpened);
 }
 
 Task<void> UserProfileScreen::BindCardAsync() {

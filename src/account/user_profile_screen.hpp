@@ -37,6 +37,8 @@ class UserProfileScreen final : public Component {
   // Set while a filling writes the controls, so the toggles' own change events send nothing.
   bool isInitializing = false;
   Weak<View> cardsParent;
+  // Says that no card is bound yet, where the card list would be bare.
+  Weak<View> noCardsNotice;
   PrefabRef cardRowTemplate;
   // The payment page overlay; every filling hides it.
   Weak<View> webViewWindow;
@@ -63,10 +65,10 @@ class UserProfileScreen final : public Component {
   BOOST_DESCRIBE_CLASS(UserProfileScreen, (),
                        (userName, city, phoneNumber, email, birthDate, datePicker, gender,
                         genderPicker, smsMailing, emailMailing, SBPage, isInitializing, cardsParent,
-                        cardRowTemplate, webViewWindow, registerPopUp, InitializeScreen,
-                        ShowDatePicker, ShowGenderPicker, SaveUserToStore, UpdateWrapper,
-                        NameEndEdit, EmailEdit, BDateEdit, SMSToggle, EmailToggle, GenderEdit,
-                        Logout, BindCardAsync, SocialButton),
+                        noCardsNotice, cardRowTemplate, webViewWindow, registerPopUp,
+                        InitializeScreen, ShowDatePicker, ShowGenderPicker, SaveUserToStore,
+                        UpdateWrapper, NameEndEdit, EmailEdit, BDateEdit, SMSToggle, EmailToggle,
+                        GenderEdit, Logout, BindCardAsync, SocialButton),
                        (), ())
 
  protected:

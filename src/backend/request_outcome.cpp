@@ -11,11 +11,14 @@ AttemptOutcome ClassifyAttempt(const HttpResponse& response) {
   if (response.result == HttpResult::ProtocolError && response.status >= 400) {
     if (response.body.find(kWrongCodeText) != std::string::npos) return AttemptOutcome::WrongCode;
     if (response.status == 403) return AttemptOutcome::SessionExpired;
-    // A time-out and a rate limit pass with time; every other 4xx answers the request itself
-    // (not enough points, a machine out of order), so a resend would only be refused again.
-    if (response.status < 500 && response.status != 408 && response.status != 429) {
-      return AttemptOutcome::Refused;
+    // A time-out and a bare rate limit pass with time; every other 4xx answers the request itself
+    // (not enough points, a machine out of order), so a resend would only be refused again. So
+    // does a rate limit that says why: too many SMS codes or wrong codes for a number is
+    // refused for the next hour, and the customer reads when to try again.
+    if (response.status == 429) {
+      return RefusalReason(response.body).empty() ? AttemptOutcome::Retry : AttemptOutcome::Refused;
     }
+    if (response.status < 500 && response.status != 408) return AttemptOutcome::Refused;
   }
   return AttemptOutcome::Retry;
 }

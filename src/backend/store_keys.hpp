@@ -9,6 +9,9 @@ inline constexpr const char* kAllVodomats = "allVodomats";  // every machine, as
 inline constexpr const char* kSavedTime = "savedTime";      // when allVodomats was saved
 inline constexpr const char* kPhoneNumber = "phoneNumber";  // the phone as typed for the SMS
 inline constexpr const char* kPhoneToShow = "phoneToShow";  // the same, formatted for reading
+// "1" from a sign-in until its agreement is accepted, then "0"; absent in stores older than it,
+// whose sessions were accepted.
+inline constexpr const char* kAgreementPending = "agreementPending";
 // The order whose follow-up is running, as JSON; absent once its end was shown.
 inline constexpr const char* kFollowedOrder = "followedOrder";
 

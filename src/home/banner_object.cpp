@@ -10,6 +10,7 @@
 #include "platform/ui/image.hpp"
 #include "platform/web_address.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/notice.hpp"
 #include "shell/screen_context.hpp"
 
 namespace rorizar {
@@ -77,7 +78,7 @@ void BannerObject::OpenURL() {
     platform().log.Warning("Banner link is not a web address and is not opened");
     return;
   }
-  platform().app.OpenURL(url);
+  if (!platform().app.OpenURL(url)) ShowNotice(*this, TextId::AddressNotOpened);
 }
 
 void BannerObject::OnDisable() {

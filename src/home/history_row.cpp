@@ -11,6 +11,7 @@
 #include "platform/number_text.hpp"
 #include "platform/platform.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/order_status_text.hpp"
 #include "shell/screen_context.hpp"
 
 namespace rorizar {
@@ -58,8 +59,8 @@ void HystoryRow::Show(const Order& order, const WallClock& clock) {
   const Language language = platform().localisation.language();
   SetText(userIncome, FloatText(order.volume) + std::string(TextOf(TextId::LitresUnit, language)));
   SetText(price, PriceText(order, language));
-  SetText(orderStatusText, order.waterStatus.value_or(""));
-  SetText(paymentStatusText, order.payStatus.value_or(""));
+  SetText(orderStatusText, ShownOrderStatus(order.waterStatus.value_or(""), language));
+  SetText(paymentStatusText, ShownOrderStatus(order.payStatus.value_or(""), language));
 }
 
 void HystoryRow::Clear() {

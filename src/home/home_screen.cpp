@@ -150,6 +150,8 @@ Task<void> HomeScreen::LoadPromotions(ScreenContext ctx) {
 
 Task<void> HomeScreen::ShowHistory() {
   if (View* panel = historyPopUp.Get()) panel->SetActive(true);
+  // Not said before the orders are known.
+  if (View* notice = noOrdersNotice.Get()) notice->SetActive(false);
   const ScreenContext ctx(*this);
   WebHandler* web = ctx.FindWeb();
   if (web == nullptr) {
@@ -167,6 +169,7 @@ Task<void> HomeScreen::ShowHistory() {
     list->totalCount = RowCount(manager.orders.orders.size());
     list->RefillCellsFromEnd();
   }
+  if (View* notice = screen->noOrdersNotice.Get()) notice->SetActive(manager.orders.orders.empty());
 }
 
 void HomeScreen::HideHistory() {

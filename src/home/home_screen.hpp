@@ -21,13 +21,17 @@ class HomeScreen final : public Component {
   Weak<Label> pointsCount;
   Weak<RecyclingList> historyList;
   Weak<View> historyPopUp;
+  // Says that there is no order yet, where a bare panel would look broken.
+  Weak<View> noOrdersNotice;
 
   // Opens the history panel and loads the orders into it, showing the newest end of the list.
   Task<void> ShowHistory();
   void HideHistory();
 
   BOOST_DESCRIBE_CLASS(HomeScreen, (),
-                       (pointsCount, historyList, historyPopUp, ShowHistory, HideHistory), (), ())
+                       (pointsCount, historyList, historyPopUp, noOrdersNotice, ShowHistory,
+                        HideHistory),
+                       (), ())
 
  protected:
   void OnEnable() override;

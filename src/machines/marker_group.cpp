@@ -1,6 +1,7 @@
 #include "machines/marker_group.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -11,14 +12,35 @@ namespace rorizar {
 
 namespace {
 
+// A group's centre can drift up to a fifth of the distance towards a marker it left out.
+constexpr float kFootprintShare = 0.8f;
+
 Language LanguageOf(bool english) {
   return english ? Language::English : Language::Russian;
 }
 
+// Which form of the noun follows a number, by the Russian rule: one form after 1 (but not 11),
+// another after 2 to 4 (but not 12 to 14), a third after everything else. English tells one
+// from the rest within the same forms.
+TextId MachinesCountForm(std::size_t count) {
+  const std::size_t lastTwo = count % 100;
+  const std::size_t last = count % 10;
+  if (lastTwo >= 11 && lastTwo <= 14) return TextId::MachinesCount;
+  if (last == 1) return TextId::MachinesCountOne;
+  if (last >= 2 && last <= 4) return TextId::MachinesCountFew;
+  return TextId::MachinesCount;
+}
+
 }  // namespace
 
+float MarkerFootprint(float distance) {
+  if (!(distance > 0) || !std::isfinite(distance)) return 0;
+  return distance * static_cast<float>(MapView::kTileUnits) * kFootprintShare;
+}
+
 std::string GroupDataText(std::size_t count, bool english) {
-  return Text(TextId::MachinesCount, LanguageOf(english), {std::to_string(count)});
+  const TextId form = english && count != 1 ? TextId::MachinesCount : MachinesCountForm(count);
+  return Text(form, LanguageOf(english), {std::to_string(count)});
 }
 
 std::string GroupLabelText(std::size_t count, bool english) {
@@ -86,7 +108,7 @@ void DigitCell(int digit, int cw, int ch, int& cx, int& cy) {
 
 }  // namespace
 
-void MarkerGroup::Apply(const Texture& font) {
+void MarkerGroup::Apply(const Texture& font, float digitHeight) {
   const std::shared_ptr<Texture>& current =
       instance->texture() ? instance->texture()
                           : (instance->map() ? instance->map()->DefaultMarkerTexture() : nullptr);
@@ -110,7 +132,8 @@ void MarkerGroup::Apply(const Texture& font) {
       std::uint32_t& d = c[static_cast<std::size_t>(dx + dy * w)];
       d = Texture::Pack(Blend(Texture::Unpack(d), Texture::Unpack(s)));
     };
-    if (n * cw <= w && ch <= h) {
+    const bool sized = digitHeight > 0 && std::isfinite(digitHeight);
+    if (!sized && n * cw <= w && ch <= h) {
       const auto startX = static_cast<int>(static_cast<float>(w) * 0.5f -
                                            (static_cast<float>(n) * 0.5f) * static_cast<float>(cw));
       const auto startY =
@@ -124,10 +147,16 @@ void MarkerGroup::Apply(const Texture& font) {
         }
       }
     } else {
-      // Too many digits for the image: every digit is shrunk by the same factor until the whole
-      // count fits, centred, so the marker still tells the true number rather than a cut one.
-      const float scale = std::min(static_cast<float>(w) / static_cast<float>(n * cw),
-                                   static_cast<float>(h) / static_cast<float>(ch));
+      // Too many digits for the image, or digits of a given height: every digit is scaled by the
+      // same factor until the whole count fits, centred, so the marker still tells the true
+      // number rather than a cut one. Sized digits keep clear of a round image's rim.
+      const float widthShare = sized ? 0.8f : 1.0f;
+      float scale = std::min(widthShare * static_cast<float>(w) / static_cast<float>(n * cw),
+                             static_cast<float>(h) / static_cast<float>(ch));
+      if (sized) {
+        scale = std::min(
+            scale, std::min(digitHeight, 1.0f) * static_cast<float>(h) / static_cast<float>(ch));
+      }
       const int dw = std::max(1, static_cast<int>(static_cast<float>(cw) * scale));
       const int dh = std::max(1, static_cast<int>(static_cast<float>(ch) * scale));
       const int startX = (w - n * dw) / 2;

@@ -24,8 +24,10 @@ class MarkerGroup {
   // the members one by one), in one step.
   void Adopt(std::vector<std::shared_ptr<MapMarker>> members, Vec2 centre, double tileX,
              double tileY);
-  // Draws the member count into a copy of the marker's image, from the digit sheet `font`.
-  void Apply(const Texture& font);
+  // Draws the member count into a copy of the marker's image, from the digit sheet `font`: at the
+  // sheet's own size, or with `digitHeight` (a share of the image's height) at that height, as
+  // large as fits, so that the count still reads once the marker is drawn small.
+  void Apply(const Texture& font, float digitHeight = 0);
 
   std::vector<std::shared_ptr<MapMarker>> markers;
   std::shared_ptr<MapMarker> instance;
@@ -42,7 +44,13 @@ class MarkerGroup {
   float sumY_ = 0;
 };
 
-// The text a group marker holds under "data", and its label.
+// The side, in layout units, of the square a marker may fill on the map without reaching the next
+// one: markers shown at one zoom stand at least the grouping distance apart, less what a group's
+// centre drifts as members join after the comparison that kept a neighbour out of it.
+float MarkerFootprint(float distance);
+
+// The text a group marker holds under "data" ("1 водомат", "3 водомата", "5 водоматов";
+// "1 machine", "2 machines"), and its label.
 std::string GroupDataText(std::size_t count, bool english = false);
 std::string GroupLabelText(std::size_t count, bool english = false);
 

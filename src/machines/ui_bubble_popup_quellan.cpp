@@ -1,5 +1,6 @@
 #include "machines/ui_bubble_popup_quellan.hpp"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -15,6 +16,16 @@ namespace rorizar {
 namespace {
 
 constexpr const char* kDataKey = "data";
+// How tall a group's count is drawn, as a share of its image: the inner disc holds it clear of
+// the rim.
+constexpr float kCountHeight = 0.5f;
+
+// The scale at which a marker's image fills `footprint` layout units at its longer side.
+float ScaleToFit(const MapMarker& marker, float footprint) {
+  const Vec2 size = marker.ImageSize();
+  const float side = std::max(size.x, size.y) / marker.scale();
+  return side > 0 && footprint > 0 ? footprint / side : marker.scale();
+}
 
 }  // namespace
 
@@ -68,7 +79,10 @@ Task<void> UIBubblePopupQuellan::Initialise(std::vector<Rorizar> vodomats) {
   for (const Rorizar& machine : datas) {
     std::shared_ptr<MapMarker> marker = map->markers().Create(machine.map_lon, machine.map_lat);
     marker->tags = tags;
-    marker->SetScale(0.8f);
+    // Centred and no larger than the grouping leaves room for: a pin standing on its position
+    // would reach over a neighbour above it.
+    marker->SetAlign(MarkerAlign::Center);
+    marker->SetScale(ScaleToFit(*marker, MarkerFootprint(distance)));
     if (machine.id) marker->SetValue(kDataKey, *machine.id);
     marker->onClick.AddListener([self](MapMarker& tapped) {
       if (UIBubblePopupQuellan* c = self.Get()) c->OnMarkerClick(tapped);
@@ -78,6 +92,10 @@ Task<void> UIBubblePopupQuellan::Initialise(std::vector<Rorizar> vodomats) {
     markers.push_back(std::move(marker));
   }
 
+  ShowBubble(false);
+  GroupMarkers(*map);
+
+  // Added last, so drawn above every machine and group: the customer's own dot is never hidden.
   auto own = std::make_shared<MapMarker>();
   own->SetValue(kDataKey, Text(TextId::OwnPosition, platform().localisation));
   own->SetTexture(userMarkerTexture_);
@@ -88,9 +106,6 @@ Task<void> UIBubblePopupQuellan::Initialise(std::vector<Rorizar> vodomats) {
   map->markers().Add(own);
   map->location().SetMarker(own);
   map->location().UpdateMarker();
-
-  ShowBubble(false);
-  GroupMarkers(*map);
 }
 
 void UIBubblePopupQuellan::Subscribe(MapView& map) {
@@ -99,8 +114,9 @@ void UIBubblePopupQuellan::Subscribe(MapView& map) {
   centerChanged_ = map.onCenterChanged.Connect([self] {
     if (UIBubblePopupQuellan* c = self.Get()) c->UpdateBubblePosition();
   });
+  // A zoom shows other groups: the bubble of one that may be gone is closed.
   zoomChanged_ = map.onZoomChanged.Connect([self] {
-    if (UIBubblePopupQuellan* c = self.Get()) c->UpdateBubblePosition();
+    if (UIBubblePopupQuellan* c = self.Get()) c->CloseBubble();
   });
   mapClicked_ = map.onMapClick.Connect([self] {
     if (UIBubblePopupQuellan* c = self.Get()) c->CloseBubble();
@@ -123,6 +139,7 @@ void UIBubblePopupQuellan::GroupMarkers(MapView& map) {
   groups.reserve(result.groups.size());
   for (const PointGroup& computed : result.groups) {
     MarkerGroup& group = groups.emplace_back(map, computed.zoom, groupTexture_, english);
+    group.instance->SetScale(ScaleToFit(*group.instance, MarkerFootprint(distance)));
     std::vector<std::shared_ptr<MapMarker>> members;
     members.reserve(computed.members.size());
     for (std::uint32_t index : computed.members) members.push_back(markers[index]);
@@ -145,7 +162,7 @@ void UIBubblePopupQuellan::GroupMarkers(MapView& map) {
   for (MarkerGroup& group : groups) {
     auto [it, fresh] = drawn.try_emplace(group.markers.size());
     if (fresh) {
-      group.Apply(*font_);
+      group.Apply(*font_, kCountHeight);
       it->second = group.instance->texture();
     } else {
       group.instance->SetTexture(it->second);
@@ -171,6 +188,7 @@ void UIBubblePopupQuellan::OnMarkerClick(MapMarker& marker) {
   if (data != nullptr) {
     ShowBubble(true);
     if (Label* label = title.Get()) label->text = *data;
+    UpdateBubblePosition();
   }
 }
 
@@ -191,12 +209,15 @@ void UIBubblePopupQuellan::UpdateBubblePosition() {
   View* area = canvas.Get();
   if (map == nullptr || b == nullptr || area == nullptr) return;
   const GeoPosition at = targetMarker->positionDouble();
-  Vec2 point = map->GeoToScreen(at.longitude, at.latitude);
-  point.y += targetMarker->ImageHeight();
+  const Vec2 point = map->GeoToScreen(at.longitude, at.latitude);
+  const Rect image = targetMarker->ImageRect(point);
   const Rect rect = area->RectInRoot();
   // The bubble's position is its lower-left corner: half its width to the left puts its middle
-  // over the marker.
-  b->SetLocalPosition(Vec2{point.x - rect.x - b->size().x * 0.5f, point.y - rect.y});
+  // over the marker, its bottom on the image's top; near the panel's side it is kept inside, so
+  // that its text is never cut.
+  const float x = point.x - rect.x - b->size().x * 0.5f;
+  const float inside = std::clamp(x, 0.0f, std::max(0.0f, rect.width - b->size().x));
+  b->SetLocalPosition(Vec2{inside, image.y + image.height - rect.y});
 }
 
 }  // namespace rorizar

@@ -20,7 +20,9 @@ namespace rorizar {
 // for every zoom level from 20 down to 3 a group marker wherever machines lie too close to be
 // told apart, with their count drawn into it. Visible-zoom ranges do the switching, so nothing
 // is regrouped on zoom. A tap on a machine's marker opens the payment screen; a tap on any
-// marker shows a bubble with its text above it, and the bubble follows the map.
+// marker shows a bubble with its text above it at once, the bubble follows the map as it pans
+// and closes when it zooms. Markers are drawn no larger than the grouping distance leaves room
+// for, so the ones a zoom shows stand clear of each other; the own position is drawn above all.
 class UIBubblePopupQuellan final : public Component {
   RORIZAR_COMPONENT(UIBubblePopupQuellan)
  public:

@@ -12,7 +12,8 @@ class AppServices {
   virtual void Quit() = 0;
   virtual bool QuitRequested() const = 0;
   // Hands an address to the device (browser, phone dialler); never through a shell.
-  virtual void OpenURL(const std::string& url) = 0;
+  // False when the address was not handed on (refused, or nothing here opens it).
+  virtual bool OpenURL(const std::string& url) = 0;
   virtual void SetFullScreen(bool fullScreen) = 0;
   virtual void SetTargetFrameRate(int framesPerSecond) = 0;
   virtual int ScreenWidth() const = 0;   // pixels

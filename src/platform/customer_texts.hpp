@@ -21,7 +21,9 @@ enum class TextId {
   NoMachinesNearby,
   NoPosition,
   OwnPosition,
-  MachinesCount,
+  MachinesCount,     // the form after 0, 5 to 20, 25 …
+  MachinesCountOne,  // after 1, 21, 31 … but not 11
+  MachinesCountFew,  // after 2 to 4, 22 to 24 … but not 12 to 14
   MachinesInGroup,
   MachineNumber,
   Tariff,
@@ -32,16 +34,20 @@ enum class TextId {
   OrderTimedOut,
   OrderAsking,
   ChooseCity,
+  EmailRefused,
   Male,
   Female,
   RoublesUnit,
   PointsUnit,
   LitresUnit,
   MetresUnit,
+  FeedbackEmpty,
+  PhotoUnusable,
+  AddressNotOpened,
 };
 
 // One past the last id: the table and its check walk every id up to here.
-inline constexpr std::size_t kTextIdCount = static_cast<std::size_t>(TextId::MetresUnit) + 1;
+inline constexpr std::size_t kTextIdCount = static_cast<std::size_t>(TextId::AddressNotOpened) + 1;
 
 // The text of `id` in `language`, exactly as the table holds it.
 std::string_view TextOf(TextId id, Language language);

@@ -1,16 +1,22 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 
 namespace rorizar {
 
+// The longest message the client takes from a page. A page is outside input: a longer message is
+// not delivered, and onRefusedMessage hears its length instead.
+inline constexpr std::size_t kLongestPageMessage = std::size_t{64} << 10;
+
 struct WebViewCallbacks {
   std::function<void(const std::string& message)> onMessage;  // sent by a page script
   std::function<void(const std::string& error)> onError;
   std::function<void(const std::string& url)> onStarted;
   std::function<void(const std::string& url)> onLoaded;
+  std::function<void(std::size_t bytes)> onRefusedMessage;  // a message longer than the limit
 };
 
 // One embedded web view: a browser page shown over the client, below a band the client keeps for

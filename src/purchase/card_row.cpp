@@ -8,6 +8,7 @@
 #include "backend/web_handler.hpp"
 #include "platform/platform.hpp"
 #include "platform/runtime/runtime.hpp"
+#include "platform/runtime/waits.hpp"
 #include "shell/app_manager.hpp"
 #include "shell/screen_context.hpp"
 
@@ -20,9 +21,42 @@ void CardRow::PrefInitialize(const Card& shown) {
     button->onClick.Clear();
     const Weak<CardRow> self = WeakAs(this);
     button->onClick.AddListener([self] {
-      if (CardRow* row = self.Get()) Spawn(row->UnBindCardAsync());
+      if (CardRow* row = self.Get()) row->DeleteTapped();
     });
   }
+}
+
+void CardRow::DeleteTapped() {
+  if (asking_) {
+    StopAsking();
+    Spawn(UnBindCardAsync());
+    return;
+  }
+  asking_ = true;
+  if (Label* caption = deleteCaption.Get()) {
+    captionText_ = caption->text;
+    caption->text = confirmText;
+  }
+  StopRoutines();
+  StartRoutine(StopAskingLater());
+}
+
+Task<void> CardRow::StopAskingLater() {
+  // A routine of this row: it ends with the row, so the row is there when it resumes.
+  SecondsWait wait = Seconds(kConfirmSeconds);
+  co_await wait;
+  StopAsking();
+}
+
+void CardRow::StopAsking() {
+  if (!asking_) return;
+  asking_ = false;
+  if (Label* caption = deleteCaption.Get()) caption->text = captionText_;
+}
+
+void CardRow::OnDisable() {
+  // A question left open while the profile was away is not answered by a tap on return.
+  StopAsking();
 }
 
 void CardRow::SetUserProfileScreen(Weak<UserProfileScreen> screen) {

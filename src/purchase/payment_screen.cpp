@@ -22,6 +22,7 @@
 #include "purchase/water_status.hpp"
 #include "shell/app_manager.hpp"
 #include "shell/bottom_bar.hpp"
+#include "shell/order_status_text.hpp"
 #include "shell/pop_up.hpp"
 #include "shell/screen_context.hpp"
 #include "shell/screens.hpp"
@@ -467,7 +468,8 @@ Task<void> PaymentScreen::FollowOrder(BuyResp order, int remaining, FirstAsk fir
   while (!ContainsAny(LowerCaseText(StatusOf(order)),
                       {water_status::kSent, water_status::kDone, water_status::kCancelled}) &&
          remaining > 0) {
-    setStatusText(Text(TextId::OrderWait, language, {std::to_string(remaining), StatusOf(order)}));
+    setStatusText(Text(TextId::OrderWait, language,
+                       {std::to_string(remaining), ShownOrderStatus(StatusOf(order), language)}));
     SetShown(screen->loading, true);
     --remaining;
     SecondsWait second = Seconds(1);

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "account/user_profile_screen.hpp"
+#include "backend/logged_text.hpp"
 #include "platform/platform.hpp"
 #include "platform/runtime/waits.hpp"
 #include "platform/ui/scene.hpp"
@@ -106,12 +108,29 @@ int WebViewWindow::TopMargin(int screenHeight) {
   return static_cast<int>(std::nearbyint(static_cast<double>(screenHeight) * kTopBandShare));
 }
 
+namespace {
+
+std::string RefusedPageMessage(std::size_t bytes) {
+  return "A page message of " + std::to_string(bytes) + " bytes was refused: more than " +
+         std::to_string(kLongestPageMessage) + " bytes";
+}
+
+}  // namespace
+
 WebViewCallbacks WebViewWindow::Callbacks() {
   const Weak<WebViewWindow> self = WeakAs(this);
   Log& log = platform().log;
   WebViewCallbacks callbacks;
+  // A page's message is logged like a body: its head, masked, then how much more there was.
   callbacks.onMessage = [&log](const std::string& message) {
-    log.Info("CallFromJS[" + message + "]");
+    if (message.size() > kLongestPageMessage) {
+      log.Warning(RefusedPageMessage(message.size()));
+      return;
+    }
+    log.Info("CallFromJS[" + LoggedBody(message) + "]");
+  };
+  callbacks.onRefusedMessage = [&log](std::size_t bytes) {
+    log.Warning(RefusedPageMessage(bytes));
   };
   callbacks.onError = [&log](const std::string& error) { log.Info("CallOnError[" + error + "]"); };
   callbacks.onStarted = [&log](const std::string& url) {

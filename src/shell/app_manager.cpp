@@ -117,8 +117,27 @@ void AppManager::CheckIfFirstLogin() {
       allVodomats = Vodomats{};
     }
   }
+  // A customer who quit at the agreement has not accepted it: the session waits there again.
+  if (store.GetString(StoreKey::kAgreementPending) == "1") {
+    AwaitAgreement();
+    SwitchScreen(Screen::Agreement);
+    return;
+  }
   SwitchScreen(Screen::Home);
   SetBottomBarVisible(true);
+}
+
+void AppManager::AwaitAgreement() {
+  agreementPending_ = true;
+  platform().store.SetString(StoreKey::kAgreementPending, "1");
+}
+
+void AppManager::AgreementAccepted() {
+  if (!agreementPending_) return;
+  agreementPending_ = false;
+  KeyValueStore& store = platform().store;
+  store.SetString(StoreKey::kAgreementPending, "0");
+  if (!store.Flush()) platform().log.Error("The accepted agreement could not be written");
 }
 
 void AppManager::CheckPushDependencies() {
@@ -250,7 +269,7 @@ void AppManager::SwitchScreen(std::int32_t nextScreenIndex) {
     return;
   }
   // Home is reached from a new session's agreement only through its Continue.
-  if (nextScreenIndex == Screen::Home) agreementPending_ = false;
+  if (nextScreenIndex == Screen::Home) AgreementAccepted();
   const bool barWanted = BottomBarWanted(nextScreenIndex);
   SetBottomBarVisible(barWanted);
 
@@ -343,9 +362,10 @@ void ApplyLoginReply(AppManager& manager, SignInReply reply, TextInput* field) {
   manager.userInfo = std::move(session);
   KeyValueStore& store = manager.platform().store;
   store.SetString(StoreKey::kUserInfo, ToJson(manager.userInfo));
+  // Stored with the session, so that quitting at the agreement does not skip it next time.
+  manager.AwaitAgreement();
   // Written through at once: a customer who signed in stays signed in if the app is killed now.
   if (!store.Flush()) manager.platform().log.Error("The new session could not be written");
-  manager.AwaitAgreement();
   manager.SwitchScreen(Screen::Agreement);
   if (field != nullptr) field->SetText("");
 }

@@ -73,8 +73,8 @@ class AppManager : public Component, public SessionHost {
   void CheckCode(TextInput& field);
 
   // A new session is in use only once its agreement is accepted: until the home screen is
-  // reached, the bottom bar stays hidden.
-  void AwaitAgreement() { agreementPending_ = true; }
+  // reached, the bottom bar stays hidden. Kept in the store, so that a restart asks again.
+  void AwaitAgreement();
 
   void OnTokenReceived(const std::string& token);
   // Messages are left to the platform to show; the client itself changes nothing when one
@@ -109,6 +109,8 @@ class AppManager : public Component, public SessionHost {
   // The lockout's three fields as one value, and back.
   CodeLockout Lockout() const;
   void Keep(const CodeLockout& lockout);
+
+  void AgreementAccepted();
 
   bool agreementPending_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/ui/scene.hpp"
 #include "shell/app_manager.hpp"
 #include "shell/screen_context.hpp"
 
@@ -14,6 +15,9 @@ void CodeWindowAnimation::Awake() {
 }
 
 void CodeWindowAnimation::OnEnable() {
+  // The customer came here to type the code: the field has the keyboard at once, or the first
+  // digits typed would go nowhere.
+  if (TextInput* field = codeInput.Get()) scene().RequestFocus(field->view());
   AppManager* manager = ScreenContext(*this).FindManager();
   Label* label = tel.Get();
   if (manager == nullptr || label == nullptr) return;

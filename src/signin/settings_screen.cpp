@@ -5,6 +5,7 @@
 #include "platform/platform.hpp"
 #include "platform/ui/scene.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/notice.hpp"
 #include "shell/screen_context.hpp"
 
 namespace rorizar {
@@ -68,7 +69,7 @@ void SettingsScreen::CallUs() {
   const std::optional<std::string> number = NumberToDial(&why);
   if (!why.empty()) platform().log.Warning(why);
   if (!number) return;
-  platform().app.OpenURL("tel://" + *number);
+  if (!platform().app.OpenURL("tel://" + *number)) ShowNotice(*this, TextId::AddressNotOpened);
 }
 
 }  // namespace rorizar

@@ -7,7 +7,7 @@
 //                             [--server-arg ARG]...
 //
 // Exits 0 when the journey passed, 1 when it failed, 77 (ctest's skip) when the harness itself
-// is not installed (run ./dev setup), 2 for a wrong command line.
+// is not installed (run ./dev setup) or the web folder holds no build, 2 for a wrong command line.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync, existsSync, mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -82,6 +82,11 @@ async function main() {
   } catch (error) {
     console.error(`run_browser_test: ${error.message}`);
     return 2;
+  }
+  // A journey of a build that was not made (no web preset on this machine yet) cannot run.
+  if (!existsSync(join(args.web, 'index.html'))) {
+    console.error(`run_browser_test: ${args.web} holds no web build (./dev build web makes it)`);
+    return kSkip;
   }
   let chromium;
   try {

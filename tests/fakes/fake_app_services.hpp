@@ -19,7 +19,12 @@ class FakeAppServices final : public AppServices {
 
   void Quit() override { ++quitCount_; }
   bool QuitRequested() const override { return quitCount_ > 0; }
-  void OpenURL(const std::string& url) override { openedUrls_.push_back(url); }
+  bool OpenURL(const std::string& url) override {
+    openedUrls_.push_back(url);
+    return opens_;
+  }
+  // Whether OpenURL says the address was handed on, as a device with nothing to open it says not.
+  void SetOpens(bool opens) { opens_ = opens; }
   void SetFullScreen(bool fullScreen) override { fullScreen_.push_back(fullScreen); }
   void SetTargetFrameRate(int framesPerSecond) override { frameRates_.push_back(framesPerSecond); }
   int ScreenWidth() const override { return width_; }
@@ -71,6 +76,7 @@ class FakeAppServices final : public AppServices {
   int quitCount_ = 0;
   std::uint64_t returnsToFront_ = 0;
   std::vector<std::string> openedUrls_;
+  bool opens_ = true;
   std::vector<bool> fullScreen_;
   std::vector<int> frameRates_;
   std::vector<std::string> screenshots_;

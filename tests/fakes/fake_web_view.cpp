@@ -66,6 +66,12 @@ void FakeWebView::RaiseMessage(const std::string& message, std::shared_ptr<WebVi
   });
 }
 
+void FakeWebView::RaiseRefusedMessage(std::size_t bytes, std::shared_ptr<WebViewRecord> window) {
+  Queue(std::move(window), [bytes](const WebViewCallbacks& c) {
+    if (c.onRefusedMessage) c.onRefusedMessage(bytes);
+  });
+}
+
 void FakeWebView::RaiseError(const std::string& error, std::shared_ptr<WebViewRecord> window) {
   Queue(std::move(window), [error](const WebViewCallbacks& c) {
     if (c.onError) c.onError(error);

@@ -46,6 +46,8 @@ class FakeWebView final : public WebView {
 
   // Queue a callback of a window (the last one created unless given).
   void RaiseMessage(const std::string& message, std::shared_ptr<WebViewRecord> window = nullptr);
+  // A message longer than the client takes, as a real view reports it: only its length.
+  void RaiseRefusedMessage(std::size_t bytes, std::shared_ptr<WebViewRecord> window = nullptr);
   void RaiseError(const std::string& error, std::shared_ptr<WebViewRecord> window = nullptr);
   void RaiseStarted(const std::string& url, std::shared_ptr<WebViewRecord> window = nullptr);
   void RaiseLoaded(const std::string& url, std::shared_ptr<WebViewRecord> window = nullptr);

@@ -212,7 +212,8 @@ bool ClientApp::Shot(const std::string& path, std::string& source, std::string& 
   if (window_) {
     Render();
     source = "from the window";
-    return window_->Capture(path, error);
+    // A web page shown over the client is a window of its own: it is drawn into the capture.
+    return window_->Capture(path, error, [this](cairo_t* cr) { webView_->PaintPagesOnto(cr); });
   }
   renderer_.Render(*scene_, UiStateNow());
   source = "from the renderer";

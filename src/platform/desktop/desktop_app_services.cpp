@@ -28,14 +28,14 @@ bool Handable(const std::string& url) {
 
 }  // namespace
 
-void DesktopAppServices::OpenURL(const std::string& url) {
+bool DesktopAppServices::OpenURL(const std::string& url) {
   if (!Handable(url)) {
     log_.Warning("Not opening an address of an unknown kind");
-    return;
+    return false;
   }
   if (url.find_first_of("\r\n") != std::string::npos) {
     log_.Warning("Not opening an address with a line break");
-    return;
+    return false;
   }
   const std::string address = WithLowerCaseScheme(url);
   const char* argv[] = {"xdg-open", address.c_str(), nullptr};
@@ -44,11 +44,12 @@ void DesktopAppServices::OpenURL(const std::string& url) {
   if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ) !=
       0) {
     log_.Warning("xdg-open is not available; the address was not opened");
-    return;
+    return false;
   }
   // Where no desktop hands the address on, xdg-open runs the browser itself and lasts as long as
   // it does: the client must not wait for it, so it is reaped later, when it has ended.
   openers_.push_back(pid);
+  return true;
 }
 
 void DesktopAppServices::ReapOpeners() {

@@ -28,7 +28,7 @@ class DesktopAppServices : public AppServices {
   bool QuitRequested() const override { return quit_; }
   // Hands the address to xdg-open, started without a shell so that no character of it is ever
   // interpreted; only web, phone and mail addresses are handed on.
-  void OpenURL(const std::string& url) override;
+  bool OpenURL(const std::string& url) override;
   void SetFullScreen(bool fullScreen) override { fullScreen_ = fullScreen; }
   void SetTargetFrameRate(int fps) override { targetFrameRate_ = fps; }
   int TargetFrameRate() const { return targetFrameRate_; }

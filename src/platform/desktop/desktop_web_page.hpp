@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cairo.h>
+
 #include <deque>
 #include <functional>
 #include <memory>
@@ -19,6 +21,9 @@ struct DisplayArea {
   int y = 0;
   int width = 0;
   int height = 0;
+  // Display pixels per layout unit: a page is zoomed by it, so that its text and controls are
+  // the size of the client's own in a window drawn at twice the pixels.
+  double unitScale = 1;
   bool operator==(const DisplayArea&) const = default;
 };
 
@@ -58,6 +63,10 @@ class DesktopWebPage : public EmbeddedWebView {
   virtual std::string Text() = 0;
   // Follows the client window: the page covers its screen within the margins.
   virtual void Place() = 0;
+  // Draws the page, when shown, where it lies over the client's screen: `cr` draws on a
+  // picture of that screen in its own pixels. For screenshots, which would otherwise hold only
+  // what the client drew under the page.
+  virtual void PaintOnto(cairo_t* cr) = 0;
 };
 
 }  // namespace rorizar

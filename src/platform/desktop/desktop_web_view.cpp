@@ -24,6 +24,12 @@ void DesktopWebView::FollowWindow(std::function<std::optional<DisplayArea>()> sc
   shared_->nativeWindow = nativeWindow;
 }
 
+void DesktopWebView::PaintPagesOnto(cairo_t* cr) const {
+  for (DesktopWebPage* page : shared_->pages) {
+    if (page->Visible()) page->PaintOnto(cr);
+  }
+}
+
 std::unique_ptr<EmbeddedWebView> DesktopWebView::Create() {
   GtkModule* gtk = GtkHost::Get();
   if (gtk == nullptr) {

@@ -39,6 +39,8 @@ class DesktopWebView final : public WebView {
   std::string PageAddress() const;
   // The shown page's text as last read, and a fresh read asked for, which a later frame brings.
   std::string PageText();
+  // Draws every shown page onto a picture of the client's screen, oldest first.
+  void PaintPagesOnto(cairo_t* cr) const;
 
  private:
   std::shared_ptr<WebPagesShared> shared_;

@@ -23,7 +23,14 @@ PictureSurfaces::~PictureSurfaces() {
 cairo_surface_t* PictureSurfaces::Convert(const Picture& picture, Color tint) {
   const int w = picture.Width();
   const int h = picture.Height();
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  // A picture without a see-through pixel (a map tile, a photo) is kept without alpha: drawing
+  // it is then a copy of its pixels rather than a blend of each with what lies below.
+  const auto& all = picture.Pixels();
+  const bool opaque = tint.a == 255 && std::all_of(all.begin(), all.end(), [](std::uint32_t p) {
+                        return (p >> 24) == 0xFF;
+                      });
+  cairo_surface_t* surface =
+      cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, w, h);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return surface;
   cairo_surface_flush(surface);
   unsigned char* data = cairo_image_surface_get_data(surface);
@@ -50,7 +57,8 @@ cairo_surface_t* PictureSurfaces::Convert(const Picture& picture, Color tint) {
 namespace {
 
 cairo_surface_t* Scaled(cairo_surface_t* source, int fromW, int fromH, int width, int height) {
-  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_surface_t* out =
+      cairo_image_surface_create(cairo_image_surface_get_format(source), width, height);
   cairo_t* cr = cairo_create(out);
   cairo_scale(cr, static_cast<double>(width) / fromW, static_cast<double>(height) / fromH);
   cairo_set_source_surface(cr, source, 0, 0);

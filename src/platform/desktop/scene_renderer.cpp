@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/desktop/vector_icons.hpp"
 #include "platform/ui/visual_tree.hpp"
@@ -32,6 +33,59 @@ void RoundedRect(cairo_t* cr, const Rect& r, double radius) {
   cairo_arc(cr, x0 + radius, y1 - radius, radius, M_PI / 2, M_PI);
   cairo_arc(cr, x0 + radius, y0 + radius, radius, M_PI, 3 * M_PI / 2);
   cairo_close_path(cr);
+}
+
+bool Structural(DrawOp::Kind kind) {
+  return kind == DrawOp::Kind::Clip || kind == DrawOp::Kind::Unclip ||
+         kind == DrawOp::Kind::Group || kind == DrawOp::Kind::Ungroup;
+}
+
+Rect Union(const Rect& a, const Rect& b) {
+  if (!(a.width > 0) || !(a.height > 0)) return b;
+  if (!(b.width > 0) || !(b.height > 0)) return a;
+  const float x0 = std::min(a.x, b.x);
+  const float y0 = std::min(a.y, b.y);
+  const float x1 = std::max(a.x + a.width, b.x + b.width);
+  const float y1 = std::max(a.y + a.height, b.y + b.height);
+  return Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+bool Meets(const Rect& a, const Rect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// Where two display lists draw differently, in device pixels: the steps they share at their
+// start and at their end are the same drawing, so only the steps between, in either list, can
+// change pixels. None when the lists are equal; the whole surface when a clip or a group is
+// among the changed steps, since that changes how everything inside it is drawn.
+std::optional<Rect> Damage(const std::vector<DrawOp>& before, const std::vector<DrawOp>& after,
+                           const Rect& whole, float margin) {
+  std::size_t head = 0;
+  const std::size_t shorter = std::min(before.size(), after.size());
+  while (head < shorter && before[head] == after[head]) ++head;
+  if (head == before.size() && head == after.size()) return std::nullopt;
+  std::size_t tail = 0;
+  while (tail < shorter - head &&
+         before[before.size() - 1 - tail] == after[after.size() - 1 - tail]) {
+    ++tail;
+  }
+  Rect area{0, 0, 0, 0};
+  for (const auto* list : {&before, &after}) {
+    for (std::size_t i = head; i + tail < list->size(); ++i) {
+      const DrawOp& op = (*list)[i];
+      if (Structural(op.kind)) return whole;
+      area = Union(area, op.rect);
+    }
+  }
+  // Pictures snap to whole pixels and outlines reach past their rectangle by a line's width.
+  area = Rect{std::floor(area.x - margin), std::floor(area.y - margin),
+              std::ceil(area.width + 2 * margin) + 1, std::ceil(area.height + 2 * margin) + 1};
+  const float x0 = std::max(area.x, whole.x);
+  const float y0 = std::max(area.y, whole.y);
+  const float x1 = std::min(area.x + area.width, whole.x + whole.width);
+  const float y1 = std::min(area.y + area.height, whole.y + whole.height);
+  if (x1 <= x0 || y1 <= y0) return Rect{0, 0, 0, 0};
+  return Rect{x0, y0, x1 - x0, y1 - y0};
 }
 
 PangoAlignment AlignOf(std::uint16_t flags) {
@@ -68,21 +122,31 @@ void SceneRenderer::SetScale(float scale) {
 
 bool SceneRenderer::Render(const Scene& scene, const UiState& ui) {
   BuildDisplayList(scene, ui, scale_, next_);
-  if (valid_ && next_ == current_) {
-    ++skipped_;
-    return false;
+  const Rect whole{0, 0, static_cast<float>(width_), static_cast<float>(height_)};
+  std::optional<Rect> area = whole;
+  if (valid_) {
+    area = Damage(current_, next_, whole, 3 * scale_);
+    if (!area) {
+      ++skipped_;
+      return false;
+    }
   }
   current_.swap(next_);
-  Draw();
+  const bool inPart = !(area->x == whole.x && area->y == whole.y && area->width == whole.width &&
+                        area->height == whole.height);
+  Draw(*area);
   valid_ = true;
   ++drawn_;
+  if (inPart) ++partial_;
   return true;
 }
 
-void SceneRenderer::Draw() {
+void SceneRenderer::Draw(const Rect& area) {
   cairo_t* cr = cr_;
   cairo_reset_clip(cr);
   cairo_identity_matrix(cr);
+  cairo_rectangle(cr, area.x, area.y, area.width, area.height);
+  cairo_clip(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   SetColor(cr, kBackground);
   cairo_paint(cr);
@@ -91,6 +155,14 @@ void SceneRenderer::Draw() {
   cutTexts_.clear();
   int saves = 0;
   for (const DrawOp& op : current_) {
+    if (!Structural(op.kind) && !Meets(op.rect, area)) {
+      // Not drawn, but still a text that its rectangle cuts.
+      if (op.kind == DrawOp::Kind::Text && !op.text.empty() &&
+          pango_layout_is_ellipsized(TextLayout(op))) {
+        cutTexts_.push_back(op.text);
+      }
+      continue;
+    }
     switch (op.kind) {
       case DrawOp::Kind::Clip:
         cairo_save(cr);
@@ -199,7 +271,7 @@ void SceneRenderer::DrawPicture(const DrawOp& op) {
   cairo_restore(cr);
 }
 
-void SceneRenderer::DrawText(const DrawOp& op) {
+PangoLayout* SceneRenderer::TextLayout(const DrawOp& op) {
   TextStyle style;
   style.sizePx = op.fontSize;
   style.bold = (op.flags & DrawOp::kBold) != 0;
@@ -207,7 +279,11 @@ void SceneRenderer::DrawText(const DrawOp& op) {
   style.widthPx = std::max(1, static_cast<int>(std::lround(op.rect.width)));
   style.heightPx = static_cast<int>(std::lround(op.rect.height));
   style.align = AlignOf(op.flags);
-  PangoLayout* layout = texts_.Get(op.text, style);
+  return texts_.Get(op.text, style);
+}
+
+void SceneRenderer::DrawText(const DrawOp& op) {
+  PangoLayout* layout = TextLayout(op);
   if (pango_layout_is_ellipsized(layout)) cutTexts_.push_back(op.text);
   int w = 0;
   int h = 0;
@@ -304,11 +380,13 @@ void SceneRenderer::DrawFocusRing(const DrawOp& op) {
 
 void SceneRenderer::DrawToggle(const DrawOp& op) {
   cairo_t* cr = cr_;
-  const double side = std::min<double>(op.rect.height, 26.0 * scale_);
+  // The box is the rectangle's own square at its left, so that it covers the backing a layout
+  // gives the toggle exactly, corners included; a smaller box left that backing showing beside it.
+  const double side = std::min<double>(op.rect.height, op.rect.width);
   const Rect box{op.rect.x, static_cast<float>(op.rect.y + (op.rect.height - side) / 2.0),
                  static_cast<float>(side), static_cast<float>(side)};
   const float alpha = (op.flags & DrawOp::kDisabled) ? 0.45f : 1.0f;
-  RoundedRect(cr, box, side * 0.26);
+  RoundedRect(cr, box, op.radius > 0 ? op.radius : side * 0.26);
   if (op.flags & DrawOp::kOn) {
     SetColor(cr, kBrandGreen, alpha);
     cairo_fill(cr);

@@ -15,7 +15,8 @@ namespace rorizar {
 
 // Draws the scene into a Cairo image surface, with or without a display: the window shows the
 // surface, headless runs and screenshots write it out. A frame that would look exactly like the
-// last one is not drawn again.
+// last one is not drawn again, and one that differs only in some steps is drawn again only where
+// those steps were and are (a panned map, not the screen around it).
 class SceneRenderer {
  public:
   // `scale`: device pixels per layout unit (2 draws the 390 × 844 screen at 780 × 1688).
@@ -43,6 +44,8 @@ class SceneRenderer {
 
   std::uint64_t FramesDrawn() const { return drawn_; }
   std::uint64_t FramesSkipped() const { return skipped_; }
+  // Frames drawn again only in part, where they differed from the last one.
+  std::uint64_t FramesDrawnInPart() const { return partial_; }
   std::size_t UnknownGlyphs() const { return texts_.UnknownGlyphs(); }
   // Texts of the last drawing that did not fit their rectangle and were cut with an ellipsis.
   const std::vector<std::string>& CutTexts() const { return cutTexts_; }
@@ -52,8 +55,10 @@ class SceneRenderer {
   static constexpr Color kBackground = kScreenBackground;
 
  private:
-  void Draw();
+  // Draws the steps that reach `area` (device pixels), over the background, inside it only.
+  void Draw(const Rect& area);
   void DrawStep(const DrawOp& op);
+  PangoLayout* TextLayout(const DrawOp& op);
   void DrawText(const DrawOp& op);
   void DrawField(const DrawOp& op);
   void DrawToggle(const DrawOp& op);
@@ -74,6 +79,7 @@ class SceneRenderer {
   PictureSurfaces pictures_;
   std::uint64_t drawn_ = 0;
   std::uint64_t skipped_ = 0;
+  std::uint64_t partial_ = 0;
 };
 
 }  // namespace rorizar

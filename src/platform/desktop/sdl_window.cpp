@@ -244,7 +244,7 @@ DisplayArea SdlWindow::ScreenOnDisplay() const {
   return DisplayArea{x + static_cast<int>(std::lround(offsetX_ / ratio)),
                      y + static_cast<int>(std::lround(offsetY_ / ratio)),
                      static_cast<int>(std::lround(pixelW_ / ratio)),
-                     static_cast<int>(std::lround(pixelH_ / ratio))};
+                     static_cast<int>(std::lround(pixelH_ / ratio)), scale_ / ratio};
 }
 
 unsigned long SdlWindow::NativeWindow() const {
@@ -256,7 +256,8 @@ unsigned long SdlWindow::NativeWindow() const {
   return 0;
 }
 
-bool SdlWindow::Capture(const std::string& path, std::string& error) {
+bool SdlWindow::Capture(const std::string& path, std::string& error,
+                        const std::function<void(cairo_t*)>& over) {
   SDL_Surface* shown = SDL_GetWindowSurface(window_);
   if (shown == nullptr) {
     error = SDL_GetError();
@@ -284,6 +285,12 @@ bool SdlWindow::Capture(const std::string& path, std::string& error) {
   SDL_UnlockSurface(argb);
   SDL_FreeSurface(argb);
   cairo_surface_mark_dirty(out);
+  if (over) {
+    cairo_t* cr = cairo_create(out);
+    over(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(out);
+  }
   const cairo_status_t status = cairo_surface_write_to_png(out, path.c_str());
   cairo_surface_destroy(out);
   if (status != CAIRO_STATUS_SUCCESS) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cairo.h>
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,7 +41,9 @@ class SdlWindow {
   // The window system's id of the window (an X11 window), 0 where there is none.
   unsigned long NativeWindow() const;
   // Saves what the window shows of the phone screen, read back from the window, as PNG.
-  bool Capture(const std::string& path, std::string& error);
+  // `over` draws what lies over the window's picture (a web page) before it is written.
+  bool Capture(const std::string& path, std::string& error,
+               const std::function<void(cairo_t*)>& over = {});
   // How many times the window came back after being minimised, hidden or left for another one.
   std::uint64_t ReturnsToFront() const { return returnsToFront_; }
 

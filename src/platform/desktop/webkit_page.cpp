@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace rorizar {
@@ -91,6 +92,14 @@ class WebKitPage final : public DesktopWebPage {
 
   bool Visible() const override { return visible_; }
 
+  void PaintOnto(cairo_t* cr) override {
+    if (!visible_ || !gtk_widget_get_visible(window_)) return;
+    cairo_save(cr);
+    cairo_translate(cr, left_, top_);
+    gtk_widget_draw(GTK_WIDGET(view_), cr);
+    cairo_restore(cr);
+  }
+
   std::string Address() const override {
     const char* uri = webkit_web_view_get_uri(view_);
     return uri != nullptr ? uri : "";
@@ -112,10 +121,11 @@ class WebKitPage final : public DesktopWebPage {
     if (!screen) return;
     DisplayArea area{screen->x + left_, screen->y + top_,
                      std::max(1, screen->width - left_ - right_),
-                     std::max(1, screen->height - top_ - bottom_)};
+                     std::max(1, screen->height - top_ - bottom_), screen->unitScale};
     if (placed_ && area == area_) return;
     area_ = area;
     placed_ = true;
+    if (area.unitScale > 0) webkit_web_view_set_zoom_level(view_, area.unitScale);
     gtk_widget_set_size_request(window_, area.width, area.height);
     gtk_window_resize(GTK_WINDOW(window_), area.width, area.height);
     gtk_window_move(GTK_WINDOW(window_), area.x, area.y);
@@ -139,6 +149,14 @@ class WebKitPage final : public DesktopWebPage {
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     G_GNUC_END_IGNORE_DEPRECATIONS
     gchar* text = jsc_value_to_string(value);
+    const std::size_t length = text != nullptr ? std::strlen(text) : 0;
+    if (length > kLongestPageMessage) {
+      g_free(text);
+      page->shared_->Queue(page->state_, [length](const WebViewCallbacks& c) {
+        if (c.onRefusedMessage) c.onRefusedMessage(length);
+      });
+      return;
+    }
     std::string message = text != nullptr ? text : "";
     g_free(text);
     page->shared_->Queue(page->state_, [message](const WebViewCallbacks& c) {

@@ -100,12 +100,23 @@ class Builder {
     return op;
   }
 
+  // The largest rectangle of the picture's proportions inside `rect`, centred in it.
+  static Rect AspectFitted(const Rect& rect, const Picture& picture) {
+    const float scale = std::min(rect.width / static_cast<float>(picture.Width()),
+                                 rect.height / static_cast<float>(picture.Height()));
+    const float w = static_cast<float>(picture.Width()) * scale;
+    const float h = static_cast<float>(picture.Height()) * scale;
+    return Rect{rect.x + (rect.width - w) / 2, rect.y + (rect.height - h) / 2, w, h};
+  }
+
   void EmitComponents(View& view, const VisualState& state) {
     // A view's own elements are drawn back to front: its picture or panel, then what sits on it.
     const Image* image = view.GetComponent<Image>();
     if (image != nullptr && image->color.a > 0) {
       if (image->picture && !image->picture->Empty()) {
-        DrawOp& op = Emit(DrawOp::Kind::Picture, state.rect);
+        DrawOp& op =
+            Emit(DrawOp::Kind::Picture,
+                 image->keepAspect ? AspectFitted(state.rect, *image->picture) : state.rect);
         op.picture = image->picture;
         op.color = image->color;
         op.radius = image->cornerRadius * scale_;
@@ -147,6 +158,9 @@ class Builder {
     }
     if (const Toggle* toggle = view.GetComponent<Toggle>()) {
       DrawOp& op = Emit(DrawOp::Kind::Toggle, state.rect);
+      // The backing's corners, where the layout gives the toggle one.
+      if (const Image* backing = view.GetComponent<Image>())
+        op.radius = backing->cornerRadius * scale_;
       op.flags = static_cast<std::uint16_t>((toggle->isOn() ? DrawOp::kOn : 0) |
                                             (!toggle->interactable ? DrawOp::kDisabled : 0));
     }

@@ -106,6 +106,7 @@ void RegisterElements(ComponentRegistry& registry) {
     Field(t, "color", &Image::color);
     Field(t, "cornerRadius", &Image::cornerRadius);
     Field(t, "icon", &Image::icon);
+    Field(t, "keepAspect", &Image::keepAspect);
   }
   {
     auto& t = Plain<RawImage>(registry);

@@ -17,6 +17,8 @@ class Image final : public Component {
   std::shared_ptr<const Picture> picture;
   float cornerRadius = 0;
   std::string icon;  // a vector icon drawn by the renderer ("home", "map", ...), empty for none
+  // The picture keeps its proportions, centred in the rectangle, instead of filling it.
+  bool keepAspect = false;
 };
 
 // A picture shown as it is, such as a downloaded banner.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "platform/runtime/input.hpp"
 #include "platform/ui/display_list.hpp"
@@ -35,7 +36,12 @@ enum class NavigationKey {
 // Points are in root coordinates (layout units, y upward).
 class InputRouter {
  public:
-  InputRouter(Scene& scene, Input& input) : scene_(scene), input_(input) {}
+  InputRouter(Scene& scene, Input& input)
+      : scene_(scene),
+        input_(input),
+        focusRequests_(
+            scene.onFocusRequested.Connect([this](Weak<View> field) { Focus(std::move(field)); })) {
+  }
 
   void PointerDown(Vec2 point);
   void PointerMove(Vec2 point);
@@ -106,6 +112,7 @@ class InputRouter {
   // Where the ring was when it went into a pop-up: it comes back there when the pop-up closes.
   mutable Weak<View> ringBeforePopUp_;
   float wheelSteps_ = 0;  // a map zooms one level per whole step, however the wheel reports them
+  Connection focusRequests_;
 };
 
 }  // namespace rorizar

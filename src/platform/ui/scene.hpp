@@ -9,6 +9,7 @@
 
 #include "platform/ui/prefab.hpp"
 #include "platform/ui/settings.hpp"
+#include "platform/ui/signal.hpp"
 #include "platform/ui/view.hpp"
 
 namespace rorizar {
@@ -48,6 +49,11 @@ class Scene {
 
   void AddPrefab(PrefabRef prefab);
   PrefabRef FindPrefab(std::string_view name) const;
+
+  // A screen asks for the keyboard for one of its fields (the code field when the code screen
+  // opens); whatever delivers input gives it, in its next input step.
+  void RequestFocus(View& field) { onFocusRequested.Emit(field.GetWeak()); }
+  Signal<Weak<View>> onFocusRequested;
 
   // Every component of a kind anywhere in the scene, active or not, in tree order.
   template <class T>

@@ -94,18 +94,19 @@ WebAppServices::Opening WebAppServices::HowToOpen(const std::string& url) {
   return Opening::Refused;
 }
 
-void WebAppServices::OpenURL(const std::string& url) {
+bool WebAppServices::OpenURL(const std::string& url) {
   switch (HowToOpen(url)) {
     case Opening::Refused:
       log_.Warning("An address that is not http, https or tel is not opened");
-      return;
+      return false;
     case Opening::NewTab:
       rorizar_open_tab(url.c_str());
-      return;
+      return true;
     case Opening::Dialler:
       rorizar_open_dialler(url.c_str());
-      return;
+      return true;
   }
+  return false;
 }
 
 std::optional<std::string> WebAppServices::ReadFile(const std::string& path) const {

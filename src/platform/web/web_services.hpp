@@ -62,7 +62,7 @@ class WebAppServices final : public AppServices {
   explicit WebAppServices(Log& log) : log_(log) {}
   void Quit() override { quit_ = true; }
   bool QuitRequested() const override { return quit_; }
-  void OpenURL(const std::string& url) override;
+  bool OpenURL(const std::string& url) override;
   void SetFullScreen(bool) override {}
   void SetTargetFrameRate(int fps) override { frameRate_ = fps; }
   int TargetFrameRate() const { return frameRate_; }

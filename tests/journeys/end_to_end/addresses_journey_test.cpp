@@ -218,6 +218,8 @@ TEST_F(AddressesJourney, NearListSearchMapAndAMarkerToPaymentThenTheCityListWith
       "until " +
       kRow +
       "/Number visible within 20\n"
+      // The saved city list shows at once; the service's own list may still be on its way.
+      "until Backend/Loading hidden within 20\n"
       "dump city.json\n"
       "shot 06-city\n"
       "type @AddressesScreen.searchInput Ленина\n"

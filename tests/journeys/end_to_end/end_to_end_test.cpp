@@ -192,14 +192,19 @@ class Screenshot {
   cairo_surface_t* surface_;
 };
 
+// How an element lays its picture out: stretched over the whole element, or fitted inside it
+// with its proportions kept, centred.
+enum class PictureFitting { Stretched, KeepsAspect };
+
 // The picture at `address` is what the screenshot shows in `rect`, where it is not clipped by
-// `clip` (its scroll view): the client stretches a picture over its element, so the same
-// fractions of both must have the same colour. The backend's pictures are gradients from corner
+// `clip` (its scroll view): the same fractions of the drawn picture and of the picture must have
+// the same colour. The backend's pictures are gradients from corner
 // to corner with a lighter band across the middle, so the points tell a picture apart from
 // another, from a flipped one and from none (white). False when no point could be looked at.
-bool ExpectPictureShown(const Screenshot& shot, const std::array<double, 4>& rect,
+bool ExpectPictureShown(const Screenshot& shot, std::array<double, 4> rect,
                         const std::array<double, 4>& clip, const std::string& picture,
-                        const std::string& address) {
+                        const std::string& address,
+                        PictureFitting fitting = PictureFitting::Stretched) {
   SCOPED_TRACE(address);
   std::string error;
   DesktopPictures codecs;
@@ -207,6 +212,12 @@ bool ExpectPictureShown(const Screenshot& shot, const std::array<double, 4>& rec
   if (!decoded) {
     ADD_FAILURE() << error;
     return false;
+  }
+  if (fitting == PictureFitting::KeepsAspect) {
+    const double scale = std::min(rect[2] / decoded->Width(), rect[3] / decoded->Height());
+    const double w = decoded->Width() * scale;
+    const double h = decoded->Height() * scale;
+    rect = {rect[0] + (rect[2] - w) / 2, rect[1] + (rect[3] - h) / 2, w, h};
   }
   int looked = 0;
   for (const double u : {0.25, 0.5, 0.75}) {
@@ -428,7 +439,8 @@ TEST_F(EndToEnd, ProfileEditsLastFeedbackCarriesItsPhotoAndLogoutSignsOut) {
   const Screenshot attached(Shot("end_to_end_profile_again.script", "03-feedback"));
   ASSERT_TRUE(attached.Ok());
   const std::array<double, 4> preview{30, 302, 120, 120};
-  EXPECT_TRUE(ExpectPictureShown(attached, preview, preview, *png, "photo.jpg"));
+  EXPECT_TRUE(ExpectPictureShown(attached, preview, preview, *png, "photo.jpg",
+                                 PictureFitting::KeepsAspect));
 
   const auto requests = RequestsOfLastRun();
   EXPECT_EQ(Count(requests, "POST /api/v1/feedback 200"), 1) << Joined(requests);

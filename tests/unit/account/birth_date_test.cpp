@@ -35,7 +35,7 @@ TEST(BirthdayText, ReadsOnlyRealDaysWrittenDayMonthYear) {
   }
 }
 
-TEST(BirthdayStep, WrapsDaysAndMonthsKeepsTheDayInItsMonthAndNeverPassesTodayOr1900) {
+TEST(BirthdayStep, WrapsDaysAndMonthsKeepsTheDayInItsMonthAndStaysBeforeTodayAndFrom1900) {
   const CalendarDay today{2026, 12, 25};
   const struct {
     const char* name;
@@ -54,12 +54,33 @@ TEST(BirthdayStep, WrapsDaysAndMonthsKeepsTheDayInItsMonthAndNeverPassesTodayOr1
       {"TenYearsBack", {1990, 6, 15}, DatePart::Year, -10, {1980, 6, 15}},
       {"NotBefore1900", {1905, 6, 15}, DatePart::Year, -10, {1900, 6, 15}},
       {"NotPastThisYear", {2020, 6, 15}, DatePart::Year, 10, {2026, 6, 15}},
-      {"NotPastToday", {2026, 11, 30}, DatePart::Month, 1, {2026, 12, 25}},
-      {"NotPastTodayByDay", {2026, 12, 25}, DatePart::Day, 1, {2026, 12, 25}},
+      {"NotTodayOrLater", {2026, 11, 30}, DatePart::Month, 1, {2026, 12, 24}},
+      {"NotTodayByDay", {2026, 12, 24}, DatePart::Day, 1, {2026, 12, 24}},
+      {"YesterdayItself", {2026, 12, 23}, DatePart::Day, 1, {2026, 12, 24}},
   };
   for (const auto& c : cases) {
     const CalendarDay got = StepBirthday(c.from, c.part, c.delta, today);
     EXPECT_EQ(got, c.to) << c.name << ": got " << BirthdayText(got);
+  }
+}
+
+// Today was taken as a birth date; the latest is the day before, across months and years.
+TEST(BirthdayClamp, TheLatestBirthDateIsYesterday) {
+  const struct {
+    CalendarDay today;
+    CalendarDay yesterday;
+  } cases[] = {
+      {{2026, 12, 25}, {2026, 12, 24}},
+      {{2027, 1, 1}, {2026, 12, 31}},
+      {{2024, 3, 1}, {2024, 2, 29}},
+      {{2023, 3, 1}, {2023, 2, 28}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DayBefore(c.today), c.yesterday) << BirthdayText(c.today);
+    EXPECT_EQ(ClampBirthday(c.yesterday, c.today), c.yesterday) << BirthdayText(c.today);
+    const CalendarDay clamped = ClampBirthday(c.today, c.today);
+    EXPECT_NE(clamped, c.today) << BirthdayText(c.today);
+    EXPECT_EQ(ClampBirthday(clamped, c.today), clamped) << "a clamped date stays";
   }
 }
 
@@ -112,7 +133,7 @@ TEST_F(BirthDatePicking, ADateInAnotherFormIsShownAsReceivedAndKeptUntilOneIsCho
   EXPECT_EQ(manager().userInfo.user->birthday, "1990-02-01");
 }
 
-TEST_F(BirthDatePicking, TheFutureCannotBeChosen) {
+TEST_F(BirthDatePicking, NeitherTheFutureNorTodayCanBeChosen) {
   client->fakes.wallClock.SetNowUnixSeconds(1798156800);  // 2026-12-25
   User user = Customer();
   user.birthday = "20.12.2026";
@@ -120,11 +141,11 @@ TEST_F(BirthDatePicking, TheFutureCannotBeChosen) {
   profile().ShowDatePicker();
   client->Frames(1);
   for (int i = 0; i < 10; ++i) client->Get<BirthDatePicker>(kPicker)->DayStep(1);
-  EXPECT_EQ(Shown(*this), "25.12.2026");
+  EXPECT_EQ(Shown(*this), "24.12.2026") << "today is not a birth date yet";
   client->Get<BirthDatePicker>(kPicker)->YearStep(1);
   client->Get<BirthDatePicker>(kPicker)->Choose();
   client->Frames(3);
-  EXPECT_EQ(SentUser().birthday, "25.12.2026");
+  EXPECT_EQ(SentUser().birthday, "24.12.2026");
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -34,7 +37,8 @@ class Feedback : public AccountTest {
     ASSERT_TRUE(client->Tap("FeedbackScreen/Attach"));
     client->Frames(1);
     ASSERT_TRUE(client->fakes.gallery.AnswerPick(std::move(path)));
-    client->Frames(1);
+    // The answer, then the reading off the UI thread, then its result.
+    client->Frames(3);
   }
   void Write(const std::string& message) { client->Get<TextInput>(kMessage)->SetText(message); }
   void Send() {
@@ -105,6 +109,8 @@ TEST_F(Feedback, AnEmptyMessageIsNeverSentAndKeepsThePhoto) {
   Send();
   EXPECT_TRUE(Sent(kFeedbackUrl).empty());
   EXPECT_TRUE(client->fakes.log.Contains("Something went fucking wrong"));
+  EXPECT_TRUE(client->Visible("PopUp/Message")) << "the customer is told, not only the log";
+  EXPECT_EQ(client->Text("PopUp/Message"), "Напишите сообщение.");
   EXPECT_EQ(feedback().image, Jpeg(2, 2, 0xFF0000FFu));
   EXPECT_NE(Preview(), nullptr);
 }
@@ -146,10 +152,76 @@ TEST_F(Feedback, ACancelledOrFailedPickLeavesTheAttachmentAndPreview) {
     EXPECT_TRUE(client->fakes.log.Contains("Image path: " + c.path.value_or("")));
     if (c.logged) {
       EXPECT_TRUE(client->fakes.log.Contains(c.logged + *c.path));
+      EXPECT_TRUE(client->Visible("PopUp/Message"));
+      EXPECT_EQ(client->Text("PopUp/Message"), "Не удалось открыть это фото. Выберите другое.");
+    } else {
+      EXPECT_FALSE(client->Visible("PopUp/Message")) << "a cancelled pick says nothing";
     }
     EXPECT_EQ(feedback().image, attached);
     EXPECT_EQ(Preview(), shown);
   }
+}
+
+// The picked file is outside input: only a plain file within the limit is read at all, so a
+// FIFO cannot hang the client and a device or a huge file cannot exhaust its memory.
+TEST_F(Feedback, OnlyAPlainFileWithinTheLimitIsRead) {
+  Pick(File("first.png", FakePictures::Bytes(2, 2, 0xFF00FF00u)));
+  const auto attached = feedback().image;
+  ASSERT_TRUE(attached.has_value());
+  const auto folder = std::filesystem::path(::testing::TempDir());
+  const std::string fifo = (folder / "feedback_fifo.jpg").string();
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string zero = (folder / "feedback_zero.jpg").string();
+  std::filesystem::remove(zero);
+  std::filesystem::create_symlink("/dev/zero", zero);
+  const std::string folderPath = (folder / "feedback_folder.jpg").string();
+  std::filesystem::create_directories(folderPath);
+  // Sparse: it claims 65 MB and takes no disk.
+  const std::string huge = File("huge.jpg", "");
+  std::filesystem::resize_file(huge, (std::uintmax_t{65} << 20));
+  const std::string linked = (folder / "feedback_link.jpg").string();
+  std::filesystem::remove(linked);
+  std::filesystem::create_symlink(File("real.png", FakePictures::Bytes(5, 4, 0xFF123456u)), linked);
+
+  const struct {
+    const char* name;
+    std::string path;
+    const char* why;  // nullptr: attached
+  } cases[] = {
+      {"FIFO", fifo, "not a plain file"},         {"link to a device", zero, "not a plain file"},
+      {"folder", folderPath, "not a plain file"}, {"over the limit", huge, "more than 67108864"},
+      {"link to a plain file", linked, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    client->fakes.log.Clear();
+    Pick(c.path);
+    if (c.why != nullptr) {
+      EXPECT_TRUE(client->fakes.log.Contains("Couldn't load texture from " + c.path));
+      EXPECT_TRUE(client->fakes.log.Contains(c.why));
+      EXPECT_EQ(feedback().image, attached);
+    } else {
+      EXPECT_EQ(feedback().image, Jpeg(5, 4, 0xFF123456u));
+    }
+  }
+  std::filesystem::remove(fifo);
+  std::filesystem::remove(zero);
+}
+
+// The photo is read, decoded and encoded off the UI thread; frames go on meanwhile, and a pick
+// made while an earlier one is still being read is the one attached.
+TEST_F(Feedback, ThePhotoIsReadOffTheUiThreadAndTheLatestPickWins) {
+  client->fakes.background.Hold(true);
+  Pick(File("slow.png", FakePictures::Bytes(3, 3, 0xFF101010u)));
+  EXPECT_FALSE(feedback().image.has_value()) << "nothing is read in the frame of the pick";
+  Pick(File("later.png", FakePictures::Bytes(4, 4, 0xFF202020u)));
+  EXPECT_EQ(client->fakes.background.Waiting(), 2u);
+  client->fakes.background.Hold(false);
+  client->Frames(3);
+  EXPECT_EQ(feedback().image, Jpeg(4, 4, 0xFF202020u));
+  ASSERT_NE(Preview(), nullptr);
+  EXPECT_EQ(Preview()->Width(), 4);
 }
 
 TEST_F(Feedback, ASecondPickReplacesTheFirst) {

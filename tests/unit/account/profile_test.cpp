@@ -146,13 +146,14 @@ struct EmailCase {
   const char* name;
   const char* typed;
   bool stored;
+  bool told = !stored;  // the customer is told the address was not taken
 };
 
 TEST_F(ProfileEdits, AnAddressIsStoredOnlyWhenItLooksLikeOneButTheUpdateGoesEitherWay) {
   const EmailCase cases[] = {
       {"Plain", "ivan@example.org", true},           {"NoDot", "ivan@example", false},
       {"NoAt", "ivan.example.org", false},           {"ASpace", "ivan @example.org", false},
-      {"TrailingSpace", "ivan@example.org ", false}, {"Empty", "", false},
+      {"TrailingSpace", "ivan@example.org ", false}, {"Empty", "", false, false},
   };
   SignedInOn(kProfileScreen);
   for (const EmailCase& c : cases) {
@@ -166,8 +167,15 @@ TEST_F(ProfileEdits, AnAddressIsStoredOnlyWhenItLooksLikeOneButTheUpdateGoesEith
     const std::string expected = c.stored ? c.typed : "anna@example.org";
     EXPECT_EQ(SentUser().email, expected);
     EXPECT_EQ(manager().userInfo.user->email, expected);
-    // The refilling writes the kept address back into the field.
+    // The refilling writes the kept address back into the field, and a refused one is not
+    // left to vanish without a word.
     EXPECT_EQ(client->Text(kEmail), expected);
+    EXPECT_EQ(client->Visible("PopUp/Message"), c.told);
+    if (c.told) {
+      EXPECT_EQ(client->Text("PopUp/Message"),
+                "Адрес почты не сохранён: в нём должны быть «@» и точка, без пробелов.");
+    }
+    client->RunFor(3);
   }
 }
 
@@ -390,6 +398,19 @@ TEST_F(ProfileEdits, TheSocialButtonsOfTheLayoutOpenTheirOwnLinks) {
                                       "https://in.example/c"}));
 }
 
+// Where nothing on the device opens a link (no xdg-open), the customer is told so.
+TEST_F(ProfileEdits, ALinkNothingOpensSaysSo) {
+  User user = Customer();
+  user.vk_support = "https://vk.example/a";
+  SignedInOn(kProfileScreen, user);
+  client->fakes.app.SetOpens(false);
+  ASSERT_TRUE(client->Tap("ProfileScreen/Social/VK"));
+  client->Frames(1);
+  EXPECT_EQ(client->fakes.app.OpenedUrls(), std::vector<std::string>{"https://vk.example/a"});
+  EXPECT_TRUE(client->Visible("PopUp/Message"));
+  EXPECT_EQ(client->Text("PopUp/Message"), "Не удалось открыть ссылку на этом устройстве.");
+}
+
 using ProfileLogout = AccountTest;
 
 TEST_F(ProfileLogout, LandsOnThePhoneEntryWithoutTheBarAnEmptyStoreAndAFreshSession) {
@@ -521,6 +542,7 @@ TEST_F(ProfileCards, RowsAreRebuiltOnlyWhenTheRecordHasACardList) {
     return masks;
   };
   EXPECT_EQ(rows(), (std::vector<std::string>{"•••• 1111", "•••• 2222"}));
+  EXPECT_FALSE(client->Visible("ProfileScreen/NoCards"));
   // Stacked from the top of the container, first card first.
   const View& cards = *client->Find("ProfileScreen/Cards");
   ASSERT_EQ(cards.children().size(), 2u);
@@ -532,16 +554,35 @@ TEST_F(ProfileCards, RowsAreRebuiltOnlyWhenTheRecordHasACardList) {
   Spawn(profile().InitializeScreen());
   client->Frames(2);
   EXPECT_EQ(rows(), (std::vector<std::string>{"•••• 1111", "•••• 2222"}));
+  EXPECT_FALSE(client->Visible("ProfileScreen/NoCards"));
   EXPECT_FALSE(profile().isInitializing);
   ASSERT_TRUE(client->Tap(kEmailToggle));
   client->Frames(3);
   EXPECT_EQ(Sent(kUpdateUrl).size(), 1u);
 
-  // An empty list empties the rows.
+  // An empty list empties the rows, and the bare list says why it is bare.
   manager().userInfo.user->cards = std::vector<Card>{};
   Spawn(profile().InitializeScreen());
   client->Frames(2);
   EXPECT_TRUE(rows().empty());
+  EXPECT_TRUE(client->Visible("ProfileScreen/NoCards"));
+}
+
+// An empty card list was bare; it says there is no card yet, in either language.
+TEST(ProfileCardsNotice, AnEmptyCardListSaysNoCardsYet) {
+  for (const auto& [language, said] :
+       {std::pair{"Russian", "Карт пока нет"}, std::pair{"English", "No cards yet"}}) {
+    SCOPED_TRACE(language);
+    struct Client : AccountTest {
+      explicit Client(std::string lang) : AccountTest(std::move(lang)) {}
+      void TestBody() override {}
+    } test(language);
+    User user = Customer();
+    user.cards = std::vector<Card>{};
+    test.SignedInOn(kProfileScreen, user);
+    EXPECT_TRUE(test.client->Visible("ProfileScreen/NoCards"));
+    EXPECT_EQ(test.client->Text("ProfileScreen/NoCards"), said);
+  }
 }
 
 }  // namespace

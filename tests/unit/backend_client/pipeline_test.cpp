@@ -32,7 +32,7 @@ TEST_F(Pipeline, AnyOtherFailureShowsTheNoNetworkViewAndResendsARebuiltRequestOn
       {"500 while online", FakeHttp::Status(500, "internal trouble")},
       {"503 with a reason", FakeHttp::Status(503, R"({"error":"try again shortly"})")},
       {"408", FakeHttp::Status(408, "")},
-      {"429", FakeHttp::Status(429, R"({"error":"slow down"})")},
+      {"429 without a reason", FakeHttp::Status(429, "")},
       {"no connection", FakeHttp::Unreachable()},
       {"a reply that cannot be taken", undecodable},
   };

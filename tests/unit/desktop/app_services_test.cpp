@@ -147,7 +147,7 @@ TEST_F(StandInOpener, AddressGoesToXdgOpenAsOneArgumentWithoutWaitingForIt) {
   DesktopAppServices app({"/layout", "/data"}, log, 780, 1688);
   const std::string url = "https://example.org/a?b=1;touch${IFS}x&c=$(id)|d `e` 'f'";
   const auto before = std::chrono::steady_clock::now();
-  app.OpenURL(url);
+  EXPECT_TRUE(app.OpenURL(url));
   // The stand-in stays 20 seconds; a client that waited for it would hang that long.
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
   EXPECT_EQ(Arguments(), url + "\n");
@@ -157,7 +157,7 @@ TEST_F(StandInOpener, AddressesOfOtherKindsAreNotHandedOn) {
   fakes::FakeLog log;
   DesktopAppServices app({"/layout", "/data"}, log, 780, 1688);
   for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "--help", "https://a\nb"}) {
-    app.OpenURL(url);
+    EXPECT_FALSE(app.OpenURL(url)) << url << " is said to be opened";
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(std::filesystem::exists(folder_ + "/args"));
@@ -189,6 +189,19 @@ TEST_F(StandInOpener, ASchemeInAnyCaseIsHandedOnInLowerCase) {
     EndStandIn();
   }
   EXPECT_FALSE(log.Contains("unknown kind"));
+}
+
+// Without xdg-open nothing can open an address, and the caller hears so to tell the customer.
+TEST(DesktopOpener, WithoutXdgOpenAnAddressIsNotOpened) {
+  const char* path = std::getenv("PATH");
+  const std::string oldPath = path != nullptr ? path : "";
+  setenv("PATH", "/nonexistent", 1);
+  fakes::FakeLog log;
+  DesktopAppServices app({"/layout", "/data"}, log, 780, 1688);
+  const bool opened = app.OpenURL("https://example.org/");
+  setenv("PATH", oldPath.c_str(), 1);
+  EXPECT_FALSE(opened);
+  EXPECT_TRUE(log.Contains("xdg-open is not available"));
 }
 
 TEST(CommandLine, ReadsTheDesktopOptions) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "platform/desktop/picture_surfaces.hpp"
@@ -87,6 +88,50 @@ TEST(Renderer, UnchangedFrameIsNotDrawnAgainButAnyVisibleChangeIs) {
   EXPECT_TRUE(r.Render(*client.scene));
 }
 
+TEST(Renderer, AFrameDrawnOnlyWhereItChangedMatchesOneDrawnInFull) {
+  ClientHarness client(WithFiles(OneScreen(R"([
+      {"name": "Back", "rect": [0, 0, 390, 300], "components": [{"type": "Image", "color": [200, 220, 240]}]},
+      {"name": "Box", "rect": [10, 10, 100, 50], "components": [{"type": "Image", "color": [41, 209, 36]}]},
+      {"name": "Over", "rect": [60, 30, 100, 50], "components": [{"type": "Image", "color": [0, 33, 74, 128]}]},
+      {"name": "Text", "rect": [10, 100, 300, 40], "components": [{"type": "Label", "text": "один"}]},
+      {"name": "Far", "rect": [10, 700, 200, 60], "components": [{"type": "Label", "text": "наверху"}]}])")));
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+    bool inPart;  // whether only a part of the frame needs drawing
+  };
+  const std::vector<Change> changes = {
+      // Moved under a half-transparent box that stays: both must be drawn again there.
+      {"a box moves under another",
+       [&] {
+         client.Find("S/Box")->SetLocalPosition({40, 20});
+       },
+       true},
+      {"a text changes", [&] { client.Get<Label>("S/Text")->text = "два"; }, true},
+      {"a box goes", [&] { client.Find("S/Box")->SetActive(false); }, true},
+      {"a box comes back", [&] { client.Find("S/Box")->SetActive(true); }, true},
+      {"the background changes", [&] { client.Get<Image>("S/Back")->color = Color::Rgba(9, 9, 9); },
+       true},
+  };
+  SceneRenderer r(1);
+  ASSERT_TRUE(r.Render(*client.scene));
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    const std::uint64_t before = r.FramesDrawnInPart();
+    c.apply();
+    ASSERT_TRUE(r.Render(*client.scene));
+    EXPECT_EQ(r.FramesDrawnInPart(), before + (c.inPart ? 1 : 0));
+    SceneRenderer full(1);
+    ASSERT_TRUE(full.Render(*client.scene));
+    std::size_t differing = 0;
+    for (int y = 0; y < r.PixelHeight(); ++y) {
+      for (int x = 0; x < r.PixelWidth(); ++x) differing += r.PixelAt(x, y) != full.PixelAt(x, y);
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(r.CutTexts(), full.CutTexts());
+  }
+}
+
 TEST(Renderer, FadeGroupsMultiplyTheirSubtreeOpacity) {
   ClientHarness client(WithFiles(OneScreen(R"([
       {"name": "Outer", "rect": [0, 0, 390, 400], "components": [{"type": "FadeGroup", "alpha": 0.5}],
@@ -131,6 +176,23 @@ TEST(Renderer, RoundedCornersLeaveTheCornerToWhatIsBehind) {
   EXPECT_EQ(At(r, 150, 150), Opaque(0, 0, 0));
 }
 
+// The box was drawn 26 units wide inside a 30-unit toggle, so the white backing the layout gives
+// the toggle showed beside its outline. The box now covers the toggle's square, backing and all.
+TEST(Renderer, AToggleBoxCoversItsBacking) {
+  ClientHarness client(WithFiles(OneScreen(R"([
+      {"name": "Ground", "rect": [0, 0, 390, 844], "components": [{"type": "Image", "color": [0, 33, 74]}]},
+      {"name": "Box", "rect": [100, 100, 30, 30], "components": [{"type": "Image", "color": [255, 255, 255], "cornerRadius": 6}, {"type": "Toggle", "isOn": false}]}])")));
+  SceneRenderer r(2);
+  r.Render(*client.scene);
+  const std::uint32_t outline = Opaque(176, 186, 200);
+  // The outline runs along the backing's own edges, right and top.
+  EXPECT_EQ(At(r, 129.6f, 115), outline);
+  EXPECT_EQ(At(r, 115, 129.6f), outline);
+  EXPECT_EQ(At(r, 115, 115), Opaque(255, 255, 255));
+  // And nothing of the backing shows outside it.
+  EXPECT_EQ(At(r, 131, 115), Opaque(0, 33, 74));
+}
+
 TEST(Renderer, ListsClipTheirRows) {
   ClientHarness client(WithFiles(OneScreen(R"([
       {"name": "List", "rect": [0, 100, 390, 100], "components": [{"type": "RecyclingList"}],
@@ -165,6 +227,28 @@ TEST(Renderer, PicturesAreDrawnTopRowUpAndTinted) {
   picture.reset();
   ASSERT_TRUE(r.Render(*client.scene));
   EXPECT_EQ(At(r, 50, 50), Opaque(0, 255, 0));
+}
+
+// A photo in a square preview keeps its proportions, centred, instead of being stretched.
+TEST(Renderer, APictureThatKeepsItsAspectIsFittedAndCentred) {
+  ClientHarness client(WithFiles(OneScreen(R"([
+      {"name": "Wide", "rect": [0, 0, 100, 100],
+       "components": [{"type": "Image", "keepAspect": true}]},
+      {"name": "Tall", "rect": [200, 0, 100, 100],
+       "components": [{"type": "Image", "keepAspect": true}]}])")));
+  client.Get<Image>("S/Wide")->picture = std::make_shared<Picture>(200, 100, 0xFFFF0000u);
+  client.Get<Image>("S/Tall")->picture = std::make_shared<Picture>(50, 100, 0xFF0000FFu);
+  SceneRenderer r(1);
+  r.Render(*client.scene);
+  // 100 x 50 in the middle of the first square: the bands above and below are left alone.
+  EXPECT_EQ(At(r, 50, 50), Opaque(255, 0, 0));
+  EXPECT_EQ(At(r, 2, 27), Opaque(255, 0, 0));
+  EXPECT_NE(At(r, 50, 10), Opaque(255, 0, 0));
+  EXPECT_NE(At(r, 50, 90), Opaque(255, 0, 0));
+  // 50 x 100 in the middle of the second.
+  EXPECT_EQ(At(r, 250, 50), Opaque(0, 0, 255));
+  EXPECT_NE(At(r, 210, 50), Opaque(0, 0, 255));
+  EXPECT_NE(At(r, 290, 50), Opaque(0, 0, 255));
 }
 
 TEST(Renderer, TextIsDrawnInCyrillicWithoutMissingGlyphs) {

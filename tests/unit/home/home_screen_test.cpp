@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -264,11 +266,34 @@ TEST_F(HistoryPanel, OpensFetchesTheOrdersAndShowsTheEndOfTheList) {
   EXPECT_EQ(list->totalCount, 2);
 }
 
-TEST_F(HistoryPanel, ARowNamesItsUnitsInTheCustomersLanguage) {
-  const std::pair<const char*, std::pair<const char*, const char*>> cases[] = {
-      {"Russian", {"5 л.", "30 р. + 20 б."}}, {"English", {"5 L", "30 RUB + 20 pts"}}};
-  for (const auto& [language, expected] : cases) {
+// An empty history was a bare panel; it says there is no order yet, once the reply is in.
+TEST_F(HistoryPanel, AnEmptyHistorySaysNoOrdersYet) {
+  const std::pair<const char*, const char*> cases[] = {{"Russian", "Заказов пока нет"},
+                                                       {"English", "No orders yet"}};
+  for (const auto& [language, said] : cases) {
     SCOPED_TRACE(language);
+    Restart(language);
+    service.bodies[kHistoryUrl] = OrdersReply(0);
+    StartSignedIn();
+    client->RunFor(1);
+    client->Tap("HomeScreen/HistoryButton");
+    client->Frames(2);
+    EXPECT_TRUE(client->Visible("HomeScreen/HistoryPanel/NoOrders"));
+    EXPECT_EQ(client->Text("HomeScreen/HistoryPanel/NoOrders"), said);
+    // Orders since: the next opening lists them and says nothing more.
+    service.bodies[kHistoryUrl] = OrdersReply(2);
+    client->Tap("HomeScreen/HistoryPanel/Close");
+    client->Tap("HomeScreen/HistoryButton");
+    client->Frames(2);
+    EXPECT_FALSE(client->Visible("HomeScreen/HistoryPanel/NoOrders"));
+  }
+}
+
+// A customer in a language, signed in, with the history panel open on one order.
+class HistoryRows : public ClientTest {
+ protected:
+  // The first row the panel shows; null (and a failure) when it shows none.
+  View* FirstRowShown(const std::string& language) {
     Restart(language);
     service.bodies[kHistoryUrl] = OrdersReply(1);
     StartSignedIn();
@@ -276,14 +301,64 @@ TEST_F(HistoryPanel, ARowNamesItsUnitsInTheCustomersLanguage) {
     client->Tap("HomeScreen/HistoryButton");
     client->Frames(2);
     auto* list = client->Get<RecyclingList>("HomeScreen/HistoryPanel/List");
-    ASSERT_NE(list, nullptr);
-    ASSERT_FALSE(list->Rows().empty());
-    View* row = list->Rows().front().Get();
+    if (list == nullptr || list->Rows().empty()) {
+      ADD_FAILURE() << "the history panel shows no row";
+      return nullptr;
+    }
+    return list->Rows().front().Get();
+  }
+};
+
+TEST_F(HistoryRows, ARowNamesItsUnitsInTheCustomersLanguage) {
+  const std::pair<const char*, std::pair<const char*, const char*>> cases[] = {
+      {"Russian", {"5 л.", "30 р. + 20 б."}}, {"English", {"5 L", "30 RUB + 20 pts"}}};
+  for (const auto& [language, expected] : cases) {
+    SCOPED_TRACE(language);
+    View* row = FirstRowShown(language);
     ASSERT_NE(row, nullptr);
     Manager(*client).orders.orders = {MakeOrder(30, true, 20, 5, "0")};
     row->GetComponent<CellReceiver>()->ScrollCellIndex(0);
     EXPECT_EQ(row->Find("UserIncome")->GetComponent<Label>()->text, expected.first);
     EXPECT_EQ(row->Find("Price")->GetComponent<Label>()->text, expected.second);
+  }
+}
+
+// An English session read the service's Russian statuses; the known ones are now in English,
+// and a text the client does not know is shown as the service wrote it.
+TEST_F(HistoryRows, ARowShowsTheStatusesInTheCustomersLanguage) {
+  struct Case {
+    const char* language;
+    const char* water;
+    const char* pay;
+    const char* shownWater;
+    const char* shownPay;
+  };
+  const Case cases[] = {
+      {"English", "Водомат выполнил заказ", "Оплачен картой и баллами",
+       "The machine has completed the order", "Paid by card and points"},
+      {"English", "Заказ в обработке", "Оплата возвращена", "Being processed", "Payment refunded"},
+      {"English", "Что-то новое", "", "Что-то новое", ""},
+      {"Russian", "Водомат выполнил заказ", "Оплачен картой", "Водомат выполнил заказ",
+       "Оплачен картой"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + ": " + c.water);
+    View* row = FirstRowShown(c.language);
+    ASSERT_NE(row, nullptr);
+    Order order = MakeOrder(30, false, 0, 5, "0");
+    order.waterStatus = c.water;
+    order.payStatus = c.pay;
+    Manager(*client).orders.orders = {order};
+    row->GetComponent<CellReceiver>()->ScrollCellIndex(0);
+    EXPECT_EQ(Manager(*client).orders.orders[0].waterStatus, c.water) << "the record is kept";
+    std::vector<std::string> texts;
+    std::vector<Label*> labels;
+    row->GetComponentsInChildren(labels, true);
+    for (Label* label : labels) texts.push_back(label->text);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), c.shownWater), texts.end());
+    if (*c.pay != 0) {
+      EXPECT_NE(std::find(texts.begin(), texts.end(), c.shownPay), texts.end());
+    }
   }
 }
 

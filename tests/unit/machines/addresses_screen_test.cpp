@@ -200,6 +200,21 @@ TEST_F(NearList, KeepsTheServicesOrderAndShowsDistances) {
   EXPECT_EQ(rows[1]->Find("Distance")->GetComponent<Label>()->text, "900 м");
 }
 
+// An English session read "1174 м": the unit follows the language.
+TEST_F(NearList, TheDistanceUnitFollowsTheLanguage) {
+  language = "English";
+  Restart();
+  near = List({Machine(20, "ул. Пушкина, 7", kPerm, 1174)});
+  StoreList(all, 1);
+  Start();
+  client->fakes.location.Place(58.0105f, 56.2502f);
+  Open();
+  client->RunFor(2);
+  const auto& rows = Rows().Rows();
+  ASSERT_GE(rows.size(), 1u);
+  EXPECT_EQ(rows[0]->Find("Distance")->GetComponent<Label>()->text, "1174 m");
+}
+
 TEST_F(NearList, NothingNearbyFallsBackToTheCityWithAMessage) {
   // Two machines share number 20: the stable order keeps the cache's.
   all = List({Machine(30, "ул. Ленина, 3"), Machine(20, "ул. Мира, 1"), Machine(5, "Казань", 4),

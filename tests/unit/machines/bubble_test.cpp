@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,7 +68,10 @@ TEST_F(MapMarkers, EveryMachineGetsAMarkerAndGroupsFollowTheGrouping) {
     const auto& marker = quellan->markers[i];
     const Rorizar& machine = all.vodomats[i];
     EXPECT_EQ(marker->tags, std::vector<std::string>{"Marker"});
-    EXPECT_EQ(marker->scale(), 0.8f);
+    // Centred, its longer side the room the grouping leaves.
+    EXPECT_EQ(marker->align(), MarkerAlign::Center);
+    const Vec2 size = marker->ImageSize();
+    EXPECT_FLOAT_EQ(std::max(size.x, size.y), MarkerFootprint(kDefaultGroupingDistance));
     ASSERT_NE(marker->GetText("data"), nullptr);
     EXPECT_EQ(*marker->GetText("data"), *machine.id);
     EXPECT_EQ(marker->positionDouble().latitude, machine.map_lat);
@@ -85,6 +89,8 @@ TEST_F(MapMarkers, EveryMachineGetsAMarkerAndGroupsFollowTheGrouping) {
     EXPECT_EQ(group.instance->zoomRange().min, static_cast<float>(group.zoom));
     EXPECT_EQ(*group.instance->GetText("data"), GroupDataText(group.markers.size()));
     EXPECT_EQ(group.instance->position().x, expected.groups[g].centerX);
+    const Vec2 size = group.instance->ImageSize();
+    EXPECT_FLOAT_EQ(std::max(size.x, size.y), MarkerFootprint(kDefaultGroupingDistance));
   }
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(quellan->markers[i]->zoomRange().min, expected.minZoom[i]) << i;
@@ -97,8 +103,16 @@ TEST_F(MapMarkers, EveryMachineGetsAMarkerAndGroupsFollowTheGrouping) {
     for (const MarkerGroup& group : quellan->groups)
       EXPECT_FALSE(group.instance->ShownAtZoom(zoom));
   }
-  // Every marker on the map: three machines, the own position and the groups.
+  // Every marker on the map: three machines, the own position and the groups; the own position
+  // is drawn above all the others.
   EXPECT_EQ(map->markers().Count(), 3 + 1 + quellan->groups.size());
+  const auto own = MarkerWithData("Ваше местоположение");
+  ASSERT_NE(own, nullptr);
+  for (const auto& m : map->markers().items()) {
+    if (m != own) {
+      EXPECT_LT(m->drawOrder(), own->drawOrder());
+    }
+  }
 }
 
 TEST_F(MapMarkers, AMachinesMarkerOpensPaymentAndTheBubbleShowsItsId) {
@@ -134,20 +148,61 @@ TEST_F(MapMarkers, AGroupOrTheOwnPositionOnlyShowsTheBubble) {
   }
 }
 
+TEST_F(MapMarkers, TheBubbleOpensAtItsMarkerAndAZoomClosesIt) {
+  struct Case {
+    const char* name;
+    std::shared_ptr<MapMarker> marker;
+    int zoom;
+  };
+  const MarkerGroup& top = quellan->groups.front();
+  const std::vector<Case> cases = {
+      {"group", top.instance, top.zoom},
+      {"own position", MarkerWithData("Ваше местоположение"), 14},
+  };
+  View* bubble = client->Find("AddressesScreen/Map/Bubble");
+  const Rect panel = client->Find("AddressesScreen/Map")->RectInRoot();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.marker, nullptr);
+    // A bubble left where another marker had put it must not be where this one opens.
+    bubble->SetLocalPosition(Vec2{0, 0});
+    TapMarker(*c.marker, c.zoom);
+    ASSERT_TRUE(BubbleShown());
+    // With no map event since the tap: over the marker's image, its middle on the marker.
+    const GeoPosition at = c.marker->positionDouble();
+    const Vec2 point = map->GeoToScreen(at.longitude, at.latitude);
+    const Rect image = c.marker->ImageRect(point);
+    EXPECT_FLOAT_EQ(bubble->localPosition().x, point.x - panel.x - bubble->size().x / 2);
+    EXPECT_FLOAT_EQ(bubble->localPosition().y, image.y + image.height - panel.y);
+    map->SetZoom(c.zoom - 1);
+    EXPECT_FALSE(BubbleShown());
+    EXPECT_EQ(quellan->TargetMarker(), nullptr);
+    // Back at the zoom, it stays closed until a marker is tapped again.
+    map->SetZoom(c.zoom);
+    EXPECT_FALSE(BubbleShown());
+  }
+}
+
 TEST_F(MapMarkers, TheBubbleFollowsItsMarkerAndATapOnTheMapHidesIt) {
   const auto own = MarkerWithData("Ваше местоположение");
   ASSERT_NE(own, nullptr);
   EXPECT_EQ(map->location().marker(), own);
   TapMarker(*own, 14);
-  // The next map event places it: over the marker's image, inside the map panel.
+  // A pan moves it with the marker: over the marker's image, inside the map panel.
   map->SetCenter(58.021, 56.271);
   View* bubble = client->Find("AddressesScreen/Map/Bubble");
   const GeoPosition at = own->positionDouble();
   const Vec2 point = map->GeoToScreen(at.longitude, at.latitude);
   const Rect panel = client->Find("AddressesScreen/Map")->RectInRoot();
+  const Rect image = own->ImageRect(point);
   EXPECT_FLOAT_EQ(bubble->localPosition().x, point.x - panel.x - bubble->size().x / 2);
-  EXPECT_FLOAT_EQ(bubble->localPosition().y, point.y + own->ImageHeight() - panel.y);
+  EXPECT_FLOAT_EQ(bubble->localPosition().y, image.y + image.height - panel.y);
   EXPECT_TRUE(BubbleShown());
+  // By the panel's left side the bubble stays whole inside the panel.
+  map->SetCenter(at.latitude, at.longitude + 0.032);
+  ASSERT_LT(map->GeoToScreen(at.longitude, at.latitude).x - panel.x, bubble->size().x / 2);
+  EXPECT_TRUE(BubbleShown());
+  EXPECT_FLOAT_EQ(bubble->localPosition().x, 0);
   // Out of view, then back.
   map->SetCenter(10.0, 10.0);
   EXPECT_FALSE(BubbleShown());

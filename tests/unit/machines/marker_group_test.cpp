@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/ui/map_projection.hpp"
@@ -120,6 +122,70 @@ TEST_F(MarkerGroupTest, DigitsWiderThanTheImageAreShrunkToFitAndAllShown) {
   }
   EXPECT_EQ(c[0], kBlue);
   EXPECT_EQ(c[7 + 7 * 8], kBlue);
+}
+
+TEST_F(MarkerGroupTest, DigitsOfAGivenHeightAreScaledUpAndStayClearOfTheRim) {
+  struct Case {
+    std::size_t count;
+    float height;
+    int digitWidth, digitHeight;  // what one cell of 4 × 6 becomes in a 40 × 40 image
+  };
+  const std::vector<Case> cases = {
+      {7, 0.6f, 16, 24},    // 24 pixels high: four times the sheet
+      {12, 0.6f, 16, 24},   // two digits still fit 80 % of the width
+      {123, 0.6f, 10, 16},  // three are held to it: 32 pixels over three cells
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    MarkerGroup group = Group(c.count, Plain(40, 40, kBlue));
+    group.Apply(*DigitSheet(), c.height);
+    const std::vector<std::uint32_t>& pixels = group.instance->texture()->GetPixels32();
+    int x0 = 40, x1 = -1, y0 = 40, y1 = -1;
+    for (int y = 0; y < 40; ++y) {
+      for (int x = 0; x < 40; ++x) {
+        if (pixels[static_cast<std::size_t>(x + y * 40)] == kBlue) continue;
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+      }
+    }
+    const int digits = static_cast<int>(std::to_string(c.count).size());
+    EXPECT_EQ(y1 - y0 + 1, c.digitHeight);
+    EXPECT_EQ(x1 - x0 + 1, digits * c.digitWidth);
+    // Centred.
+    EXPECT_LE(std::abs((x0 + x1) - 39), 1);
+    EXPECT_LE(std::abs((y0 + y1) - 39), 1);
+  }
+}
+
+TEST(GroupTexts, CountsTakeTheNounFormTheirNumberAsksFor) {
+  struct Case {
+    std::size_t count;
+    const char* russian;
+    const char* english;
+  };
+  const std::vector<Case> cases = {
+      {1, "1 водомат", "1 machine"},
+      {2, "2 водомата", "2 machines"},
+      {4, "4 водомата", "4 machines"},
+      {5, "5 водоматов", "5 machines"},
+      {11, "11 водоматов", "11 machines"},
+      {12, "12 водоматов", "12 machines"},
+      {14, "14 водоматов", "14 machines"},
+      {20, "20 водоматов", "20 machines"},
+      {21, "21 водомат", "21 machines"},
+      {22, "22 водомата", "22 machines"},
+      {25, "25 водоматов", "25 machines"},
+      {101, "101 водомат", "101 machines"},
+      {111, "111 водоматов", "111 machines"},
+      {112, "112 водоматов", "112 machines"},
+      {1004, "1004 водомата", "1004 machines"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GroupDataText(c.count), c.russian);
+    EXPECT_EQ(GroupDataText(c.count, true), c.english);
+  }
 }
 
 TEST_F(MarkerGroupTest, AddingMovesTheMarkerToTheMembersMeanAndLabelsTheCount) {

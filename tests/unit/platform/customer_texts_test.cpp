@@ -31,7 +31,7 @@ TEST(CustomerTexts, EveryIdHasARussianAndAnEnglishTextWithTheSamePlaces) {
 
 TEST(CustomerTexts, ValuesFillThePlacesInOrder) {
   EXPECT_EQ(Text(TextId::OrderWait, Language::English, {"117", "принята"}),
-            "Please wait, the water pump will process the order within\n117 s.\nStatus: принята");
+            "Please wait, the machine will process the order within\n117 s.\nStatus: принята");
   EXPECT_EQ(Text(TextId::Tariff, Language::Russian, {"5.00"}), "Тариф 1 л. = 5.00");
   // A missing value leaves its place empty; a spare value is dropped, never appended.
   EXPECT_EQ(Text(TextId::Tariff, Language::English), "Tariff 1 l. = ");

@@ -95,7 +95,8 @@ TEST(FakeWebView, CallbacksRunInCompletionsAndNeverForAGoneWindow) {
   window->Init(WebViewCallbacks{[&](const std::string& m) { seen.push_back("message " + m); },
                                 [&](const std::string& e) { seen.push_back("error " + e); },
                                 [&](const std::string& u) { seen.push_back("started " + u); },
-                                [&](const std::string& u) { seen.push_back("loaded " + u); }});
+                                [&](const std::string& u) { seen.push_back("loaded " + u); },
+                                nullptr});
   window->SetMargins(0, 149, 0, 0);
   window->SetVisibility(true);
   window->Load("https://bank/form");
@@ -130,9 +131,9 @@ TEST(FakeWebView, LoadsCanCompleteByThemselves) {
   webView.SetLoadsComplete(true);
   std::vector<std::string> seen;
   auto window = webView.Create();
-  window->Init(WebViewCallbacks{nullptr, nullptr,
-                                [&](const std::string& u) { seen.push_back("started " + u); },
-                                [&](const std::string& u) { seen.push_back("loaded " + u); }});
+  window->Init(WebViewCallbacks{
+      nullptr, nullptr, [&](const std::string& u) { seen.push_back("started " + u); },
+      [&](const std::string& u) { seen.push_back("loaded " + u); }, nullptr});
   window->Load("file:///tmp/form.html");
   EXPECT_TRUE(seen.empty()) << "a load called back inside Load";
   webView.DeliverCompletions();

@@ -104,8 +104,10 @@ class CardsTest : public ::testing::Test {
     for (CardRow* row : Rows()) masks.push_back(row->cardMask ? row->cardMask->text : "?");
     return masks;
   }
+  // Delete, and yes when asked.
   void TapDelete(std::size_t index) {
     ASSERT_LT(index, Rows().size());
+    ASSERT_TRUE(Rows()[index]->deleteButton->Click());
     ASSERT_TRUE(Rows()[index]->deleteButton->Click());
   }
 
@@ -129,6 +131,41 @@ TEST_F(CardsTest, DeletingACardSendsOnlyItsBindingAndShowsTheRepliedCards) {
   EXPECT_EQ(Manager().userInfo.user->cards->size(), 1u);
   // The reply carried no token: the session keeps its own.
   EXPECT_EQ(Manager().userInfo.access_token, std::optional<std::string>("token-1"));
+}
+
+// A card went at the first tap on its delete button. The first tap now asks, for a few seconds;
+// only a second tap while it asks unbinds the card.
+TEST_F(CardsTest, DeletingACardAsksFirstAndUnbindsOnlyOnTheSecondTap) {
+  const auto caption = [this](std::size_t row) { return Rows()[row]->deleteCaption.Get()->text; };
+  ASSERT_EQ(caption(1), "Удалить");
+  ASSERT_TRUE(Rows()[1]->deleteButton->Click());
+  client.RunFor(0.5);
+  EXPECT_TRUE(client.fakes.http.SentTo(kUnbindUrl).empty());
+  EXPECT_EQ(caption(1), "Да, удалить");
+  EXPECT_EQ(caption(0), "Удалить") << "only the tapped row asks";
+
+  // Unanswered, the question goes.
+  client.RunFor(CardRow::kConfirmSeconds);
+  EXPECT_EQ(caption(1), "Удалить");
+  EXPECT_FALSE(Rows()[1]->AsksToConfirm());
+  ASSERT_TRUE(Rows()[1]->deleteButton->Click());
+  client.RunFor(0.5);
+  EXPECT_TRUE(client.fakes.http.SentTo(kUnbindUrl).empty()) << "asked again, not unbound";
+
+  // Leaving the profile drops it too.
+  Manager().SwitchScreen(8);
+  client.Frames(1);
+  Manager().SwitchScreen(kProfileScreen);
+  client.RunFor(0.5);
+  ASSERT_FALSE(Rows()[1]->AsksToConfirm());
+
+  replies[kUnbindUrl] = UserWithCards({MakeCard("•••• 1111", "bind-1")});
+  ASSERT_TRUE(Rows()[1]->deleteButton->Click());
+  client.Frames(1);
+  ASSERT_TRUE(Rows()[1]->deleteButton->Click());
+  client.RunFor(0.5);
+  ASSERT_EQ(client.fakes.http.SentTo(kUnbindUrl).size(), 1u);
+  EXPECT_EQ(RowMasks(), (std::vector<std::string>{"•••• 1111"}));
 }
 
 TEST_F(CardsTest, AnUnbindingReplyThatDoesNotDecodeChangesNothing) {

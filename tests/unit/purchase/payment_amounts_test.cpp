@@ -269,7 +269,7 @@ TEST(PaymentAmounts, LabelsFollowTheLanguage) {
   };
   const Case cases[] = {
       {"Russian", "Водомат №12", "Тариф 1 л. = 4.25"},
-      {"English", "Water pump №12", "Tariff 1 l. = 4.25"},
+      {"English", "Machine №12", "Tariff 1 l. = 4.25"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.language);

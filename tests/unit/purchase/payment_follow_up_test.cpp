@@ -227,8 +227,8 @@ TEST(FollowUp, SpeaksEnglishToAnEnglishCustomer) {
   };
   const Case cases[] = {
       {"success", "Водомат выполнил заказ",
-       "The water pump's balance is topped up by 17.50.\nPut a container under the spout and "
-       "press START on the water pump."},
+       "The machine's balance is topped up by 17.50.\nPut a container under the spout and "
+       "press START on the machine."},
       {"cancelled", kCancelled, "The order could not be completed."},
       {"time-out", kAccepted, "An error occurred! Please contact the support service."},
   };
@@ -236,10 +236,10 @@ TEST(FollowUp, SpeaksEnglishToAnEnglishCustomer) {
     SCOPED_TRACE(c.name);
     PaymentClient payment("English");
     payment.BuyWithOneCard();
+    // The service's status, which it writes in Russian, in the customer's language.
     EXPECT_EQ(payment.client.Text(kStatus),
-              std::string("Please wait, the water pump will process the order within\n120 "
-                          "s.\nStatus: ") +
-                  kAccepted);
+              "Please wait, the machine will process the order within\n120 s.\nStatus: Order "
+              "accepted");
     payment.client.RunFor(7);
     payment.service.orderStatus = c.status;
     ASSERT_TRUE(

@@ -142,6 +142,42 @@ TEST_F(WebViewWindowTest, EveryLoadLogsItsStepsAndThenTheBrowserThePageRunsIn) {
                                       "CallOnError[connection reset]"}));
 }
 
+// A page is outside input: its messages reach the log like a body, 4 KB then how much more,
+// and one beyond what the client takes is refused whole, whichever side noticed its length.
+TEST_F(WebViewWindowTest, PageMessagesAreCappedInTheLogAndLongOnesRefused) {
+  Open("https://bank.test/form");
+  auto& webView = client.fakes.webView;
+  struct Case {
+    const char* name;
+    std::size_t bytes;
+    bool refusedByTheView;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"short", 10, false, "CallFromJS[xxxxxxxxxx]"},
+      {"just under the log's cap", 4096, false, "CallFromJS[" + std::string(4096, 'x') + "]"},
+      {"longer than the log's cap", 5000, false,
+       "CallFromJS[" + std::string(4096, 'x') + " (904 more bytes)]"},
+      {"too long, told by the view", 40 << 20, true,
+       "A page message of 41943040 bytes was refused: more than 65536 bytes"},
+      {"too long, delivered anyway", 70000, false,
+       "A page message of 70000 bytes was refused: more than 65536 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    client.fakes.log.Clear();
+    if (c.refusedByTheView) {
+      webView.RaiseRefusedMessage(c.bytes);
+    } else {
+      webView.RaiseMessage(std::string(c.bytes, 'x'));
+    }
+    client.Frames(1);
+    const auto lines = client.fakes.log.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].second, c.logged);
+  }
+}
+
 TEST(WebViewWindowLog, AddressesKeepWhereThePageIsButNotItsKey) {
   struct Case {
     std::string url;

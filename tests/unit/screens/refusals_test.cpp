@@ -140,6 +140,8 @@ std::vector<RefusalCase> Cases() {
          OpenProfile(c);
          const auto rows = c.scene->FindAll<CardRow>();
          ASSERT_FALSE(rows.empty());
+         // Removing a card asks first; the second tap answers yes.
+         ASSERT_TRUE(rows.front()->deleteButton->Click());
          ASSERT_TRUE(rows.front()->deleteButton->Click());
        }},
       {"the feedback", "/api/v1/feedback", true,

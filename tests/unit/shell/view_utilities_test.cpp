@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "shell/display_info_from_store.hpp"
-#include "shell/make_screenshot_by_mouse_click.hpp"
 #include "shell/reset_position_on_start.hpp"
+#include "shell/screenshot_key.hpp"
 #include "shell/scroll_resetter.hpp"
 #include "shell/transform_extensions.hpp"
 #include "tests/unit/shell/shell_fixture.hpp"
@@ -130,9 +130,9 @@ TEST(MakeScreenshot, NamesEachCaptureWithItsNumberSizeAndScene) {
     client->PressKey(Key::Screenshot);
     client->Frames(2);
   }
-  const std::vector<std::string> expected = {"Assets/Sreenshot01_1080x1920__SceneIDMain.png",
-                                             "Assets/Sreenshot02_1080x1920__SceneIDMain.png",
-                                             "Assets/Sreenshot03_1080x1920__SceneIDMain.png"};
+  const std::vector<std::string> expected = {"Screenshot01_1080x1920__SceneIDMain.png",
+                                             "Screenshot02_1080x1920__SceneIDMain.png",
+                                             "Screenshot03_1080x1920__SceneIDMain.png"};
   EXPECT_EQ(client->fakes.app.Screenshots(), expected);
 }
 
@@ -146,9 +146,9 @@ TEST(MakeScreenshot, OtherKeysTakeNoCapture) {
 
 TEST(MakeScreenshot, CountsPastTwoDigits) {
   EXPECT_EQ(MakeScreenshotByMouseClick::ScreenshotName(100, 390, 844, "Main"),
-            "Assets/Sreenshot100_390x844__SceneIDMain.png");
+            "Screenshot100_390x844__SceneIDMain.png");
   EXPECT_EQ(MakeScreenshotByMouseClick::ScreenshotName(7, 720, 1280, "Demo"),
-            "Assets/Sreenshot07_720x1280__SceneIDDemo.png");
+            "Screenshot07_720x1280__SceneIDDemo.png");
 }
 
 }  // namespace

@@ -79,6 +79,55 @@ TEST(Agreement, CannotBeSkippedThroughTheBottomBar) {
   EXPECT_TRUE(client->Visible("BottomBar"));
 }
 
+// The session is stored as soon as the code is right; a customer who quit at the agreement then
+// started on the home screen without ever accepting it.
+TEST(Agreement, QuittingAtItAndRestartingAsksAgainUntilItIsAccepted) {
+  auto client = OnCodeScreen();
+  client->fakes.http.Respond(kLoginUrl, FakeHttp::Ok(SessionReply("fresh-token")));
+  client->Type("CodeScreen/CodePanel/Input", "2468");
+  client->Frames(2);
+  ASSERT_EQ(ShownScreen(*client), Screen::Agreement);
+  auto stored = client->fakes.store.DurableValues();
+  ASSERT_TRUE(stored.count("userInfo")) << "signed in, the session is kept at once";
+
+  for (const bool accept : {false, true}) {
+    SCOPED_TRACE(accept ? "accepted this time" : "quit again");
+    auto next = fakes::Unstarted();
+    for (const auto& [key, value] : stored) next->fakes.store.SetString(key, value);
+    next->fakes.store.Flush();
+    next->fakes.http.SetHandler([](const HttpRequest&) { return FakeHttp::Ok("{}"); });
+    next->scene->Start();
+    next->Frames(2);
+    ASSERT_EQ(ShownScreen(*next), Screen::Agreement);
+    EXPECT_FALSE(next->Visible("BottomBar"));
+    EXPECT_EQ(Manager(*next).userInfo.access_token, "fresh-token");
+    if (accept) {
+      ASSERT_TRUE(next->Tap("AgreementScreen/Agree/Toggle"));
+      ASSERT_TRUE(next->Tap("AgreementScreen/Continue"));
+      ASSERT_EQ(ShownScreen(*next), Screen::Home);
+    }
+    stored = next->fakes.store.DurableValues();
+  }
+  // Accepted once, the next start opens at home.
+  auto last = fakes::Unstarted();
+  for (const auto& [key, value] : stored) last->fakes.store.SetString(key, value);
+  last->fakes.http.SetHandler([](const HttpRequest&) { return FakeHttp::Ok("{}"); });
+  last->scene->Start();
+  last->Frames(2);
+  EXPECT_EQ(ShownScreen(*last), Screen::Home);
+  EXPECT_TRUE(last->Visible("BottomBar"));
+}
+
+// A store written before the agreement was remembered holds accepted sessions only.
+TEST(Agreement, AStoredSessionWithoutTheMarkOpensAtHome) {
+  auto client = fakes::Unstarted();
+  client->fakes.store.SetString("userInfo", SessionReply("old-token"));
+  client->fakes.http.SetHandler([](const HttpRequest&) { return FakeHttp::Ok("{}"); });
+  client->scene->Start();
+  client->Frames(2);
+  EXPECT_EQ(ShownScreen(*client), Screen::Home);
+}
+
 TEST(Agreement, WithoutColoursFromTheLayoutItUsesGreyAndBlue) {
   AgreementScreen defaults;
   EXPECT_EQ(defaults.disabledColor, kGrey);

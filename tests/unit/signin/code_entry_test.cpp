@@ -4,6 +4,7 @@
 
 #include "platform/ui/animator.hpp"
 #include "platform/ui/button.hpp"
+#include "platform/ui/input_router.hpp"
 #include "shell/pop_up.hpp"
 #include "tests/unit/signin/signin_fixture.hpp"
 
@@ -90,6 +91,64 @@ TEST(CodeEntry, FiveWrongCodesThenTheNextKeystrokeLocksSendingUntilTheLockoutEnd
   client->fakes.http.HoldAll(true);
   client->Type(kCodeField, "4321");
   EXPECT_EQ(client->fakes.http.SentTo(kLoginUrl).size(), 6u);
+}
+
+// The service limits the SMS codes a number may get and the wrong codes it may try, across
+// codes, and refuses beyond that with a text saying when to try again: 429, or 400 as other
+// refusals, with an `error` text. The customer reads that text; the request is not resent and
+// no no-network view comes up that Reconnect could never clear.
+TEST(SignInLimits, TheServicesRefusalTextIsShownAndNothingIsResent) {
+  const char* kTooManyCodes =
+      "Слишком много СМС-кодов на этот номер. Новый код можно получить через час.";
+  const char* kTooManyGuesses =
+      "Слишком много неверных кодов для этого номера. Попробуйте снова через час.";
+  struct Case {
+    const char* name;
+    bool atRegister;  // refused when the code is asked for, else when a code is sent
+    long status;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"too many codes, 429", true, 429, kTooManyCodes},
+      {"too many codes, 400", true, 400, kTooManyCodes},
+      {"too many guesses, 429", false, 429, kTooManyGuesses},
+      {"too many guesses, 400", false, 400, kTooManyGuesses},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HttpResponse refusal =
+        FakeHttp::Status(c.status, std::string(R"({"error":")") + c.text + R"("})");
+    auto client = FirstStart();
+    if (c.atRegister) client->fakes.http.Respond(kRegisterUrl, refusal);
+    client->Type("LoginScreen/Phone/Input", "79041234567");
+    ASSERT_TRUE(client->Tap("LoginScreen/GetSms"));
+    client->Frames(2);
+    if (!c.atRegister) {
+      client->fakes.http.Respond(kLoginUrl, refusal);
+      client->Type(kCodeField, "1111");
+      client->Frames(2);
+    }
+    EXPECT_TRUE(client->Visible("PopUp"));
+    EXPECT_EQ(client->Text("PopUp/Message"), c.text);
+    EXPECT_FALSE(client->Visible("NoInternet"));
+    EXPECT_FALSE(Manager(*client).noInternet);
+    EXPECT_EQ(Manager(*client).codeAttempts, 0) << "no wrong code was counted";
+    EXPECT_FALSE(client->fakes.store.HasKey("userInfo"));
+    client->RunFor(10);
+    EXPECT_EQ(client->fakes.http.SentTo(kRegisterUrl).size(), 1u);
+    EXPECT_EQ(client->fakes.http.SentTo(kLoginUrl).size(), c.atRegister ? 0u : 1u);
+    EXPECT_EQ(ShownScreen(*client), Screen::Code);
+  }
+}
+
+// A rate limit that gives no reason may pass with time: it waits for the network as before.
+TEST(SignInLimits, ABareRateLimitWaitsForReconnect) {
+  auto client = OnCodeScreen();
+  client->fakes.http.Respond(kLoginUrl, FakeHttp::Status(429, ""));
+  client->Type(kCodeField, "1111");
+  client->Frames(2);
+  EXPECT_TRUE(Manager(*client).noInternet);
+  EXPECT_TRUE(client->Visible("NoInternet"));
 }
 
 TEST(CodeEntry, TheWrongCodeMessageIsInTheCustomersLanguage) {
@@ -230,6 +289,24 @@ TEST(CodeEntry, ALongerOrShorterCodeIsNotSentAndLeftAsTyped) {
 TEST(CodeEntry, ShowsThePhoneTheCodeWentTo) {
   auto client = OnCodeScreen("89041234567");
   EXPECT_EQ(client->Text("CodeScreen/Phone"), "+79041234567");
+}
+
+// In a window the code field had no keyboard after Get SMS, so the digits typed went nowhere.
+// The code screen now gives its field the keyboard when it opens.
+TEST(CodeEntry, TheCodeFieldHasTheKeyboardWhenTheCodeScreenOpens) {
+  auto client = FirstStart();
+  InputRouter router(*client->scene, client->runtime.input());
+  client->Type("LoginScreen/Phone/Input", "79041234567");
+  ASSERT_TRUE(client->Tap("LoginScreen/GetSms"));
+  client->Frames(2);
+  ASSERT_EQ(ShownScreen(*client), Screen::Code);
+  EXPECT_EQ(router.Focused(), client->Get<TextInput>(kCodeField));
+
+  client->fakes.http.HoldAll(true);
+  router.Text("2468");
+  client->Frames(5);
+  EXPECT_EQ(client->Text(kCodeField), "2468");
+  EXPECT_EQ(client->fakes.http.SentTo(kLoginUrl).size(), 1u) << "the typed code was sent";
 }
 
 TEST(CodeEntry, TheCodePanelRaisesAndLowersItsAnimatorFlag) {

@@ -55,6 +55,17 @@ TEST_P(CallUs, DialsTheRecordsPhoneNumberElseTheSettingAndShowsIt) {
 
 const std::string kDialConfigured = std::string("tel://") + kConfigured;
 
+// A device with nothing to dial with says so instead of doing nothing.
+TEST(CallUsWithoutADialler, SaysTheCallCannotBeMade) {
+  auto client = OnSettings("+7 (342) 111-22-33", kConfigured);
+  client->fakes.app.SetOpens(false);
+  ASSERT_TRUE(client->Tap("SettingsScreen/CallUs"));
+  client->Frames(1);
+  EXPECT_EQ(client->fakes.app.OpenedUrls().size(), 1u);
+  EXPECT_TRUE(client->Visible("PopUp/Message"));
+  EXPECT_EQ(client->Text("PopUp/Message"), "Не удалось открыть ссылку на этом устройстве.");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, CallUs,
     ::testing::Values(

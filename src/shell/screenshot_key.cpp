@@ -1,4 +1,4 @@
-#include "shell/make_screenshot_by_mouse_click.hpp"
+#include "shell/screenshot_key.hpp"
 
 #include <cstdio>
 
@@ -11,7 +11,7 @@ std::string MakeScreenshotByMouseClick::ScreenshotName(std::int32_t counter, int
                                                        const std::string& sceneName) {
   char number[16];
   std::snprintf(number, sizeof number, "%02d", static_cast<int>(counter));
-  return "Assets/Sreenshot" + std::string(number) + "_" + std::to_string(width) + "x" +
+  return "Screenshot" + std::string(number) + "_" + std::to_string(width) + "x" +
          std::to_string(height) + "__SceneID" + sceneName + ".png";
 }
 
