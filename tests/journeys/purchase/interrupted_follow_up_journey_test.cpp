@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/customer_texts.hpp"
 #include "tests/fakes/child_process.hpp"
 #include "tests/journeys/end_to_end/service_calls.hpp"
 #include "tests/journeys/end_to_end/view_dump.hpp"
@@ -159,13 +160,9 @@ TEST(InterruptedFollowUpJourney, AKilledClientTakesTheFollowUpUpAgainWithinItsTw
   if (!Built()) GTEST_SKIP() << "the client or the devserver is not built";
   struct Case {
     const char* language;
-    const char* waitWords;
-    const char* successWords;
+    Language texts;
   };
-  const Case cases[] = {
-      {"ru", "Статус: Заявка принята", "Баланс водомата пополнен на "},
-      {"en", "Status: Заявка принята", "The water pump's balance is topped up by "},
-  };
+  const Case cases[] = {{"ru", Language::Russian}, {"en", Language::English}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.language);
     Journey journey(std::string("resume_within_") + c.language, "20000", c.language);
@@ -175,17 +172,25 @@ TEST(InterruptedFollowUpJourney, AKilledClientTakesTheFollowUpUpAgainWithinItsTw
     journey.KeepShots();
     ASSERT_EQ(again.exitCode, 0) << again.out << "\n--- stderr\n" << again.err.substr(0, 20000);
 
-    const auto resumed = ShownText(ReadDump(journey.Folder() + "/resumed.json"), kStatus);
-    EXPECT_EQ(
-        ShownText(ReadDump(journey.Folder() + "/resumed.json"), "PaymentScreen/VodomatNumber"),
-        std::string(c.language == std::string("ru") ? "Водомат" : "Water pump") + " №5003");
+    const auto resumedDump = ReadDump(journey.Folder() + "/resumed.json");
+    EXPECT_EQ(ShownText(resumedDump, "PaymentScreen/VodomatNumber"),
+              Text(TextId::MachineNumber, c.texts, {"5003"}));
+    // The countdown with the time left, and the status the machine reported, whatever its words.
+    const std::string wait = Text(TextId::OrderWait, c.texts, {"@@", "##"});
+    const std::string before = wait.substr(0, wait.find("@@"));
+    const std::string between =
+        wait.substr(wait.find("@@") + 2, wait.find("##") - wait.find("@@") - 2);
+    const auto resumed = ShownText(resumedDump, kStatus);
     ASSERT_TRUE(resumed);
-    EXPECT_NE(resumed->find(c.waitWords), std::string::npos) << *resumed;
-    EXPECT_EQ(resumed->find("\n120 "), std::string::npos) << "time has passed: " << *resumed;
+    ASSERT_EQ(resumed->rfind(before, 0), 0u) << *resumed;
+    const std::size_t countdownEnd = resumed->find(between, before.size());
+    ASSERT_NE(countdownEnd, std::string::npos) << *resumed;
+    EXPECT_GT(resumed->size(), countdownEnd + between.size()) << "a status: " << *resumed;
+    const int left = std::stoi(resumed->substr(before.size(), countdownEnd - before.size()));
+    EXPECT_LT(left, 120) << "time has passed";
+    EXPECT_GT(left, 60);
     const auto ended = ShownText(ReadDump(journey.Folder() + "/resumed-end.json"), kStatus);
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(ended->rfind(c.successWords, 0), 0u) << *ended;
-    EXPECT_NE(ended->find(journey.Sum()), std::string::npos) << "the sum kept: " << *ended;
+    EXPECT_EQ(ended, Text(TextId::OrderSuccess, c.texts, {journey.Sum()})) << "the sum kept";
     EXPECT_EQ(journey.Orders(), 1) << "never bought again";
     EXPECT_EQ(journey.Charges(), 1);
   }
@@ -204,7 +209,7 @@ TEST(InterruptedFollowUpJourney, AfterTheTwoMinutesTheOrderIsAskedOnceAndItsEndS
   ASSERT_EQ(again.exitCode, 0) << again.out << "\n--- stderr\n" << again.err.substr(0, 20000);
   const auto ended = ShownText(ReadDump(journey.Folder() + "/ended.json"), kStatus);
   ASSERT_TRUE(ended);
-  EXPECT_EQ(ended->rfind("Баланс водомата пополнен на " + journey.Sum(), 0), 0u) << *ended;
+  EXPECT_EQ(*ended, Text(TextId::OrderSuccess, Language::Russian, {journey.Sum()}));
   EXPECT_NE(again.err.find("s of it left"), std::string::npos);
   std::size_t asked = 0;
   for (std::size_t at = again.err.find("/api/v1/order/"); at != std::string::npos;
