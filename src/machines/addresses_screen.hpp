@@ -13,6 +13,7 @@
 #include "platform/ui/recycling_list.hpp"
 #include "platform/ui/text_input.hpp"
 #include "platform/ui/view.hpp"
+#include "shell/machine_selection.hpp"
 
 namespace rorizar {
 
@@ -57,7 +58,7 @@ class AddressesScreen final : public Component {
   Task<void> Activate();
   void RequestGPS();
   Task<void> GetAddresesOnEnable();
-  std::vector<Rorizar> SearchVodomat(const std::string& searchText) const;
+  MachineSelection SearchVodomat(const std::string& searchText) const;
   Task<void> SetMapParameters();
   void ResetMapParameters();
 
@@ -71,7 +72,7 @@ class AddressesScreen final : public Component {
   void RememberListed(Listed kind);
 
   Listed listed_ = Listed::None;
-  std::vector<Rorizar> listedNear_;
+  MachineSelection listedNear_;
 };
 
 }  // namespace rorizar

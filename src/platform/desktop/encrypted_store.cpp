@@ -203,7 +203,7 @@ bool EncryptedStore::Write(const Values& map) {
                std::to_string(kMaxFileSize) + " it can read back");
     return false;
   }
-  if (!store_io::WriteFileAtomically(folderFd_.Get(), kFileName, sealed, 0600,
+  if (!store_io::WriteFileAtomically(folderFd_.Get(), kFileName, std::move(sealed), 0600,
                                      store_io::Replace::Existing, problem)) {
     log_.Error(std::string(kPrefix) + "not saved in " + folder_.string() + ": " + problem);
     return false;
