@@ -10,6 +10,7 @@
 
 #include "platform/ui/accessibility_mirror.hpp"
 #include "platform/ui/display_list.hpp"
+#include "platform/ui/scene_instance.hpp"
 #include "platform/ui/text_input.hpp"
 #include "shell/app_manager.hpp"
 #include "tests/fakes/client_harness.hpp"
@@ -21,7 +22,7 @@ struct PaymentScene {
   PaymentScene() : client(Options()) {
     client.fakes.http.SetHandler([](const HttpRequest&) { return fakes::FakeHttp::Ok("3.5"); });
     client.Frames(1);
-    AppManager& manager = *AppManager::Instance();
+    AppManager& manager = *SceneInstance<AppManager>();
     manager.userInfo.access_token = "eyJhbGciOiJIUzI1NiJ9.c2Vzc2lvbg.c2lnbg";
     Rorizar machine;
     machine.id = "1012";

@@ -4,6 +4,8 @@
 # (from its start-up code to the first frame, which leaves out loading its libraries) beside it.
 #
 #   bench/cold_start.sh [build/release] [runs]
+#
+# LAYOUT=folder gives another layout (an earlier client with its own).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,8 +27,8 @@ summary() {
 for i in $(seq "$runs"); do
   data=$work/data$i
   started=$(date +%s%3N)
-  "$client" --headless --fast --layout "$root/layout" --data-dir "$data" --seconds 0.05 \
-    >/dev/null
+  "$client" --headless --fast --layout "${LAYOUT:-$root/layout}" --data-dir "$data" --seconds 0.05 \
+    >/dev/null 2>&1
   line=$(grep -m1 "First frame drawn" "$data/rorizar.log")
   stamp=$(date -d "$(cut -c1-23 <<<"$line")" +%s%3N)
   echo $((stamp - started)) >>"$work/outside"

@@ -42,7 +42,7 @@ class IdleAppServices final : public AppServices {
  public:
   void Quit() override {}
   bool QuitRequested() const override { return false; }
-  void OpenURL(const std::string&) override {}
+  bool OpenURL(const std::string&) override { return true; }
   void SetFullScreen(bool) override {}
   void SetTargetFrameRate(int) override {}
   int ScreenWidth() const override { return 1080; }

@@ -12,6 +12,7 @@
 
 #include "backend/json.hpp"
 #include "backend/web_handler.hpp"
+#include "platform/ui/scene_instance.hpp"
 #include "purchase/payment_screen.hpp"
 #include "shell/app_manager.hpp"
 #include "tests/fakes/client_harness.hpp"
@@ -36,7 +37,7 @@ struct FollowingClient {
       return fakes::FakeHttp::Ok(kOrderReply);
     });
     client.Frames(1);
-    AppManager& manager = *AppManager::Instance();
+    AppManager& manager = *SceneInstance<AppManager>();
     manager.userInfo.access_token = "eyJhbGciOiJIUzI1NiJ9.c2Vzc2lvbg.c2lnbg";
     manager.userInfo.user->cards = std::vector<Card>{Card{"4242 **** **** 0001", "binding-1"}};
     Rorizar machine;
@@ -102,16 +103,14 @@ BENCHMARK(SecondWithNothingToFollow);
 // a frame that advances no time.
 void OrderRequestReadOverTheOrder(benchmark::State& state) {
   FollowingClient following;
-  WebHandler& web = *WebHandler::Instance();
+  WebHandler& web = *SceneInstance<WebHandler>();
   BuyResp held = FromJson<BuyResp>(kOrderReply);
-  const ReplyCallback readOver = [&held](const std::string& reply) {
-    FromJsonOverwrite(reply, held);
-  };
   std::int64_t sent = 0;
   for (auto _ : state) {
-    web.GetOrderDataWrapper(readOver, "/77");
+    Task<BuyResp> polled = web.GetOrder(77, held);
     // The frame delivers the reply and sweeps the finished request.
     following.client.runtime.RunFrame();
+    if (polled.Done() && !polled.Failed()) held = polled.Result();
     if (++sent % 4096 == 0) {
       state.PauseTiming();
       following.client.fakes.http.ClearSent();

@@ -35,6 +35,7 @@
 #include "platform/desktop/scene_renderer.hpp"
 #include "platform/runtime/clock.hpp"
 #include "platform/runtime/runtime.hpp"
+#include "platform/ui/scene_instance.hpp"
 #include "platform/worker_thread.hpp"
 #include "shell/app_manager.hpp"
 #include "shell/screens.hpp"
@@ -151,7 +152,7 @@ Figures RunClient(int port) {
 
   Figures figures;
   figures.baselineKb = StatusKb("VmRSS:");
-  AppManager& manager = *AppManager::Instance();
+  AppManager& manager = *SceneInstance<AppManager>();
   manager.userInfo.access_token = "bench";
   manager.SwitchScreen(Screen::Specials);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -162,7 +163,7 @@ Figures RunClient(int port) {
   }
   figures.peakKb = StatusKb("VmHWM:");
   figures.finalKb = StatusKb("VmRSS:");
-  figures.pictures = static_cast<long>(WebHandler::Instance()->cachedImages.Size());
+  figures.pictures = static_cast<long>(SceneInstance<WebHandler>()->cachedImages.Size());
   if (std::getenv("RORIZAR_BENCH_LOG") != nullptr) {
     for (const auto& [level, line] : fakes.log.Lines()) {
       if (level != LogLevel::Info) std::fprintf(stderr, "%s\n", line.substr(0, 300).c_str());

@@ -25,6 +25,7 @@
 #include "platform/runtime/clock.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "platform/ui/canvas.hpp"
+#include "platform/ui/scene_instance.hpp"
 #include "shell/app_manager.hpp"
 #include "tests/fakes/fake_background_work.hpp"
 #include "tests/fakes/fake_gallery.hpp"
@@ -44,7 +45,7 @@ class QuietAppServices final : public AppServices {
  public:
   void Quit() override {}
   bool QuitRequested() const override { return false; }
-  void OpenURL(const std::string&) override {}
+  bool OpenURL(const std::string&) override { return true; }
   void SetFullScreen(bool) override {}
   void SetTargetFrameRate(int) override {}
   int ScreenWidth() const override { return 780; }
@@ -178,7 +179,7 @@ BENCHMARK(BM_FullRedraw)->Apply(ScreenArgs)->Unit(benchmark::kMillisecond);
 // The specials screen as a customer sees it: banners and articles with their pictures.
 void BM_FullRedrawSpecials(benchmark::State& state) {
   Client& client = SharedClient();
-  AppManager* manager = AppManager::Instance();
+  AppManager* manager = SceneInstance<AppManager>();
   std::size_t index = 0;
   const auto& screens = client.scene.Screens();
   while (index < screens.size() && screens[index]->name() != "SpecialsScreen") ++index;

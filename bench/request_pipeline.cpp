@@ -27,6 +27,7 @@
 #include "platform/platform.hpp"
 #include "platform/runtime/clock.hpp"
 #include "platform/runtime/runtime.hpp"
+#include "platform/ui/scene_instance.hpp"
 #include "platform/worker_thread.hpp"
 #include "shell/app_manager.hpp"
 
@@ -48,6 +49,9 @@ class InMemoryStore final : public KeyValueStore {
   }
   void SetString(std::string_view key, std::string_view value) override {
     values_[std::string(key)] = std::string(value);
+  }
+  void DeleteKey(std::string_view key) override {
+    if (const auto it = values_.find(std::string(key)); it != values_.end()) values_.erase(it);
   }
   void DeleteAll() override { values_.clear(); }
   bool Flush() override { return true; }
@@ -94,7 +98,7 @@ struct Client {
     LoadLayout(*scene, ClientComponents(),
                LayoutFolder(std::string(RORIZAR_SOURCE_DIR) + "/layout"));
     scene->Start();
-    AppManager::Instance()->userInfo.access_token = "eyJhbGciOiJIUzI1NiJ9.c2Vzc2lvbg.c2lnbg";
+    SceneInstance<AppManager>()->userInfo.access_token = "eyJhbGciOiJIUzI1NiJ9.c2Vzc2lvbg.c2lnbg";
   }
   ~Client() { scene.reset(); }
 
@@ -127,15 +131,17 @@ const std::string kUserReply =
 
 void GetThroughThePipeline(benchmark::State& state) {
   Client client(kUserReply);
-  WebHandler& web = *WebHandler::Instance();
+  WebHandler& web = *SceneInstance<WebHandler>();
   std::size_t received = 0;
-  const ReplyCallback afterFinish = [&received](const std::string& body) {
-    received += body.size();
-  };
   for (auto _ : state) {
-    Task<void> task = web.GetUserDataWraper(afterFinish);
+    // The typed call decodes its reply too: that is part of what every request costs now.
+    Task<UserInfo> task = web.GetUserData(UserInfo{});
     client.http.DeliverCompletions();
-    if (!task.Done() || task.Failed()) state.SkipWithError("the request did not complete");
+    if (!task.Done() || task.Failed()) {
+      state.SkipWithError("the request did not complete");
+      break;
+    }
+    received += task.Result().user ? 1 : 0;
   }
   benchmark::DoNotOptimize(received);
 }
@@ -144,15 +150,16 @@ BENCHMARK(GetThroughThePipeline);
 void JsonPostThroughThePipeline(benchmark::State& state) {
   Client client(
       R"({"order":{"id":41,"amount":52.5,"payStatus":"принята","waterStatus":"в очереди"}})");
-  WebHandler& web = *WebHandler::Instance();
+  WebHandler& web = *SceneInstance<WebHandler>();
   std::size_t received = 0;
-  const ReplyCallback afterFinish = [&received](const std::string& body) {
-    received += body.size();
-  };
   for (auto _ : state) {
-    Task<void> task = web.BuyWaterWraper(Water{5, 1234, true, "bind-9"}, afterFinish);
+    Task<BuyResp> task = web.Buy(Water{5, 1234, true, "bind-9"});
     client.http.DeliverCompletions();
-    if (!task.Done() || task.Failed()) state.SkipWithError("the request did not complete");
+    if (!task.Done() || task.Failed()) {
+      state.SkipWithError("the request did not complete");
+      break;
+    }
+    received += task.Result().order ? 1 : 0;
   }
   benchmark::DoNotOptimize(received);
 }

@@ -22,15 +22,13 @@
 #include "purchase/card_row.hpp"
 #include "purchase/card_to_choose_row.hpp"
 #include "purchase/chose_card_pop_up.hpp"
+#include "purchase/order_resumer.hpp"
 #include "purchase/payment_screen.hpp"
 #include "purchase/web_view_window.hpp"
 #include "shell/app_manager.hpp"
 #include "shell/bottom_bar.hpp"
-#include "shell/display_info_from_store.hpp"
 #include "shell/pop_up.hpp"
-#include "shell/reset_position_on_start.hpp"
 #include "shell/screenshot_key.hpp"
-#include "shell/scroll_resetter.hpp"
 #include "signin/agreement_screen.hpp"
 #include "signin/city_row.hpp"
 #include "signin/code_window_animation.hpp"
@@ -50,9 +48,6 @@ const ComponentRegistry& ClientComponents() {
     r.Register<AppManager>();
     r.Register<PopUp>();
     r.Register<BottomBar>();
-    r.Register<ScrollReseter>();
-    r.Register<ResetPositionOnStart>();
-    r.Register<DisplayInfoFromStore>();
     r.Register<MakeScreenshotByMouseClick>();
     r.Register<LoginScreen>();
     r.Register<ModifyPhoneText>();
@@ -84,6 +79,7 @@ const ComponentRegistry& ClientComponents() {
     r.Register<WebViewWindow>();
     r.Register<CardRow>();
     r.Register<CardBinding>();
+    r.Register<OrderResumer>();
     return r;
   }();
   return registry;

@@ -77,15 +77,20 @@ Task<Stocks> WebHandler::GetStocks() {
   co_return FromJson<Stocks>(body);
 }
 
+Task<std::string> WebHandler::GetAllVodomatsText() {
+  return GetRequestAsync(allVodomatsEndpoint, std::nullopt);
+}
+
 Task<Vodomats> WebHandler::GetAllVodomats() {
   BackgroundWork& background = platform().background;
-  Task<std::string> sending = GetRequestAsync(allVodomatsEndpoint, std::nullopt);
+  Task<std::string> sending = GetAllVodomatsText();
   // Shared with the work: the reply text and the list it becomes are freed off the UI thread.
   auto held = std::make_shared<std::pair<std::string, Vodomats>>();
   held->first = co_await sending;
   std::function<void()> decode = [held] {
-    held->second = FromJson<Vodomats>(held->first);
-    held->first = std::string();
+    held->second = FromJsonInPlace<Vodomats>(held->first);
+    // Given back here: assigning an empty string would keep the buffer.
+    std::string().swap(held->first);
   };
   Task<void> decoding = InBackground(background, std::move(decode));
   co_await decoding;

@@ -15,10 +15,12 @@
 
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "backend/json_error.hpp"
 #include "backend/json_fast_read.hpp"
+#include "backend/json_list_batches.hpp"
 #include "backend/json_read.hpp"
 #include "backend/json_traits.hpp"
 #include "backend/json_write.hpp"
@@ -61,6 +63,22 @@ T FromJson(std::string_view text) {
   const json_detail::Document document(text);
   json_detail::ReadRecord(document.Root(), record, json_detail::JsonPath{});
   return record;
+}
+
+}  // namespace rorizar
+
+namespace rorizar {
+
+// FromJson of a text the caller hands over and no longer needs as it is: a large machine list is
+// read from the text's own buffer a batch at a time (json_list_batches.hpp) instead of being
+// copied and parsed whole. Same record, same errors as FromJson.
+template <class T>
+T FromJsonInPlace(std::string& text) {
+  if constexpr (std::is_same_v<T, Vodomats>) {
+    T record{};
+    if (json_detail::ReadVodomatsInBatches(text, record)) return record;
+  }
+  return FromJson<T>(text);
 }
 
 }  // namespace rorizar

@@ -39,7 +39,6 @@ struct Region {
   std::int32_t tid = 0;
   std::optional<std::string> name;
 
-  bool isFilled() const { return true; }
   friend bool operator==(const Region&, const Region&) = default;
 };
 BOOST_DESCRIBE_STRUCT(Region, (), (tid, name))
@@ -47,7 +46,6 @@ BOOST_DESCRIBE_STRUCT(Region, (), (tid, name))
 struct Regions {
   std::vector<Region> regions;
 
-  bool isFilled() const { return true; }
   friend bool operator==(const Regions&, const Regions&) = default;
 };
 BOOST_DESCRIBE_STRUCT(Regions, (), (regions))
@@ -59,7 +57,6 @@ struct Card {
   std::optional<std::string> mask;
   std::optional<std::string> bindingId;
 
-  bool isFilled() const { return true; }
   // The body that asks the service to unbind this card.
   UnbindCadrd Unbind() const;
   friend bool operator==(const Card&, const Card&) = default;
@@ -71,7 +68,6 @@ struct UnbindCadrd {
 
   UnbindCadrd() = default;
   explicit UnbindCadrd(const Card& card);
-  bool isFilled() const { return true; }
   friend bool operator==(const UnbindCadrd&, const UnbindCadrd&) = default;
 };
 BOOST_DESCRIBE_STRUCT(UnbindCadrd, (), (cardBindingId))
@@ -95,7 +91,6 @@ struct User {
   bool emailMailing = false;
   std::optional<std::vector<Card>> cards;
 
-  bool isFilled() const { return true; }
   friend bool operator==(const User&, const User&) = default;
 };
 BOOST_DESCRIBE_STRUCT(User, (),
@@ -125,7 +120,6 @@ struct Rorizar {
   std::int32_t distance = 0;
   float waterCost = 0;
 
-  bool isFilled() const { return true; }
   // Machines are ordered by the number printed on them; any machine sorts after none.
   int CompareTo(const Rorizar* compareVodomat) const;
   friend bool operator==(const Rorizar&, const Rorizar&) = default;
@@ -136,7 +130,6 @@ BOOST_DESCRIBE_STRUCT(Rorizar, (),
 struct Vodomats {
   std::vector<Rorizar> vodomats;
 
-  bool isFilled() const { return true; }
   friend bool operator==(const Vodomats&, const Vodomats&) = default;
 };
 BOOST_DESCRIBE_STRUCT(Vodomats, (), (vodomats))
@@ -148,7 +141,6 @@ struct Water {
   bool useBonus = false;
   std::optional<std::string> cardBindingId;
 
-  bool isFilled() const { return true; }
   friend bool operator==(const Water&, const Water&) = default;
 };
 BOOST_DESCRIBE_STRUCT(Water, (), (volume, idVodomat, useBonus, cardBindingId))
@@ -157,7 +149,6 @@ BOOST_DESCRIBE_STRUCT(Water, (), (volume, idVodomat, useBonus, cardBindingId))
 struct CardResp {
   std::optional<std::string> formUrl;
 
-  bool isFilled() const { return true; }
   friend bool operator==(const CardResp&, const CardResp&) = default;
 };
 BOOST_DESCRIBE_STRUCT(CardResp, (), (formUrl))
@@ -174,7 +165,6 @@ struct Order {
   float bonusCount = 0;
   float volume = 0;
 
-  bool isFilled() const { return true; }
   // `created` in the device's local time. Throws std::invalid_argument when `created` is absent
   // or not a decimal number: showing some other date would pass off a broken reply as a real one.
   DateTime GetTimeCreated(const WallClock& clock) const;
@@ -188,7 +178,6 @@ BOOST_DESCRIBE_STRUCT(Order, (),
 struct BuyResp {
   std::optional<Order> order;
 
-  bool isFilled() const { return true; }
   friend bool operator==(const BuyResp&, const BuyResp&) = default;
 };
 BOOST_DESCRIBE_STRUCT(BuyResp, (), (order))
@@ -196,7 +185,6 @@ BOOST_DESCRIBE_STRUCT(BuyResp, (), (order))
 struct Orders {
   std::vector<Order> orders;
 
-  bool isFilled() const { return true; }
   friend bool operator==(const Orders&, const Orders&) = default;
 };
 BOOST_DESCRIBE_STRUCT(Orders, (), (orders))
@@ -207,7 +195,6 @@ struct Articles {
   std::optional<std::string> body;
   std::optional<std::string> imgUrl;  // absolute address of the picture
 
-  bool isFilled() const { return true; }
   friend bool operator==(const Articles&, const Articles&) = default;
 };
 BOOST_DESCRIBE_STRUCT(Articles, (), (title, body, imgUrl))
@@ -216,7 +203,6 @@ struct Banner {
   std::optional<std::string> imgUrl;     // absolute address of the picture
   std::optional<std::string> bannerUrl;  // opened when the banner is tapped
 
-  bool isFilled() const { return true; }
   friend bool operator==(const Banner&, const Banner&) = default;
 };
 BOOST_DESCRIBE_STRUCT(Banner, (), (imgUrl, bannerUrl))
@@ -225,7 +211,6 @@ struct Stocks {
   std::vector<Articles> articles;
   std::vector<Banner> banners;
 
-  bool isFilled() const { return true; }
   friend bool operator==(const Stocks&, const Stocks&) = default;
 };
 BOOST_DESCRIBE_STRUCT(Stocks, (), (articles, banners))
@@ -233,7 +218,6 @@ BOOST_DESCRIBE_STRUCT(Stocks, (), (articles, banners))
 struct Cards {
   std::vector<Card> cards;
 
-  bool isFilled() const { return true; }
   friend bool operator==(const Cards&, const Cards&) = default;
 };
 BOOST_DESCRIBE_STRUCT(Cards, (), (cards))
@@ -243,7 +227,6 @@ struct Points {
 
   Points() = default;
   explicit Points(std::int32_t value) : points(value) {}
-  bool isFilled() const { return true; }
   friend bool operator==(const Points&, const Points&) = default;
 };
 BOOST_DESCRIBE_STRUCT(Points, (), (points))
@@ -251,7 +234,6 @@ BOOST_DESCRIBE_STRUCT(Points, (), (points))
 struct RedirectURL {
   std::optional<std::string> redirectUrl;
 
-  bool isFilled() const { return true; }
   friend bool operator==(const RedirectURL&, const RedirectURL&) = default;
 };
 BOOST_DESCRIBE_STRUCT(RedirectURL, (), (redirectUrl))
@@ -265,7 +247,6 @@ struct CachedImage {
   CachedImage() = default;
   CachedImage(std::string url, std::shared_ptr<const Picture> picture)
       : imgUrl(std::move(url)), texture(std::move(picture)) {}
-  bool isFilled() const { return true; }
 };
 BOOST_DESCRIBE_STRUCT(CachedImage, (), (imgUrl, texture))
 

@@ -16,10 +16,6 @@
 
 namespace rorizar {
 
-WebHandler* WebHandler::Instance() {
-  return SceneInstance<WebHandler>();
-}
-
 void WebHandler::Awake() {
   // The first backend client of the scene is the one for everyone; a later one removes itself
   // before it can take part in anything.

@@ -60,9 +60,6 @@ class WebHandler final : public Component, private PipelineHost {
   float pictureSide = 300;
   PictureCache cachedImages;
 
-  // The first backend client created in the current scene.
-  static WebHandler* Instance();
-
   // Sends the request `data` builds, once per attempt, until an attempt ends the operation
   // (success, a wrong-code reply, a rejected session); hands back that attempt's reply.
   Task<HttpResponse> IRequestSend(RequestCall data, Loading showLoading);
@@ -86,6 +83,9 @@ class WebHandler final : public Component, private PipelineHost {
   Task<Stocks> GetStocks();
   // A network's worth of machines is decoded off the UI thread.
   Task<Vodomats> GetAllVodomats();
+  // The same reply undecoded, for the machine catalogue, which decodes it off the UI thread once
+  // and recognises a list it holds already without decoding it.
+  Task<std::string> GetAllVodomatsText();
   Task<Vodomats> GetNearVodomats(std::string query);
   Task<float> GetWaterPrice(std::string query);
   Task<BuyResp> Buy(Water water);

@@ -7,17 +7,14 @@
 #include <utility>
 
 #include "backend/json.hpp"
-#include "backend/machine_list_work.hpp"
-#include "backend/store_keys.hpp"
 #include "backend/web_handler.hpp"
 #include "home/promotion_pictures.hpp"
-#include "platform/background_work.hpp"
-#include "platform/date_time.hpp"
 #include "platform/number_text.hpp"
 #include "platform/platform.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "platform/runtime/waits.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/machine_catalogue.hpp"
 #include "shell/screen_context.hpp"
 
 namespace rorizar {
@@ -50,7 +47,6 @@ Task<void> HomeScreen::LoadHome() {
   const ScreenContext ctx(*this);
   // `this` may be gone after any suspension: the steps get what they need now.
   const Weak<HomeScreen> self = WeakAs(this);
-  Platform& services = platform();
   // The token arrives with the sign-in; until then there is nothing to ask the service for.
   while (!(ctx.FindWeb() != nullptr && SignedIn(ctx))) {
     ctx.Check();
@@ -61,7 +57,7 @@ Task<void> HomeScreen::LoadHome() {
   // be refused too and sign out, with its message, once more.
   co_await ctx.Step(RefreshUser(ctx, self));
   if (!SignedIn(ctx)) co_return;
-  co_await ctx.Step(RefreshMachines(ctx, services));
+  co_await ctx.Step(RefreshMachines(ctx));
   if (!SignedIn(ctx)) co_return;
   co_await ctx.Step(LoadPromotions(ctx));
 }
@@ -80,46 +76,16 @@ Task<void> HomeScreen::RefreshUser(ScreenContext ctx, Weak<HomeScreen> self) {
   }
 }
 
-Task<void> HomeScreen::RefreshMachines(ScreenContext ctx, Platform& services) {
-  Log& log = services.log;
-  KeyValueStore& store = services.store;
-  WallClock& wallClock = services.wallClock;
-  BackgroundWork& background = services.background;
-  // The saved list stands in while the fresh one loads. A damaged saved list is not a reason to
-  // stop here: the fetch below replaces it in the store.
-  if (auto saved = store.GetString(StoreKey::kAllVodomats)) {
-    auto held = std::make_shared<MachineList>();
-    held->text = std::move(*saved);
-    bool read = false;
-    try {
-      co_await ctx.Step(DecodeInBackground(background, held));
-      read = true;
-    } catch (const JsonError& e) {
-      log.Error(std::string("The stored machine list cannot be read: ") + e.what());
-    }
-    if (read) {
-      std::swap(ctx.Manager().allVodomats, held->list);
-      FreeInBackground(background, std::move(held));
-    }
-  }
-
-  // A refused session ends the step before any list comes: the cleared store stays clear.
-  auto fresh = std::make_shared<MachineList>();
-  Task<Vodomats> asking = ctx.Web().GetAllVodomats();
-  fresh->list = co_await ctx.Step(std::move(asking));
-  // A network's worth of machines takes several frames to write out for the store, done off the
-  // UI thread (like its decoding) so that nothing the customer sees stalls.
-  co_await ctx.Step(WriteInBackground(background, fresh));
-  AppManager* manager = ctx.FindManager();
-  // Signed out by a logout while the list was written out: the cleared store stays clear.
-  if (manager == nullptr || !SignedIn(ctx)) co_return;
-  std::swap(manager->allVodomats, fresh->list);
-  store.PutString(StoreKey::kAllVodomats, std::move(fresh->written));
-  store.SetString(StoreKey::kSavedTime, GeneralDateTimeText(LocalNow(wallClock)));
-  // Written through at once, the list being what a customer without a network will see; in the
-  // background, since a network's worth of machines takes the disk a while.
-  if (!store.FlushSoon()) log.Error("The machine list could not be written to the store");
-  FreeInBackground(background, std::move(fresh));
+Task<void> HomeScreen::RefreshMachines(ScreenContext ctx) {
+  // The saved list, which the catalogue loads at start-up, stands in while the fresh one loads.
+  // A refused session ends the step before any list comes: the cleared store stays clear. The
+  // text is the catalogue's to decode, off the UI thread and only when it is not the list it
+  // holds already.
+  Task<std::string> asking = ctx.Web().GetAllVodomatsText();
+  std::string reply = co_await ctx.Step(std::move(asking));
+  // Signed out by a logout while the list was decoded: the cleared store stays clear.
+  std::function<bool()> stillSignedIn = [ctx] { return SignedIn(ctx); };
+  co_await ctx.Step(ctx.Catalogue().Refresh(std::move(reply), std::move(stillSignedIn)));
 }
 
 Task<void> HomeScreen::LoadPromotions(ScreenContext ctx) {

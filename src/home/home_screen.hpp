@@ -42,7 +42,7 @@ class HomeScreen final : public Component {
   Task<void> LoadHome();
   // Static: the screen may be gone by the time a step starts.
   static Task<void> RefreshUser(ScreenContext ctx, Weak<HomeScreen> self);
-  static Task<void> RefreshMachines(ScreenContext ctx, Platform& services);
+  static Task<void> RefreshMachines(ScreenContext ctx);
   static Task<void> LoadPromotions(ScreenContext ctx);
 };
 

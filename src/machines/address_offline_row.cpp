@@ -3,15 +3,15 @@
 #include <string>
 #include <utility>
 
-#include "shell/app_manager.hpp"
+#include "shell/machine_catalogue.hpp"
 #include "shell/screen_context.hpp"
 
 namespace rorizar {
 
 void AddressOfflineRow::ScrollCellIndex(int index) {
-  const AppManager* manager = ScreenContext(*this).FindManager();
-  if (manager == nullptr) return;
-  const auto& machines = manager->allVodomats.vodomats;
+  const MachineCatalogue* catalogue = ScreenContext(*this).FindCatalogue();
+  if (catalogue == nullptr) return;
+  const auto& machines = catalogue->Machines();
   // The list may be refilled from a count taken before the cache was replaced; a reused row
   // must not go on showing the machine it showed before.
   if (index < 0 || static_cast<std::size_t>(index) >= machines.size()) {

@@ -12,7 +12,7 @@ namespace rorizar {
 void AddressRow::ScrollCellIndex(int index) {
   vodomatIndex = index;
   const AppManager* manager = ScreenContext(*this).FindManager();
-  const auto* machines = manager != nullptr ? &manager->currentVodomats.vodomats : nullptr;
+  const MachineSelection* machines = manager != nullptr ? &manager->currentVodomats : nullptr;
   // A list refilled from a count taken before the list was replaced: a reused row must not go
   // on showing the machine it showed before.
   if (machines == nullptr || index < 0 || static_cast<std::size_t>(index) >= machines->size()) {
@@ -38,7 +38,7 @@ void AddressRow::ScrollCellIndex(int index) {
 void AddressRow::PayAtThisVodomat() {
   AppManager* manager = ScreenContext(*this).FindManager();
   if (manager == nullptr || !manager->userInfo.isFilled()) return;
-  const auto& machines = manager->currentVodomats.vodomats;
+  const MachineSelection& machines = manager->currentVodomats;
   // The list may have been replaced (a search, a finished fetch) since this row was filled.
   if (vodomatIndex < 0 || static_cast<std::size_t>(vodomatIndex) >= machines.size()) {
     platform().log.Warning("PayAtThisVodomat: row " + std::to_string(vodomatIndex) +

@@ -4,6 +4,7 @@
 
 #include "platform/runtime/waits.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/machine_catalogue.hpp"
 #include "shell/screen_context.hpp"
 
 namespace rorizar {
@@ -18,10 +19,15 @@ Task<void> AddressesOfflineScreen::Activate() {
   ConditionWait managerReady =
       Until([ctx] { return ctx.SceneGoing() || ctx.FindManager() != nullptr; });
   co_await managerReady;
-  const AppManager& manager = ctx.Manager();
+  ctx.Manager();
+  // The stored list may still be on its way from the store at start-up.
+  if (ctx.Catalogue().Loading()) {
+    ConditionWait loaded = ctx.Catalogue().UntilLoaded();
+    co_await loaded;
+  }
   RecyclingList* list = lsrAddresses.Get();
   if (list == nullptr) co_return;
-  const auto count = manager.allVodomats.vodomats.size();
+  const auto count = ctx.Catalogue().Machines().size();
   list->totalCount = count > static_cast<std::size_t>(std::numeric_limits<int>::max())
                          ? std::numeric_limits<int>::max()
                          : static_cast<int>(count);

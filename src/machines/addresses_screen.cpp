@@ -1,12 +1,12 @@
 #include "machines/addresses_screen.hpp"
 
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
 
 #include "backend/json.hpp"
-#include "backend/machine_list_work.hpp"
 #include "backend/percent_encoding.hpp"
 #include "backend/store_keys.hpp"
 #include "backend/web_handler.hpp"
@@ -19,6 +19,7 @@
 #include "platform/runtime/waits.hpp"
 #include "platform/ui/image.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/machine_catalogue.hpp"
 #include "shell/pop_up.hpp"
 #include "shell/screen_context.hpp"
 
@@ -27,6 +28,14 @@ namespace {
 
 constexpr Color kActiveTab = Color::Rgba(15, 28, 68, 255);
 constexpr Color kInactiveTab = Color::Rgba(128, 128, 128, 255);
+
+bool SameMachines(const MachineSelection& a, const MachineSelection& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!(a[i] == b[i])) return false;
+  }
+  return true;
+}
 constexpr double kSecondsPerDay = 86400;
 constexpr int kLocationBudget = 10;
 
@@ -44,10 +53,11 @@ std::optional<Region> CustomerRegion(const AppManager& manager) {
   return user->region;
 }
 
-std::vector<Rorizar> CityList(const AppManager& manager) {
+// The city's machines, by position in the catalogue's list: nothing of the list is copied.
+MachineSelection CityList(const AppManager& manager, const MachineCatalogue* catalogue) {
   const std::optional<Region> city = CustomerRegion(manager);
-  if (!city) return {};
-  return CityVodomats(manager.allVodomats.vodomats, city->tid);
+  if (!city || catalogue == nullptr) return {};
+  return MachineSelection::Picked(catalogue->All(), CityVodomats(catalogue->Machines(), city->tid));
 }
 
 void SetTabColour(const Weak<Button>& tab, Color colour) {
@@ -93,8 +103,10 @@ void AddressesScreen::RequestGPS() {
 }
 
 bool AddressesScreen::CacheIsFresh() const {
-  const AppManager* manager = ScreenContext(*this).FindManager();
-  if (manager == nullptr || manager->allVodomats.vodomats.empty()) return false;
+  const ScreenContext ctx(*this);
+  const AppManager* manager = ctx.FindManager();
+  const MachineCatalogue* catalogue = ctx.FindCatalogue();
+  if (manager == nullptr || catalogue == nullptr || catalogue->Machines().empty()) return false;
   if (!platform().store.HasKey(StoreKey::kSavedTime) || manager->debugging) return false;
   const WallClock& clock = platform().wallClock;
   const double age = UnixSecondsFromLocal(LocalNow(clock), clock) -
@@ -108,24 +120,13 @@ Task<void> AddressesScreen::GetAddresesOnEnable() {
   // `this` may be gone after any suspension: what the sequence needs is taken now.
   const Weak<AddressesScreen> self = WeakAs(this);
   Platform& p = platform();
-  KeyValueStore& store = p.store;
   Log& log = p.log;
-  WallClock& wallClock = p.wallClock;
-  BackgroundWork& background = p.background;
 
-  // A network's worth of machines is decoded, written out and freed off the UI thread.
-  if (auto saved = store.GetString(StoreKey::kAllVodomats); saved && ctx.FindManager()) {
-    auto held = std::make_shared<MachineList>();
-    held->text = std::move(*saved);
-    try {
-      co_await ctx.Step(DecodeInBackground(background, held));
-    } catch (const JsonError& e) {
-      // The stored list then counts as missing and is fetched again below.
-      log.Error(std::string("The stored machine list cannot be read: ") + e.what());
-      held->list = Vodomats{};
-    }
-    if (AppManager* manager = ctx.FindManager()) std::swap(manager->allVodomats, held->list);
-    FreeInBackground(background, std::move(held));
+  // The catalogue holds the stored list from start-up on; a load still under way is awaited.
+  if (ctx.Catalogue().Loading()) {
+    ConditionWait loaded = ctx.Catalogue().UntilLoaded();
+    co_await loaded;
+    ctx.Check();
   }
 
   if (!CacheIsFresh()) {
@@ -133,20 +134,12 @@ Task<void> AddressesScreen::GetAddresesOnEnable() {
     if (web == nullptr) {
       log.Error("AddressesScreen: no backend client to fetch the machine list");
     } else {
-      // A list is what a reply that decodes as one holds, whatever the session's token looks
-      // like; a refused session ends the step before any list comes.
-      Task<Vodomats> asking = web->GetAllVodomats();
-      auto fresh = std::make_shared<MachineList>();
-      fresh->list = co_await ctx.Step(std::move(asking));
-      co_await ctx.Step(WriteInBackground(background, fresh));
-      AppManager& manager = ctx.Manager();
-      std::swap(manager.allVodomats, fresh->list);
-      store.PutString(StoreKey::kAllVodomats, std::move(fresh->written));
-      store.SetString(StoreKey::kSavedTime, GeneralDateTimeText(LocalNow(wallClock)));
-      // Written through at once, in the background: a network's worth of machines takes the
-      // disk a while.
-      if (!store.FlushSoon()) log.Error("The machine list could not be written to the store");
-      FreeInBackground(background, std::move(fresh));
+      // A refused session ends the step before any list comes. The text is the catalogue's to
+      // decode, off the UI thread and only when it is not the list it holds already.
+      Task<std::string> asking = web->GetAllVodomatsText();
+      std::string reply = co_await ctx.Step(std::move(asking));
+      // A list is taken whatever the session's token looks like.
+      co_await ctx.Step(ctx.Catalogue().Refresh(std::move(reply), nullptr));
     }
   }
 
@@ -202,17 +195,20 @@ Task<void> AddressesScreen::GetAddresesOnEnable() {
     Vodomats near = co_await ctx.Step(std::move(asking));
     // The service's order: nearest first.
     AppManager& manager = ctx.Manager();
-    manager.currentVodomats = std::move(near);
+    const MachineSelection shownBefore = manager.currentVodomats;
+    manager.currentVodomats =
+        MachineSelection::Whole(std::make_shared<const Vodomats>(std::move(near)));
     // Nothing near: the screen falls back to the city's list.
-    const bool nothingNear = manager.currentVodomats.vodomats.empty();
+    const bool nothingNear = manager.currentVodomats.empty();
     if (AddressesScreen* screen = self.Get()) {
-      screen->ActivateAddresses();
+      screen->ShowArrivedList(shownBefore);
       screen->RememberListed(nothingNear ? Listed::City : Listed::Near);
     }
   } else if (AppManager* manager = ctx.FindManager()) {
-    manager->currentVodomats.vodomats = CityList(*manager);
+    const MachineSelection shownBefore = manager->currentVodomats;
+    manager->currentVodomats = CityList(*manager, ctx.FindCatalogue());
     if (AddressesScreen* screen = self.Get()) {
-      screen->ActivateAddresses();
+      screen->ShowArrivedList(shownBefore);
       screen->RememberListed(Listed::City);
     }
   }
@@ -220,11 +216,11 @@ Task<void> AddressesScreen::GetAddresesOnEnable() {
 
 void AddressesScreen::RememberListed(Listed kind) {
   listed_ = kind;
-  listedNear_.clear();
+  listedNear_ = {};
   // The city's list is made again when it is wanted rather than held twice: a city can be big,
   // while a near list is a few machines.
   const AppManager* manager = ScreenContext(*this).FindManager();
-  if (kind == Listed::Near && manager != nullptr) listedNear_ = manager->currentVodomats.vodomats;
+  if (kind == Listed::Near && manager != nullptr) listedNear_ = manager->currentVodomats;
 }
 
 void AddressesScreen::ColourTabs(bool mapActive) {
@@ -241,7 +237,7 @@ void AddressesScreen::ShowList() {
   if (TextInput* input = searchInput.Get()) input->SetText("");
   const AppManager* manager = ScreenContext(*this).FindManager();
   if (RecyclingList* list = addressesLSR.Get()) {
-    list->totalCount = manager != nullptr ? RowCount(manager->currentVodomats.vodomats.size()) : 0;
+    list->totalCount = manager != nullptr ? RowCount(manager->currentVodomats.size()) : 0;
     // Refilled even when empty, so no row of the previous list stays on screen.
     list->RefillCells();
   }
@@ -250,7 +246,7 @@ void AddressesScreen::ShowList() {
 void AddressesScreen::ShowCityWhileLocating() {
   AppManager* manager = ScreenContext(*this).FindManager();
   if (manager == nullptr) return;
-  manager->currentVodomats.vodomats = CityList(*manager);
+  manager->currentVodomats = CityList(*manager, ScreenContext(*this).FindCatalogue());
   RememberListed(Listed::City);
   ShowList();
   SetShown(locatingNotice, true);
@@ -261,14 +257,14 @@ void AddressesScreen::ActivateAddresses() {
   ShowList();
   const ScreenContext ctx(*this);
   AppManager* manager = ctx.FindManager();
-  if (manager == nullptr || !manager->currentVodomats.vodomats.empty()) return;
+  if (manager == nullptr || !manager->currentVodomats.empty()) return;
 
   // Nothing nearby: the machines of the customer's city instead.
-  manager->currentVodomats.vodomats = CityList(*manager);
+  manager->currentVodomats = CityList(*manager, ScreenContext(*this).FindCatalogue());
   const std::optional<Region> city = CustomerRegion(*manager);
   platform().log.Info(city ? std::to_string(city->tid) : std::string("no city"));
   ShowList();
-  if (manager->currentVodomats.vodomats.empty()) {
+  if (manager->currentVodomats.empty()) {
     // The city has no machine either: saying so once beats the fallback message at every visit.
     SetShown(emptyCityNotice, true);
     return;
@@ -277,6 +273,23 @@ void AddressesScreen::ActivateAddresses() {
     const std::string name = city && city->name ? *city->name : std::string();
     popUp->ShowMessage(Text(TextId::NoMachinesNearby, platform().localisation, {name}));
   }
+}
+
+void AddressesScreen::ShowArrivedList(const MachineSelection& shownBefore) {
+  // A customer who went to the map while the list was on its way stays there; the markers are
+  // placed again only when the list changed, so a map they already moved is left where it is.
+  const View* mapPanel = map.Get();
+  const bool onMap = mapPanel != nullptr && mapPanel->activeSelf();
+  ActivateAddresses();
+  if (!onMap) return;
+  const AppManager* manager = ScreenContext(*this).FindManager();
+  if (manager != nullptr && !SameMachines(manager->currentVodomats, shownBefore)) {
+    ActivateMap();
+    return;
+  }
+  ColourTabs(true);
+  SetShown(map, true);
+  SetShown(addressesList, false);
 }
 
 void AddressesScreen::ActivateMap() {
@@ -308,7 +321,7 @@ Task<void> AddressesScreen::SetMapParameters() {
   const LocationFix fix = screen->platform().location.LastFix();
   mapView->SetCenter(fix.latitude, fix.longitude);
   if (UIBubblePopupQuellan* quellan = screen->bubble.Get()) {
-    Spawn(quellan->Initialise(manager->currentVodomats.vodomats));
+    Spawn(quellan->Initialise(manager->currentVodomats));
   }
 }
 
@@ -336,12 +349,15 @@ void AddressesScreen::SetMapOnUser() {
   mapView->SetCenter(fix.latitude, fix.longitude);
 }
 
-std::vector<Rorizar> AddressesScreen::SearchVodomat(const std::string& searchText) const {
-  const AppManager* manager = ScreenContext(*this).FindManager();
-  if (manager == nullptr) return {};
+MachineSelection AddressesScreen::SearchVodomat(const std::string& searchText) const {
+  const ScreenContext ctx(*this);
+  const AppManager* manager = ctx.FindManager();
+  const MachineCatalogue* catalogue = ctx.FindCatalogue();
+  if (manager == nullptr || catalogue == nullptr) return {};
   const std::optional<Region> city = CustomerRegion(*manager);
   if (!city) return {};
-  return SearchVodomats(manager->allVodomats.vodomats, city->tid, searchText);
+  return MachineSelection::Picked(catalogue->All(),
+                                  SearchVodomats(catalogue->Machines(), city->tid, searchText));
 }
 
 Task<void> AddressesScreen::SearchButton() {
@@ -353,23 +369,25 @@ Task<void> AddressesScreen::SearchButton() {
     // No search is the list the screen showed before any search, at once: going through the
     // location wait again kept the last search's "nothing found" up for ten seconds.
     SetShown(nothingFound, false);
-    manager->currentVodomats.vodomats = listed_ == Listed::Near ? listedNear_ : CityList(*manager);
+    manager->currentVodomats = listed_ == Listed::Near
+                                   ? listedNear_
+                                   : CityList(*manager, ScreenContext(*this).FindCatalogue());
     if (RecyclingList* list = addressesLSR.Get()) {
-      list->totalCount = RowCount(manager->currentVodomats.vodomats.size());
+      list->totalCount = RowCount(manager->currentVodomats.size());
       list->RefillCells();
     }
-    SetShown(emptyCityNotice, manager->currentVodomats.vodomats.empty() && listed_ != Listed::None);
+    SetShown(emptyCityNotice, manager->currentVodomats.empty() && listed_ != Listed::None);
     co_return;
   }
   SetShown(nothingFound, false);
   SetShown(emptyCityNotice, false);
   SetShown(locatingNotice, false);
-  manager->currentVodomats.vodomats = SearchVodomat(text);
+  manager->currentVodomats = SearchVodomat(text);
   if (RecyclingList* list = addressesLSR.Get()) {
-    list->totalCount = RowCount(manager->currentVodomats.vodomats.size());
+    list->totalCount = RowCount(manager->currentVodomats.size());
     list->RefillCells();
   }
-  if (manager->currentVodomats.vodomats.empty()) SetShown(nothingFound, true);
+  if (manager->currentVodomats.empty()) SetShown(nothingFound, true);
 }
 
 }  // namespace rorizar

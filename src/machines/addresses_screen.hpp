@@ -13,6 +13,7 @@
 #include "platform/ui/recycling_list.hpp"
 #include "platform/ui/text_input.hpp"
 #include "platform/ui/view.hpp"
+#include "shell/machine_selection.hpp"
 
 namespace rorizar {
 
@@ -57,7 +58,7 @@ class AddressesScreen final : public Component {
   Task<void> Activate();
   void RequestGPS();
   Task<void> GetAddresesOnEnable();
-  std::vector<Rorizar> SearchVodomat(const std::string& searchText) const;
+  MachineSelection SearchVodomat(const std::string& searchText) const;
   Task<void> SetMapParameters();
   void ResetMapParameters();
 
@@ -65,13 +66,16 @@ class AddressesScreen final : public Component {
   void ShowList();
   // Lists the city's machines at once while the location wait runs, with the notice.
   void ShowCityWhileLocating();
+  // Shows the list that arrived in the panel the customer is on; `shownBefore` is what was
+  // listed until it came.
+  void ShowArrivedList(const MachineSelection& shownBefore);
   bool CacheIsFresh() const;
   // What the last showing listed, near or city, for a search that is emptied.
   enum class Listed { None, Near, City };
   void RememberListed(Listed kind);
 
   Listed listed_ = Listed::None;
-  std::vector<Rorizar> listedNear_;
+  MachineSelection listedNear_;
 };
 
 }  // namespace rorizar

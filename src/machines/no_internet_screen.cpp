@@ -3,6 +3,7 @@
 #include "backend/web_handler.hpp"
 #include "platform/runtime/waits.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/machine_catalogue.hpp"
 #include "shell/screen_context.hpp"
 
 namespace rorizar {
@@ -22,8 +23,13 @@ Task<void> NoInternetScreen::Activate() {
   Button* button = showVodomats.Get();
   if (button == nullptr) co_return;
   button->view().SetActive(false);
+  // The stored list may still be on its way from the store at start-up.
+  if (ctx.Catalogue().Loading()) {
+    ConditionWait loaded = ctx.Catalogue().UntilLoaded();
+    co_await loaded;
+  }
   const AppManager& manager = ctx.Manager();
-  if (manager.noInternet && !manager.allVodomats.vodomats.empty()) {
+  if (manager.noInternet && !ctx.Catalogue().Machines().empty()) {
     button->view().SetActive(true);
   }
 }

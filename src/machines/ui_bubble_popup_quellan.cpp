@@ -58,7 +58,7 @@ std::shared_ptr<Texture> UIBubblePopupQuellan::LoadTexture(const std::string& fi
   return std::make_shared<Texture>(std::move(picture));
 }
 
-Task<void> UIBubblePopupQuellan::Initialise(std::vector<Rorizar> vodomats) {
+Task<void> UIBubblePopupQuellan::Initialise(MachineSelection vodomats) {
   datas = std::move(vodomats);
   const Weak<UIBubblePopupQuellan> self = WeakAs(this);
   if (MapView::Instance() == nullptr) {
@@ -76,7 +76,8 @@ Task<void> UIBubblePopupQuellan::Initialise(std::vector<Rorizar> vodomats) {
   Subscribe(*map);
 
   markers.reserve(datas.size());
-  for (const Rorizar& machine : datas) {
+  for (std::size_t i = 0; i < datas.size(); ++i) {
+    const Rorizar& machine = datas[i];
     std::shared_ptr<MapMarker> marker = map->markers().Create(machine.map_lon, machine.map_lat);
     marker->tags = tags;
     // Centred and no larger than the grouping leaves room for: a pin standing on its position
@@ -176,7 +177,9 @@ void UIBubblePopupQuellan::OnMarkerClick(MapMarker& marker) {
   const std::string* data = tapped->GetText(kDataKey);
   if (AppManager* manager = ScreenContext(*this).FindManager();
       manager != nullptr && data != nullptr) {
-    for (const Rorizar& machine : manager->currentVodomats.vodomats) {
+    const MachineSelection& machines = manager->currentVodomats;
+    for (std::size_t i = 0; i < machines.size(); ++i) {
+      const Rorizar& machine = machines[i];
       if (machine.id.value_or(std::string()) == *data) {
         // One tap, one purchase: a second machine with the same id is a fault of the list.
         manager->PaymentScreen(machine);

@@ -13,6 +13,7 @@
 #include "platform/ui/map_view.hpp"
 #include "platform/ui/signal.hpp"
 #include "platform/ui/view.hpp"
+#include "shell/machine_selection.hpp"
 
 namespace rorizar {
 
@@ -32,7 +33,8 @@ class UIBubblePopupQuellan final : public Component {
   Weak<View> canvas;
   Weak<View> bubble;
   Weak<Label> title;
-  std::vector<Rorizar> datas;
+  // The machines on the map: the addresses screen's selection itself, not a copy of it.
+  MachineSelection datas;
   std::vector<MarkerGroup> groups;
   std::vector<std::shared_ptr<MapMarker>> markers;
   // The images, files of the layout: the group marker's background, the digit sheet (five
@@ -43,7 +45,7 @@ class UIBubblePopupQuellan final : public Component {
   std::string userMarkerTexture;
 
   // Places the markers for `vodomats`; the caller has removed every marker and cleared the lists.
-  Task<void> Initialise(std::vector<Rorizar> vodomats);
+  Task<void> Initialise(MachineSelection vodomats);
 
   // Hides the bubble and forgets its marker, as a tap on the map beside the markers does.
   void CloseBubble();

@@ -14,12 +14,13 @@ namespace rorizar {
 // allowed; anything else reads as 0.
 std::int32_t SearchNumber(std::string_view text);
 
-// The machines of `all`, in their order, that lie in the city `cityTid` and whose address
-// contains `searchText` (letter case aside) or whose number is the one the text reads as.
-std::vector<Rorizar> SearchVodomats(const std::vector<Rorizar>& all, std::int32_t cityTid,
-                                    std::string_view searchText);
+// The positions in `all`, in its order, of the machines that lie in the city `cityTid` and whose
+// address contains `searchText` (letter case aside) or whose number is the one the text reads as.
+std::vector<std::uint32_t> SearchVodomats(const std::vector<Rorizar>& all, std::int32_t cityTid,
+                                          std::string_view searchText);
 
-// The machines of `all` in the city `cityTid`, ordered by number; equal numbers keep their order.
-std::vector<Rorizar> CityVodomats(const std::vector<Rorizar>& all, std::int32_t cityTid);
+// The positions in `all` of the machines in the city `cityTid`, ordered by number; equal numbers
+// keep their order.
+std::vector<std::uint32_t> CityVodomats(const std::vector<Rorizar>& all, std::int32_t cityTid);
 
 }  // namespace rorizar

@@ -16,10 +16,6 @@ constexpr float kRowGap = 8;
 
 }  // namespace
 
-ChoseCardPopUp* ChoseCardPopUp::Instance() {
-  return SceneInstance<ChoseCardPopUp>();
-}
-
 ChoseCardPopUp* ChoseCardPopUp::InstanceIn(Scene& scene) {
   return SceneInstance<ChoseCardPopUp>(scene);
 }

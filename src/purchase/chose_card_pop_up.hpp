@@ -19,8 +19,7 @@ class ChoseCardPopUp final : public Component {
   Weak<View> cardParent;
   PrefabRef cardRowTemplate;
 
-  // The first pop-up that came into being in the current scene, or in `scene`.
-  static ChoseCardPopUp* Instance();
+  // The first pop-up that came into being in `scene`.
   static ChoseCardPopUp* InstanceIn(Scene& scene);
 
   // Rebuilds the rows from the customer's cards, in list order; a tapped row pays the purchase

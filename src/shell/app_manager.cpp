@@ -16,6 +16,7 @@
 #include "platform/ui/modal.hpp"
 #include "platform/ui/scene.hpp"
 #include "platform/ui/scene_instance.hpp"
+#include "shell/machine_catalogue.hpp"
 #include "shell/payment_entry.hpp"
 #include "shell/pop_up.hpp"
 #include "shell/screen_context.hpp"
@@ -35,10 +36,6 @@ void SetLabelText(const Weak<Label>& label, std::string text) {
 }
 
 }  // namespace
-
-AppManager* AppManager::Instance() {
-  return SceneInstance<AppManager>();
-}
 
 void AppManager::Awake() {
   // Resolving the instance now settles a duplicate before it wakes: an extra manager would
@@ -108,15 +105,9 @@ void AppManager::CheckIfFirstLogin() {
     return;
   }
 
-  if (const auto machines = store.GetString(StoreKey::kAllVodomats)) {
-    try {
-      allVodomats = FromJson<Vodomats>(*machines);
-    } catch (const JsonError& e) {
-      // The list is fetched again by the screens that need it; the session still stands.
-      log.Error(std::string("The stored machine list cannot be read: ") + e.what());
-      allVodomats = Vodomats{};
-    }
-  }
+  // Decoded off the UI thread; the screens that show the list await it. A damaged list is
+  // fetched again by the screens that need it: the session still stands.
+  Spawn(ScreenContext(*this).Catalogue().Load());
   // A customer who quit at the agreement has not accepted it: the session waits there again.
   if (store.GetString(StoreKey::kAgreementPending) == "1") {
     AwaitAgreement();

@@ -14,6 +14,7 @@
 #include "platform/ui/text_input.hpp"
 #include "platform/ui/view.hpp"
 #include "shell/code_lockout.hpp"
+#include "shell/machine_selection.hpp"
 #include "shell/screens.hpp"
 
 namespace rorizar {
@@ -37,9 +38,10 @@ class AppManager : public Component, public SessionHost {
   UserInfo userInfo;
   Orders orders;
   Stocks stocks;
-  Vodomats currentVodomats;
+  // What the addresses screen lists and the map receives, pointing into the catalogue's list or
+  // a near list of its own. Every machine of the network is the catalogue's (MachineCatalogue).
+  MachineSelection currentVodomats;
   Regions regions;
-  Vodomats allVodomats;
   DateTime savedTime{1992, 4, 29};
   std::string phoneNumber = RecordDefaults::Phone();
   Weak<View> bottomBar;
@@ -52,9 +54,6 @@ class AppManager : public Component, public SessionHost {
   float timeDelay = 60;
   bool codeSendAllwed = true;
   std::int32_t codeAttempts = 0;
-
-  // The manager of the current scene; extra ones are logged and destroyed, the first is kept.
-  static AppManager* Instance();
 
   void SwitchScreen(std::int32_t nextScreenIndex);
   void BackButton();
@@ -83,10 +82,10 @@ class AppManager : public Component, public SessionHost {
 
   BOOST_DESCRIBE_CLASS(AppManager, (),
                        (debugging, codeLength, screens, activeScreenIndex, prevScreenIndex,
-                        userInfo, orders, stocks, currentVodomats, regions, allVodomats, savedTime,
-                        phoneNumber, bottomBar, noInternet, codeTimer, phoneTimer, phoneTimer2,
-                        timeBeforeNextCodeSend, timeBeforePhoneSend, timeDelay, codeSendAllwed,
-                        codeAttempts, SwitchScreen, BackButton, LoadUser, CheckCode),
+                        userInfo, orders, stocks, regions, savedTime, phoneNumber, bottomBar,
+                        noInternet, codeTimer, phoneTimer, phoneTimer2, timeBeforeNextCodeSend,
+                        timeBeforePhoneSend, timeDelay, codeSendAllwed, codeAttempts, SwitchScreen,
+                        BackButton, LoadUser, CheckCode),
                        (), ())
 
  protected:

@@ -22,11 +22,6 @@ Weak<Component>* InstanceSlot(Scene* scene) {
 
 }  // namespace
 
-PopUp* PopUp::Instance() {
-  Scene* scene = Scene::Current();
-  return scene != nullptr ? InstanceIn(*scene) : nullptr;
-}
-
 PopUp* PopUp::InstanceIn(Scene& scene) {
   return static_cast<PopUp*>(InstanceSlot(&scene)->Get());
 }

@@ -24,8 +24,7 @@ class PopUp final : public Component {
   Weak<FadeGroup> cg;
   Weak<Canvas> canvas;
 
-  // The first pop-up created in the current scene.
-  static PopUp* Instance();
+  // The first pop-up created in `scene`.
   static PopUp* InstanceIn(Scene& scene);
 
   void ShowMessage(const std::string& textMessage);

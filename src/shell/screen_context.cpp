@@ -8,6 +8,7 @@
 #include "platform/ui/scene.hpp"
 #include "platform/ui/scene_instance.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/machine_catalogue.hpp"
 #include "shell/pop_up.hpp"
 
 namespace rorizar {
@@ -54,6 +55,18 @@ PopUp* ScreenContext::FindPopUp() const {
   // The pop-up settles duplicates itself when it wakes; it is only looked up here.
   if (scene_ == nullptr || !*sceneLife_) return nullptr;
   return PopUp::InstanceIn(*scene_);
+}
+
+MachineCatalogue* ScreenContext::FindCatalogue() const {
+  if (scene_ == nullptr || !*sceneLife_) return nullptr;
+  return &scene_->AppObject<MachineCatalogue>();
+}
+
+MachineCatalogue& ScreenContext::Catalogue() const {
+  if (MachineCatalogue* catalogue = FindCatalogue()) return *catalogue;
+  // Only a controller outside any scene has none; in a scene the catalogue always exists.
+  if (scene_ == nullptr) throw std::runtime_error("a controller outside a scene has no catalogue");
+  throw SequenceEnded();
 }
 
 AppManager& ScreenContext::Manager() const {

@@ -14,14 +14,16 @@ namespace rorizar {
 
 class AppManager;
 class Component;
+class MachineCatalogue;
 class PopUp;
 class Scene;
 class WebHandler;
 
-// How a screen controller reaches the shared services: the manager, the backend client and the
-// pop-up. Nothing is kept between calls: every call looks the service up afresh in the scene the
-// controller belongs to, so a sequence that asks again after each suspension never touches what
-// went while it waited. Copy it freely; a copy is a scene handle and a flag.
+// How a screen controller reaches the shared services: the manager, the backend client, the
+// pop-up and the machine catalogue. Nothing is kept between calls: every call looks the service up
+// afresh in the scene the controller belongs to, so a sequence that asks again after each
+// suspension never touches what went while it waited. Copy it freely; a copy is a scene handle and
+// a flag.
 //
 // Hooks and handlers run inside a live scene and use the Find* calls, which give nothing when a
 // service is missing. Sequences use the reference calls: when the scene is going they end the
@@ -45,9 +47,12 @@ class ScreenContext {
   AppManager* FindManager() const;
   WebHandler* FindWeb() const;
   PopUp* FindPopUp() const;
+  // The app's machine catalogue; none once the scene is going.
+  MachineCatalogue* FindCatalogue() const;
 
   AppManager& Manager() const;
   WebHandler& Web() const;
+  MachineCatalogue& Catalogue() const;
 
   // Ends the sequence (SequenceEnded) when the scene is going.
   void Check() const {

@@ -9,6 +9,7 @@
 
 #include "backend/web_handler.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/machine_catalogue.hpp"
 #include "shell/pop_up.hpp"
 #include "shell/screens.hpp"
 #include "tests/fakes/client_harness.hpp"
@@ -28,6 +29,10 @@ inline WebHandler& Web(ClientHarness& client) {
   WebHandler* web = client.Get<WebHandler>("Backend");
   if (web == nullptr) throw std::runtime_error("the layout has no WebHandler");
   return *web;
+}
+
+inline MachineCatalogue& Catalogue(ClientHarness& client) {
+  return client.scene->AppObject<MachineCatalogue>();
 }
 
 inline PopUp& Panel(ClientHarness& client) {

@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -6,8 +8,20 @@
 #include "app/main/client_app.hpp"
 #include "platform/desktop/drawn_assets.hpp"
 
+namespace {
+
+// The allocator would otherwise raise its threshold for mapping a block of its own to the size
+// of the largest such block freed so far: after the first machine list, every buffer of the next
+// one (the reply, the list, its text for the store, the sealed store) would come from the heap,
+// whose freed middle is never given back, and the resident size would keep the sum of them all.
+// Fixed here, a buffer of a megabyte or more is mapped for itself and returned when freed.
+constexpr int kOwnMappingFrom = 1 << 20;
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace rorizar;
+  mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom);
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
   auto cl = ParseCommandLine(args, error);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <mutex>
 #include <new>
@@ -114,6 +115,10 @@ struct CurlHttp::Transfer {
   std::shared_ptr<HttpCall> call;
 };
 
+// Room kept after a reply's last byte, which a JSON parser may read past the end of its text: a
+// reply read in place needs no copy to get it.
+constexpr std::size_t kReplyPadding = 64;
+
 // Counting here, rather than trusting Content-Length, also catches chunked replies.
 std::size_t CurlHttp::CollectBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
@@ -123,6 +128,18 @@ std::size_t CurlHttp::CollectBody(char* data, std::size_t size, std::size_t coun
     return 0;  // makes curl end the transfer with CURLE_WRITE_ERROR
   }
   try {
+    // A reply that announces its length is collected into one buffer of that size (and the
+    // padding a JSON parser reads past the end), instead of one that doubles, and is copied over,
+    // as it fills: a network's worth of machines is tens of megabytes. The limit still counts
+    // what actually arrives.
+    if (transfer.body.empty()) {
+      curl_off_t announced = -1;
+      if (curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) ==
+              CURLE_OK &&
+          announced > 0 && static_cast<std::uint64_t>(announced) <= transfer.limit) {
+        transfer.body.reserve(static_cast<std::size_t>(announced) + kReplyPadding);
+      }
+    }
     transfer.body.append(data, bytes);
   } catch (const std::bad_alloc&) {
     transfer.overLimit = true;

@@ -107,6 +107,13 @@ void EncryptedStore::Put(std::string_view key, std::shared_ptr<const std::string
   dirty_ = true;
 }
 
+void EncryptedStore::DeleteKey(std::string_view key) {
+  const auto it = map_.find(key);
+  if (it == map_.end()) return;
+  map_.erase(it);
+  dirty_ = true;
+}
+
 void EncryptedStore::DeleteAll() {
   if (map_.empty()) return;
   map_.clear();
@@ -196,7 +203,7 @@ bool EncryptedStore::Write(const Values& map) {
                std::to_string(kMaxFileSize) + " it can read back");
     return false;
   }
-  if (!store_io::WriteFileAtomically(folderFd_.Get(), kFileName, sealed, 0600,
+  if (!store_io::WriteFileAtomically(folderFd_.Get(), kFileName, std::move(sealed), 0600,
                                      store_io::Replace::Existing, problem)) {
     log_.Error(std::string(kPrefix) + "not saved in " + folder_.string() + ": " + problem);
     return false;

@@ -196,8 +196,11 @@ ReadResult ReadFileAt(int folder, const std::string& name, std::size_t limit) {
   return result;
 }
 
-bool WriteFileAtomically(int folder, const std::string& name, std::string_view bytes, mode_t mode,
-                         Replace replace, std::string& problem, int* errorOut) {
+namespace {
+
+bool WriteAtomically(int folder, const std::string& name, std::string_view bytes,
+                     std::string* owned, mode_t mode, Replace replace, std::string& problem,
+                     int* errorOut) {
   int error = 0;
   const std::string temporary = TemporaryName(name);
   auto fail = [&](std::string what, bool created) {
@@ -217,6 +220,7 @@ bool WriteFileAtomically(int folder, const std::string& name, std::string_view b
     return fail("cannot set the mode of " + temporary, true);
   }
   if (!WriteAll(fd.Get(), bytes, error)) return fail("cannot write " + temporary, true);
+  if (owned != nullptr) std::string().swap(*owned);
   if (FsyncRetrying(fd.Get()) != 0) {
     error = errno;
     return fail("cannot sync " + temporary, true);
@@ -239,6 +243,19 @@ bool WriteFileAtomically(int folder, const std::string& name, std::string_view b
     return fail("cannot sync the folder of " + name, false);
   }
   return true;
+}
+
+}  // namespace
+
+bool WriteFileAtomically(int folder, const std::string& name, std::string_view bytes, mode_t mode,
+                         Replace replace, std::string& problem, int* error) {
+  return WriteAtomically(folder, name, bytes, nullptr, mode, replace, problem, error);
+}
+
+bool WriteFileAtomically(int folder, const std::string& name, std::string&& bytes, mode_t mode,
+                         Replace replace, std::string& problem, int* error) {
+  const std::string_view view = bytes;
+  return WriteAtomically(folder, name, view, &bytes, mode, replace, problem, error);
 }
 
 bool IsTemporaryOf(std::string_view candidate, std::string_view name) {

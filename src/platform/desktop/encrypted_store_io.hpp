@@ -75,6 +75,10 @@ enum class Replace { Existing, Never };
 // The file gets `mode` exactly, whatever the umask.
 bool WriteFileAtomically(int folder, const std::string& name, std::string_view bytes, mode_t mode,
                          Replace replace, std::string& problem, int* error = nullptr);
+// The same for bytes handed over: their buffer is given back as soon as they are written, before
+// the waits for the disk, so that a large file is not held in memory while the disk catches up.
+bool WriteFileAtomically(int folder, const std::string& name, std::string&& bytes, mode_t mode,
+                         Replace replace, std::string& problem, int* error = nullptr);
 
 // Names of the temporaries WriteFileAtomically uses for `name`; a crash can leave one behind.
 bool IsTemporaryOf(std::string_view candidate, std::string_view name);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/ui/prefab.hpp"
@@ -76,6 +77,16 @@ class Scene {
 
   Weak<Component>& InstanceSlot(std::type_index type) { return instances_[type]; }
 
+  // What the app owns beside the views for as long as this scene stands (the owners of the
+  // records several screens share): one of each kind, made from the platform on first use and
+  // destroyed after every view of the scene is gone.
+  template <class T>
+  T& AppObject() {
+    std::shared_ptr<void>& slot = appObjects_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>(platform_);
+    return *static_cast<T*>(slot.get());
+  }
+
  private:
   friend class View;
   friend void Destroy(View& view);
@@ -83,6 +94,8 @@ class Scene {
   std::unique_ptr<View> DetachRoot(View& root);
 
   Platform& platform_;
+  // Declared first, so destroyed last: the views' own destroy hooks may still reach them.
+  std::map<std::type_index, std::shared_ptr<void>> appObjects_;
   std::string name_;
   Lifetime life_;
   Settings settings_;

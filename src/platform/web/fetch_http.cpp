@@ -2,11 +2,13 @@
 
 #include <emscripten.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <utility>
 
 extern "C" {
 // js/library_fetch.js
-void rorizar_fetch_begin(int id, const char* method, const char* url, double timeoutSeconds,
+void rorizar_fetch_begin(int id, const char* method, const char* url, double timeLimitSeconds,
                          double limit);
 void rorizar_fetch_header(int id, const char* name, const char* value);
 void rorizar_fetch_body(int id, const char* data, int length);
@@ -24,6 +26,12 @@ EMSCRIPTEN_KEEPALIVE void rorizar_fetch_answered(int id, int kind, int status, c
   std::free(error);
   if (rorizar::FetchHttp* http = rorizar::CurrentFetchHttp()) {
     http->Answered(id, kind, status, std::move(text), std::move(errorText));
+  }
+}
+
+EMSCRIPTEN_KEEPALIVE void rorizar_fetch_moved(int id, double bytes) {
+  if (rorizar::FetchHttp* http = rorizar::CurrentFetchHttp()) {
+    http->Moved(id, static_cast<std::size_t>(bytes), emscripten_get_now() / 1000.0);
   }
 }
 }
@@ -59,7 +67,8 @@ HttpRequestHandle FetchHttp::Send(HttpRequest request, HttpCompletion onComplete
     if (alive.expired()) return;
     if (inFlight_.erase(id) > 0) rorizar_fetch_abort(id);
   };
-  rorizar_fetch_begin(id, request.method.c_str(), request.url.c_str(), options_.totalTimeoutSeconds,
+  rorizar_fetch_begin(id, request.method.c_str(), request.url.c_str(),
+                      request.timeLimitSeconds > 0 ? request.timeLimitSeconds : 0,
                       static_cast<double>(limit));
   for (const auto& [name, value] : request.headers) {
     rorizar_fetch_header(id, name.c_str(), value.c_str());
@@ -73,10 +82,26 @@ HttpRequestHandle FetchHttp::Send(HttpRequest request, HttpCompletion onComplete
   } else if (request.body) {
     rorizar_fetch_body(id, request.body->data(), static_cast<int>(request.body->size()));
   }
-  inFlight_.emplace(id, InFlight{std::move(onComplete), call, request.decodePicture,
-                                 request.pictureMaxSide, limit});
+  inFlight_.emplace(
+      id,
+      InFlight{std::move(onComplete), call, request.decodePicture, request.pictureMaxSide, limit,
+               TransferPace(emscripten_get_now() / 1000.0, options_.lowSpeedBytesPerSecond,
+                            options_.stallTimeoutSeconds)});
   rorizar_fetch_send(id);
   return HttpRequestHandle(call);
+}
+
+void FetchHttp::Moved(int id, std::size_t bytes, double nowSeconds) {
+  auto it = inFlight_.find(id);
+  if (it == inFlight_.end()) return;
+  TransferPace& pace = it->second.pace;
+  pace.Moved(bytes, nowSeconds);
+  if (!pace.Stalled()) return;
+  rorizar_fetch_abort(id);
+  Answered(id, 1, 0, "",
+           "transfer slower than " + std::to_string(std::lround(options_.lowSpeedBytesPerSecond)) +
+               " bytes a second for " + std::to_string(std::lround(options_.stallTimeoutSeconds)) +
+               " s");
 }
 
 HttpResponse FetchHttp::Conclude(int kind, int status, std::string body, std::string error,

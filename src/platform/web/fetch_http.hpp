@@ -8,12 +8,16 @@
 
 #include "platform/http.hpp"
 #include "platform/pictures.hpp"
+#include "platform/web/transfer_pace.hpp"
 
 namespace rorizar {
 
 struct FetchHttpOptions {
-  // A reply is given up when it has not ended this long after it was sent.
-  double totalTimeoutSeconds = 60;
+  // The desktop's low-speed rule: a transfer that moves fewer than `lowSpeedBytesPerSecond` for
+  // `stallTimeoutSeconds` in a row fails as a dead connection does. The whole transfer is bounded
+  // only by the request's own time limit, when it carries one.
+  double lowSpeedBytesPerSecond = 1024;
+  double stallTimeoutSeconds = 30;
   std::size_t maxBodyBytes = std::size_t{64} << 20;
   std::size_t maxPictureBytes = std::size_t{16} << 20;
 };
@@ -36,6 +40,10 @@ class FetchHttp final : public Http {
   // its limit, 3 a redirect (not followed).
   void Answered(int id, int kind, int status, std::string body, std::string error);
 
+  // The page's report that `bytes` more of request `id` arrived (0 when it only checks in); a
+  // transfer below the low-speed rule is aborted and fails as a dead connection.
+  void Moved(int id, std::size_t bytes, double nowSeconds);
+
   // The outcome of a reply as the desktop's client reports it.
   static HttpResponse Conclude(int kind, int status, std::string body, std::string error,
                                std::size_t limit);
@@ -47,6 +55,7 @@ class FetchHttp final : public Http {
     bool decodePicture = false;
     int pictureMaxSide = 0;
     std::size_t limit = 0;
+    TransferPace pace;
   };
   struct Finished {
     HttpResponse response;

@@ -20,6 +20,7 @@
 #include "platform/runtime/clock.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "platform/ui/button.hpp"
+#include "platform/ui/scene_instance.hpp"
 #include "platform/worker_thread.hpp"
 #include "shell/app_manager.hpp"
 #include "tests/fakes/fake_platform.hpp"
@@ -97,8 +98,8 @@ class RealClient {
     return ::testing::AssertionSuccess();
   }
 
-  WebHandler& Web() { return *WebHandler::Instance(); }
-  AppManager& Manager() { return *AppManager::Instance(); }
+  WebHandler& Web() { return *SceneInstance<WebHandler>(); }
+  AppManager& Manager() { return *SceneInstance<AppManager>(); }
 
   static constexpr double kFrame = 1.0 / 30.0;
 

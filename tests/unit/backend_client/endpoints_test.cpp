@@ -8,6 +8,7 @@
 #include "backend/json.hpp"
 #include "backend/request_builders.hpp"
 #include "platform/number_text.hpp"
+#include "platform/ui/scene_instance.hpp"
 #include "tests/unit/backend_client/backend_fixture.hpp"
 
 namespace rorizar::backend_test {
@@ -342,7 +343,7 @@ TEST(EndpointSettings, ASettingOnTheCommandLineMovesAnEndpoint) {
   ClientHarness other(options);
   other.Frames(1);
   other.fakes.http.SetHandler([](const HttpRequest&) { return FakeHttp::Ok("{}"); });
-  WebHandler* web = WebHandler::Instance();
+  WebHandler* web = SceneInstance<WebHandler>();
   ASSERT_NE(web, nullptr);
   Task<UserInfo> task = web->GetUserData(UserInfo{});
   ASSERT_EQ(other.fakes.http.SentCount(), 1u);

@@ -59,7 +59,7 @@ class OfflineList : public BackendTest {
 };
 
 TEST_F(OfflineList, WithCachedMachinesBothButtonsShowAndTheListHasEveryMachine) {
-  Manager().allVodomats = Machines(120);
+  fakes::Catalogue(client).Replace(Machines(120));
   LoseTheNetwork();
   ASSERT_TRUE(NoInternetShown());
   EXPECT_TRUE(client.Visible("NoInternet/Reconnect"));
@@ -73,7 +73,7 @@ TEST_F(OfflineList, WithCachedMachinesBothButtonsShowAndTheListHasEveryMachine) 
   const auto rows = AllRows();
   ASSERT_EQ(rows.size(), 120u);
   for (int i = 0; i < 120; ++i) {
-    const Rorizar& m = Manager().allVodomats.vodomats[static_cast<std::size_t>(i)];
+    const Rorizar& m = fakes::Catalogue(client).Machines()[static_cast<std::size_t>(i)];
     EXPECT_EQ(rows.at(i).first, "№ " + std::to_string(m.externalNumber)) << i;
     EXPECT_EQ(rows.at(i).second, *m.region->name + ", " + *m.address) << i;
   }
@@ -87,7 +87,7 @@ TEST_F(OfflineList, WithNothingCachedOnlyReconnectIsOffered) {
 }
 
 TEST_F(OfflineList, TheViewShownWithoutAFailureOffersNoMachineList) {
-  Manager().allVodomats = Machines(5);
+  fakes::Catalogue(client).Replace(Machines(5));
   client.Find("NoInternet/ShowVodomats")->SetActive(true);
   client.Find("NoInternet")->SetActive(true);
   client.Frames(2);
@@ -98,7 +98,7 @@ TEST_F(OfflineList, TheShowMachinesButtonIsDecidedAnewEachTimeTheViewShows) {
   LoseTheNetwork();
   ASSERT_FALSE(client.Visible("NoInternet/ShowVodomats"));
   // Machines cached while the view was down count the next time it shows.
-  Manager().allVodomats = Machines(3);
+  fakes::Catalogue(client).Replace(Machines(3));
   ASSERT_TRUE(client.Tap("NoInternet/Reconnect"));
   client.Frames(2);
   ASSERT_TRUE(NoInternetShown());
@@ -106,7 +106,7 @@ TEST_F(OfflineList, TheShowMachinesButtonIsDecidedAnewEachTimeTheViewShows) {
 }
 
 TEST_F(OfflineList, ReconnectFromTheListWhileStillDownClosesItAndTheViewComesBack) {
-  Manager().allVodomats = Machines(4);
+  fakes::Catalogue(client).Replace(Machines(4));
   LoseTheNetwork();
   ASSERT_TRUE(client.Tap("NoInternet/ShowVodomats"));
   ASSERT_TRUE(client.Visible("NoInternet/Offline"));
@@ -122,7 +122,7 @@ TEST_F(OfflineList, ReconnectFromTheListWhileStillDownClosesItAndTheViewComesBac
 }
 
 TEST_F(OfflineList, ReconnectFromTheListReleasesTheWaitingRequests) {
-  Manager().allVodomats = Machines(2);
+  fakes::Catalogue(client).Replace(Machines(2));
   LoseTheNetwork();
   ASSERT_TRUE(client.Tap("NoInternet/ShowVodomats"));
   Http().SetHandler([](const HttpRequest&) { return FakeHttp::Ok(R"({"vodomats":[]})"); });
@@ -135,7 +135,7 @@ TEST_F(OfflineList, ReconnectFromTheListReleasesTheWaitingRequests) {
 }
 
 TEST_F(OfflineList, TheViewsReconnectLeavesAnOpenListOpen) {
-  Manager().allVodomats = Machines(2);
+  fakes::Catalogue(client).Replace(Machines(2));
   LoseTheNetwork();
   ASSERT_TRUE(client.Tap("NoInternet/ShowVodomats"));
   // The list covers the view, so this is the handler alone, as another binding would call it.
@@ -148,7 +148,7 @@ TEST_F(OfflineList, AMachineWithoutACityShowsItsAddressAlone) {
   Vodomats machines = Machines(3);
   machines.vodomats[0].region.reset();
   machines.vodomats[1].region = Region{9, std::nullopt};
-  Manager().allVodomats = machines;
+  fakes::Catalogue(client).Replace(machines);
   LoseTheNetwork();
   ASSERT_TRUE(client.Tap("NoInternet/ShowVodomats"));
   client.Frames(1);
@@ -161,14 +161,14 @@ TEST_F(OfflineList, AMachineWithoutACityShowsItsAddressAlone) {
 }
 
 TEST_F(OfflineList, ARowAskedForAMachineNoLongerCachedShowsNothing) {
-  Manager().allVodomats = Machines(2);
+  fakes::Catalogue(client).Replace(Machines(2));
   LoseTheNetwork();
   ASSERT_TRUE(client.Tap("NoInternet/ShowVodomats"));
   client.Frames(1);
   View* row = List().Rows()[0].Get();
   ASSERT_NE(row, nullptr);
   ASSERT_FALSE(row->Find("Number")->GetComponent<Label>()->text.empty());
-  Manager().allVodomats = Vodomats{};
+  fakes::Catalogue(client).Replace(Vodomats{});
   static_cast<CellReceiver*>(row->GetComponent<AddressOfflineRow>())->ScrollCellIndex(1);
   EXPECT_EQ(row->Find("Number")->GetComponent<Label>()->text, "");
   EXPECT_EQ(row->Find("Address")->GetComponent<Label>()->text, "");

@@ -8,6 +8,7 @@
 #include "backend/json.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "platform/runtime/sequence_ended.hpp"
+#include "platform/ui/scene_instance.hpp"
 #include "shell/pop_up.hpp"
 #include "tests/unit/backend_client/backend_fixture.hpp"
 
@@ -150,7 +151,7 @@ TEST(PipelineInEnglish, ARefusalWithoutAReasonIsToldInTheCustomersLanguage) {
   ClientHarness client(options);
   client.Frames(1);
   client.fakes.http.Respond(At("/api/v1/regions"), FakeHttp::Status(409, "<html>conflict</html>"));
-  Task<Regions> regions = WebHandler::Instance()->GetRegions(Regions{});
+  Task<Regions> regions = SceneInstance<WebHandler>()->GetRegions(Regions{});
   client.Frames(1);
   EXPECT_TRUE(regions.Failed());
   EXPECT_EQ(client.Text("PopUp/Message"), "The service refused the request.");
@@ -429,7 +430,7 @@ TEST_F(Pipeline, ASecondBackendClientRemovesItselfAndTheFirstStays) {
   View& holder = client.scene->Find("Backend")->AddChild("Extra");
   holder.AddComponent<WebHandler>();
   client.Frames(1);
-  EXPECT_EQ(WebHandler::Instance(), &first);
+  EXPECT_EQ(SceneInstance<WebHandler>(), &first);
   EXPECT_EQ(holder.GetComponent<WebHandler>(), nullptr);
   EXPECT_EQ(client.scene->FindAll<WebHandler>().size(), 1u);
 }
@@ -447,7 +448,7 @@ TEST_F(Pipeline, ARequestOfARemovedBackendClientEndsWithoutTouchingIt) {
   client.Frames(2);
   EXPECT_TRUE(inFlight.Failed());
   EXPECT_TRUE(waiting.Failed());
-  EXPECT_EQ(WebHandler::Instance(), nullptr);
+  EXPECT_EQ(SceneInstance<WebHandler>(), nullptr);
 }
 
 TEST(WebHandlerCreation, HidesTheLoadingOverlay) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "backend/json.hpp"
+#include "platform/ui/scene_instance.hpp"
 #include "shell/app_manager.hpp"
 #include "tests/fakes/client_harness.hpp"
 
@@ -41,7 +42,7 @@ TEST(SignInSecrets, NoLogLineOfASignInThroughTheScreensShowsTheToken) {
   ASSERT_TRUE(client.Tap("AgreementScreen/Continue"));
   client.RunFor(5);
 
-  AppManager* manager = AppManager::Instance();
+  AppManager* manager = SceneInstance<AppManager>();
   ASSERT_NE(manager, nullptr);
   ASSERT_EQ(manager->userInfo.access_token, token) << "the sign-in did not complete";
   EXPECT_EQ(logins, 2);

@@ -16,6 +16,12 @@
 namespace rorizar {
 namespace {
 
+// The pop-up of the current scene, as the screens find it.
+PopUp* CurrentPopUp() {
+  Scene* scene = Scene::Current();
+  return scene != nullptr ? PopUp::InstanceIn(*scene) : nullptr;
+}
+
 using fakes::ClientHarness;
 
 bool HasCyrillic(const std::string& text) {
@@ -160,7 +166,7 @@ TEST_P(EveryOverlay, FitsItsTexts) {
   for (const char* path : {"NoInternet/Offline", "NoInternet", "Backend/Loading"}) {
     client.Find(path)->SetActive(false);
   }
-  PopUp* popUp = PopUp::Instance();
+  PopUp* popUp = CurrentPopUp();
   ASSERT_NE(popUp, nullptr);
   for (const char* message :
        {"Произошла ошибка авторизации. Пожалуйста войдите в приложение повторно.",

@@ -32,7 +32,7 @@ TEST_F(HomeLoading, RefreshesUserMachinesAndPromotionsInOrderThenPrefetchesEvery
   EXPECT_EQ(client->Text(kPoints), "12.5");
 
   AppManager& manager = Manager(*client);
-  EXPECT_EQ(manager.allVodomats, Machines({3, 1, 2}));
+  EXPECT_EQ(*fakes::Catalogue(*client).All(), Machines({3, 1, 2}));
   // The list and its time survive a restart: both were flushed.
   EXPECT_EQ(client->fakes.store.Durable("allVodomats"), ToJson(Machines({3, 1, 2})));
   EXPECT_EQ(client->fakes.store.Durable("savedTime"), "13.09.2020 17:26:40");
@@ -50,20 +50,18 @@ TEST_F(HomeLoading, EachStepWaitsForTheLastAndTheSavedListStandsInMeanwhile) {
   client->fakes.store.SetString("allVodomats", ToJson(Machines({7})));
   client->fakes.http.HoldAll(true);
   StartSignedIn();
-  AppManager& manager = Manager(*client);
-  // Something else emptied the list since start-up; the home screen restores the saved one.
-  manager.allVodomats = Vodomats{};
+  const MachineCatalogue& catalogue = fakes::Catalogue(*client);
   client->Frames(3);
   EXPECT_EQ(SentUrls(client->fakes.http), std::vector<std::string>{kUserUrl});
 
   ASSERT_TRUE(client->fakes.http.ReleaseFirst(kUserUrl));
   client->Frames(2);
   EXPECT_EQ(SentUrls(client->fakes.http), (std::vector<std::string>{kUserUrl, kMachinesUrl}));
-  EXPECT_EQ(manager.allVodomats, Machines({7}));
+  EXPECT_EQ(*catalogue.All(), Machines({7}));
 
   ASSERT_TRUE(client->fakes.http.ReleaseFirst(kMachinesUrl));
   client->Frames(2);
-  EXPECT_EQ(manager.allVodomats, Machines({3, 1, 2}));
+  EXPECT_EQ(*catalogue.All(), Machines({3, 1, 2}));
   EXPECT_EQ(SentCount(kStocksUrl), 1u);
 }
 
@@ -79,12 +77,12 @@ TEST_F(HomeLoading, TheFreshListReplacesTheSavedOneOnlyOnceDecodedAndNotAfterASi
     AppManager& manager = Manager(*client);
     ASSERT_TRUE(client->fakes.http.ReleaseFirst(kUserUrl));
     client->Frames(2);
-    ASSERT_EQ(manager.allVodomats, Machines({7}));
+    ASSERT_EQ(*fakes::Catalogue(*client).All(), Machines({7}));
     client->fakes.background.Hold(true);
     ASSERT_TRUE(client->fakes.http.ReleaseFirst(kMachinesUrl));
     client->Frames(2);
     EXPECT_EQ(client->fakes.background.Waiting(), 1u);
-    EXPECT_EQ(manager.allVodomats, Machines({7}));
+    EXPECT_EQ(*fakes::Catalogue(*client).All(), Machines({7}));
     EXPECT_NE(client->fakes.store.GetString("allVodomats"), ToJson(Machines({3, 1, 2})));
     if (signedOutMeanwhile) {
       // As a refused token signs out: the store is cleared first.
@@ -99,7 +97,7 @@ TEST_F(HomeLoading, TheFreshListReplacesTheSavedOneOnlyOnceDecodedAndNotAfterASi
       EXPECT_EQ(client->fakes.store.Durable("allVodomats"), std::nullopt);
       EXPECT_EQ(SentCount(kStocksUrl), 0u);
     } else {
-      EXPECT_EQ(manager.allVodomats, Machines({3, 1, 2}));
+      EXPECT_EQ(*fakes::Catalogue(*client).All(), Machines({3, 1, 2}));
       EXPECT_EQ(client->fakes.store.Durable("allVodomats"), ToJson(Machines({3, 1, 2})));
       EXPECT_EQ(SentCount(kStocksUrl), 1u);
     }
@@ -112,7 +110,7 @@ TEST_F(HomeLoading, ADamagedSavedListIsLoggedAndReplacedByTheFreshOne) {
   client->RunFor(1);
   EXPECT_EQ(SentCount(kMachinesUrl), 1u);
   EXPECT_EQ(client->fakes.store.Durable("allVodomats"), ToJson(Machines({3, 1, 2})));
-  EXPECT_EQ(Manager(*client).allVodomats, Machines({3, 1, 2}));
+  EXPECT_EQ(*fakes::Catalogue(*client).All(), Machines({3, 1, 2}));
 }
 
 TEST_F(HomeLoading, AReplyThatDoesNotDecodeEndsTheLoadingAtItsStep) {

@@ -167,15 +167,18 @@ TEST(LayoutSettings, SetOverridesKnownSettingsAndRefusesUnknownOnes) {
   }
 }
 
-// The demo screen's own files from the layout folder, under a scene of their own: the client's
-// scene no longer lists them.
+// The demo screen's own files, which only tests use, under a scene of their own; anything else
+// (the assets) from the client's layout folder.
 LayoutFiles DemoLayout() {
+  LayoutFiles demo =
+      LayoutFolder(std::string(RORIZAR_SOURCE_DIR) + "/tests/unit/layout/demo_layout");
   LayoutFiles folder = LayoutFolder(ClientHarness::LayoutDir());
-  return [folder](const std::string& path) -> std::optional<std::string> {
+  return [demo, folder](const std::string& path) -> std::optional<std::string> {
     if (path == "scene.json") {
       return R"({"settings": {"servAddress": "http://127.0.0.1:8080"},
                  "prefabs": ["prefabs/demo_row.json"], "screens": ["screens/demo.json"]})";
     }
+    if (auto own = demo(path)) return own;
     return folder(path);
   };
 }

@@ -16,6 +16,7 @@
 #include "shell/app_manager.hpp"
 #include "shell/payment_entry.hpp"
 #include "shell/screens.hpp"
+#include "tests/fakes/client_fixture.hpp"
 #include "tests/fakes/client_harness.hpp"
 #include "tests/fakes/record_defaults_guard.hpp"
 
@@ -124,7 +125,8 @@ class AddressesTest : public ::testing::Test {
   // The numbers of the current list, in its order.
   std::vector<std::int32_t> CurrentNumbers() {
     std::vector<std::int32_t> numbers;
-    for (const Rorizar& m : Manager().currentVodomats.vodomats) numbers.push_back(m.externalNumber);
+    for (const Rorizar& m : Manager().currentVodomats.Machines())
+      numbers.push_back(m.externalNumber);
     return numbers;
   }
   // What the rows on screen read, top first.

@@ -64,7 +64,7 @@ TEST_F(CacheFreshness, TheListIsFetchedAndStoredBeforeTheLocationWaitEnds) {
   client->RunFor(2);
   EXPECT_EQ(SentTo(kAllUrl), 1u);
   EXPECT_EQ(client->fakes.store.Durable("allVodomats"), ToJson(all));
-  EXPECT_EQ(Manager().allVodomats, all);
+  EXPECT_EQ(*fakes::Catalogue(*client).All(), all);
   // The location wait is still under way: the city's machines of the new list stand in.
   EXPECT_TRUE(client->Visible(kLocating));
   EXPECT_EQ(CurrentNumbers(), std::vector<std::int32_t>{7});
@@ -83,7 +83,7 @@ TEST_F(CacheFreshness, AListIsTakenWhateverTheSessionsTokenIs) {
   near = List({Machine(8, "ул. Ленина, 2", kPerm, 300)});
   Open();
   client->RunFor(3);
-  EXPECT_EQ(Manager().allVodomats, all);
+  EXPECT_EQ(*fakes::Catalogue(*client).All(), all);
   EXPECT_EQ(client->fakes.store.Durable("allVodomats"), ToJson(all));
   EXPECT_EQ(CurrentNumbers(), std::vector<std::int32_t>{8});
 }
@@ -268,7 +268,8 @@ TEST_F(NearList, ARefusedSessionLeavesTheListsAsTheyWere) {
   Start();
   client->fakes.location.Place(58.0105f, 56.2502f);
   nearStatus = 403;
-  Manager().currentVodomats = List({Machine(99, "before")});
+  Manager().currentVodomats =
+      MachineSelection::Whole(std::make_shared<const Vodomats>(List({Machine(99, "before")})));
   Open();
   client->RunFor(3);
   // Signed out to the phone entry; the refusal's body was no list and raised no fallback.
@@ -330,7 +331,7 @@ TEST_F(Search, NoMatchShowsTheNoteAndAnEmptyList) {
   client->Get<TextInput>(kSearch)->SetText("Сибирская");
   client->Tap("AddressesScreen/Search/Button");
   EXPECT_TRUE(client->Visible(kNothingFound));
-  EXPECT_TRUE(Manager().currentVodomats.vodomats.empty());
+  EXPECT_TRUE(Manager().currentVodomats.empty());
   EXPECT_TRUE(RowTexts().empty());
 }
 
@@ -433,6 +434,38 @@ TEST_F(AddressRows, TabsShowOnePanelAndMarkItInTheBrandColour) {
   ASSERT_TRUE(client->Tap("AddressesScreen/Tabs/ListTab"));
   EXPECT_TRUE(client->Visible("AddressesScreen/List"));
   EXPECT_FALSE(client->Visible("AddressesScreen/Map"));
+}
+
+// The list that came while the customer was already on the map threw them back to the list
+// panel: with a fix when the near list arrived, without one when the location wait ended.
+TEST_F(AddressRows, TheMapChosenWhileTheListIsOnItsWayStaysShown) {
+  struct Case {
+    const char* name;
+    bool fix;
+    std::vector<std::int32_t> listed;
+  };
+  const Case cases[] = {
+      {"the near list arrives", true, {20, 10}},
+      {"the location wait ends", false, {10, 20, 30}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    StoreList(all, 1);
+    Start();
+    if (c.fix) client->fakes.location.Place(58.0105f, 56.2502f);
+    Open();
+    client->Frames(2);
+    ASSERT_TRUE(client->Tap("AddressesScreen/Tabs/MapTab"));
+    client->RunFor(11);
+    EXPECT_TRUE(client->Visible("AddressesScreen/Map"));
+    EXPECT_FALSE(client->Visible("AddressesScreen/List"));
+    EXPECT_EQ(client->Find("AddressesScreen/Tabs/MapTab")->GetComponent<Image>()->color,
+              Color::Rgba(15, 28, 68, 255));
+    EXPECT_EQ(CurrentNumbers(), c.listed) << "the arrived list is the one listed";
+    ASSERT_TRUE(client->Tap("AddressesScreen/Tabs/ListTab"));
+    EXPECT_EQ(Rows().totalCount, static_cast<int>(c.listed.size()));
+  }
 }
 
 // "Centre on me" without a fix once moved the map to latitude 0, longitude 0 and said nothing.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,11 +38,11 @@ TEST(VodomatSearch, TheCityListIsTheCitysMachinesByNumberKeepingTiesInOrder) {
   const std::vector<Rorizar> all = {machine(3, "a", 5), machine(1, "b", 5), machine(2, "c", 4),
                                     machine(1, "d", 5), machine(0, "e", 0), machine(-4, "f", 5)};
   std::vector<std::string> order;
-  for (const Rorizar& m : CityVodomats(all, 5)) order.push_back(*m.address);
+  for (const std::uint32_t i : CityVodomats(all, 5)) order.push_back(*all[i].address);
   EXPECT_EQ(order, (std::vector<std::string>{"f", "b", "d", "a"}));
   // A machine without a city matches no search, not even by its number.
   EXPECT_TRUE(SearchVodomats(all, 0, "0").empty());
-  EXPECT_EQ(SearchVodomats(all, 5, "-4").size(), 1u);
+  EXPECT_EQ(SearchVodomats(all, 5, "-4"), std::vector<std::uint32_t>{5});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/ui/label.hpp"
+#include "platform/ui/scene_instance.hpp"
 #include "purchase/card_to_choose_row.hpp"
 #include "purchase/chose_card_pop_up.hpp"
 #include "tests/unit/purchase/purchase_fixture.hpp"
@@ -219,7 +220,7 @@ TEST(CardChoice, ACustomerWithoutCardsGetsAnEmptyChoice) {
     } else {
       payment.Customer().cards.reset();
     }
-    ChoseCardPopUp* popUp = ChoseCardPopUp::Instance();
+    ChoseCardPopUp* popUp = SceneInstance<ChoseCardPopUp>();
     ASSERT_NE(popUp, nullptr);
     popUp->CardsPopUpInit(payment.Screen());
     EXPECT_TRUE(Rows(payment).empty());

@@ -3,10 +3,17 @@
 #include "backend/json.hpp"
 #include "platform/date_time.hpp"
 #include "platform/ui/canvas.hpp"
+#include "platform/ui/scene_instance.hpp"
 #include "tests/unit/shell/shell_fixture.hpp"
 
 namespace rorizar::shell_test {
 namespace {
+
+// The pop-up of the current scene, as the screens find it.
+PopUp* CurrentPopUp() {
+  Scene* scene = Scene::Current();
+  return scene != nullptr ? PopUp::InstanceIn(*scene) : nullptr;
+}
 
 TEST(AppManagerStart, FirstStartShowsPhoneEntryWithoutTheBar) {
   auto client = FirstStart();
@@ -35,7 +42,7 @@ class WakeProbe final : public Component {
 
  protected:
   void OnEnable() override {
-    if (!popUpAwake) popUpAwake = PopUp::Instance() != nullptr;
+    if (!popUpAwake) popUpAwake = CurrentPopUp() != nullptr;
   }
 };
 
@@ -55,7 +62,7 @@ TEST(AppManagerStart, TheClassDefaultsMatchAFreshManager) {
   EXPECT_TRUE(fresh.codeSendAllwed);
   EXPECT_EQ(fresh.codeAttempts, 0);
   EXPECT_EQ(fresh.savedTime, (DateTime{1992, 4, 29}));
-  EXPECT_TRUE(fresh.allVodomats.vodomats.empty());
+  EXPECT_TRUE(fresh.currentVodomats.empty());
   EXPECT_TRUE(fresh.stocks.articles.empty());
   EXPECT_TRUE(fresh.stocks.banners.empty());
 }
@@ -86,7 +93,9 @@ TEST_P(AppManagerStoredSession, DecidesTheFirstScreen) {
   EXPECT_TRUE(client->scene->Screens()[static_cast<std::size_t>(c.screen)]->ActiveInHierarchy());
   EXPECT_EQ(client->Visible("BottomBar"), c.barShown);
   EXPECT_EQ(manager.userInfo.access_token, c.token);
-  EXPECT_EQ(manager.allVodomats.vodomats.size(), c.machines);
+  // The stored list is decoded off the UI thread, within a frame or two.
+  client->Frames(2);
+  EXPECT_EQ(fakes::Catalogue(*client).Machines().size(), c.machines);
   std::size_t errors = 0;
   for (const auto& [level, line] : client->fakes.log.Lines()) {
     if (level == LogLevel::Error && line.find("Push messaging") == std::string::npos) ++errors;
@@ -219,10 +228,12 @@ TEST(AppManagerStart, AStoredSessionIsReadOverTheDefaults) {
   // Keys the stored text lacks keep the fresh record's values.
   EXPECT_EQ(manager.userInfo.user->region, (Region{5, "Пермь"}));
   EXPECT_TRUE(manager.userInfo.user->firstTime);
-  ASSERT_EQ(manager.allVodomats.vodomats.size(), 2u);
-  EXPECT_EQ(manager.allVodomats.vodomats[0].address, "Ленина, 1");
-  EXPECT_EQ(manager.allVodomats.vodomats[0].externalNumber, 12);
-  EXPECT_EQ(manager.allVodomats.vodomats[1].address, "Мира, 5");
+  client->Frames(2);
+  const std::vector<Rorizar>& machines = fakes::Catalogue(*client).Machines();
+  ASSERT_EQ(machines.size(), 2u);
+  EXPECT_EQ(machines[0].address, "Ленина, 1");
+  EXPECT_EQ(machines[0].externalNumber, 12);
+  EXPECT_EQ(machines[1].address, "Мира, 5");
 }
 
 TEST(AppManagerStart, DebuggingWipesTheStoreAndOpensCodeEntryForTheDefaultPhone) {
@@ -249,7 +260,7 @@ TEST(AppManagerStart, DebuggingWipesTheStoreAndOpensCodeEntryForTheDefaultPhone)
   EXPECT_EQ(manager.phoneNumber, "79001234567");
   // The wiped store held the session: nothing of it survives into memory either.
   EXPECT_EQ(manager.userInfo.access_token, "");
-  EXPECT_TRUE(manager.allVodomats.vodomats.empty());
+  EXPECT_TRUE(fakes::Catalogue(*client).Machines().empty());
   EXPECT_EQ(manager.savedTime, (DateTime{1992, 4, 29}));
 }
 
@@ -322,9 +333,9 @@ TEST(AppManagerInstance, ASecondManagerIsLoggedAndDestroyed) {
 
   EXPECT_TRUE(client->fakes.log.Contains("Too much objects AppManager"));
   EXPECT_EQ(client->scene->FindAll<AppManager>().size(), 1u);
-  EXPECT_EQ(AppManager::Instance(), client->Get<AppManager>("AppManager"));
+  EXPECT_EQ(SceneInstance<AppManager>(), client->Get<AppManager>("AppManager"));
   EXPECT_EQ(client->fakes.store.DeleteAllCount(), 0u);
-  EXPECT_EQ(AppManager::Instance()->activeScreenIndex, Screen::Home);
+  EXPECT_EQ(SceneInstance<AppManager>()->activeScreenIndex, Screen::Home);
   client->Frames(2);
   EXPECT_EQ(client->fakes.location.Starts().size(), 1u);
 }
@@ -332,12 +343,12 @@ TEST(AppManagerInstance, ASecondManagerIsLoggedAndDestroyed) {
 TEST(AppManagerInstance, IsCachedAndForgottenWithItsScene) {
   {
     auto client = FirstStart();
-    AppManager* first = AppManager::Instance();
+    AppManager* first = SceneInstance<AppManager>();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first, &Manager(*client));
-    EXPECT_EQ(AppManager::Instance(), first);
+    EXPECT_EQ(SceneInstance<AppManager>(), first);
   }
-  EXPECT_EQ(AppManager::Instance(), nullptr);
+  EXPECT_EQ(SceneInstance<AppManager>(), nullptr);
 }
 
 // Debugging mode wipes the store at every start: a layout that does not mention it at all must

@@ -174,9 +174,10 @@ TEST(PaymentScreen, SwitchesToThePaymentScreenThenPreparesThePurchase) {
   machine.id = "17";
   machine.externalNumber = 404;
   machine.address = "Ленина, 1";
-  manager.currentVodomats.vodomats = {machine};
+  manager.currentVodomats =
+      MachineSelection::Whole(std::make_shared<const Vodomats>(Vodomats{{machine}}));
 
-  manager.PaymentScreen(manager.currentVodomats.vodomats[0]);
+  manager.PaymentScreen(manager.currentVodomats[0]);
   EXPECT_EQ(manager.activeScreenIndex, Screen::Payment);
   EXPECT_EQ(manager.prevScreenIndex, Screen::Addresses);
   EXPECT_EQ(ShownScreens(*client), std::vector<std::string>{"PaymentScreen"});

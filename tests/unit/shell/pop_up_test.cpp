@@ -6,6 +6,12 @@
 namespace rorizar::shell_test {
 namespace {
 
+// The pop-up of the current scene, as the screens find it.
+PopUp* CurrentPopUp() {
+  Scene* scene = Scene::Current();
+  return scene != nullptr ? PopUp::InstanceIn(*scene) : nullptr;
+}
+
 class PopUpTest : public ::testing::Test {
  protected:
   PopUpTest() : client(FirstStart()), popUp(Panel(*client)) {}
@@ -24,7 +30,7 @@ class PopUpTest : public ::testing::Test {
 
 TEST_F(PopUpTest, StartsHiddenAndIsTheInstance) {
   client->Frames(5);
-  EXPECT_EQ(PopUp::Instance(), &popUp);
+  EXPECT_EQ(CurrentPopUp(), &popUp);
   EXPECT_FALSE(Shown());
   EXPECT_FALSE(CanvasOn());
   EXPECT_EQ(Alpha(), 0.0f);
@@ -175,12 +181,12 @@ TEST(PopUpInstance, ASecondPopUpRemovesItselfAndMessagesGoToTheFirst) {
   client->scene->Start();
 
   PopUp& first = Panel(*client);
-  EXPECT_EQ(PopUp::Instance(), &first);
+  EXPECT_EQ(CurrentPopUp(), &first);
   EXPECT_EQ(client->scene->FindRoot("OtherPopUp"), nullptr);
   client->Frames(1);
   EXPECT_EQ(client->scene->FindAll<PopUp>().size(), 1u);
 
-  PopUp::Instance()->ShowMessage("Куда?");
+  CurrentPopUp()->ShowMessage("Куда?");
   EXPECT_EQ(client->Text("PopUp/Message"), "Куда?");
   EXPECT_TRUE(client->Visible("PopUp"));
 }
@@ -192,7 +198,7 @@ TEST(PopUpInstance, APopUpAddedLaterRemovesItselfToo) {
   Weak<View> late = root.GetWeak();
   root.AddComponent<PopUp>();
   EXPECT_FALSE(late) << "the late pop-up kept its panel";
-  EXPECT_EQ(PopUp::Instance(), &Panel(*client));
+  EXPECT_EQ(CurrentPopUp(), &Panel(*client));
 }
 
 }  // namespace

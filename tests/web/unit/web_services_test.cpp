@@ -121,6 +121,50 @@ TEST(FetchHttp, RepliesAreJudgedAsTheDesktopJudgesThem) {
   }
 }
 
+// The desktop's stall and trickle cases, on the page's 250 ms check-ins: a 1 KB/s rule over a 2 s
+// window, the request sent at time 0.
+TEST(TransferPace, ASlowTransferFailsAndASteadyOneIsWaitedFor) {
+  const struct {
+    const char* what;
+    std::size_t bytesPerTick;
+    int everyNthTick;  // a tick is 100 ms; bytes arrive on every nth tick only
+    int ticks;         // how long the transfer runs before it ends by itself
+    double stalledBy;  // seconds; 0 when it never stalls
+  } cases[] = {
+      {"no reply at all", 0, 1, 200, 2.0},
+      {"2 bytes a second", 1, 5, 200, 2.0},
+      {"a head, then nothing", 0, 1, 200, 2.0},
+      {"about 20 KB a second for 3 seconds", 2000, 1, 30, 0},
+      {"just above the rule for 10 seconds", 110, 1, 100, 0},
+      {"just below the rule", 90, 1, 100, 2.0},
+      {"a burst, then silence", 0, 1, 200, 4.0},
+  };
+  for (const auto& c : cases) {
+    TransferPace pace(0, 1024, 2);
+    const std::string what = c.what;
+    if (what == "a head, then nothing") pace.Moved(200, 0.05);
+    if (what == "a burst, then silence") pace.Moved(100000, 0.1);
+    double stalledAt = 0;
+    for (int tick = 1; tick <= c.ticks && stalledAt == 0; ++tick) {
+      const double now = tick * 0.1;
+      const std::size_t bytes = tick % c.everyNthTick == 0 ? c.bytesPerTick : 0;
+      pace.Moved(bytes, now);
+      if (pace.Stalled()) stalledAt = now;
+    }
+    if (c.stalledBy == 0) {
+      EXPECT_EQ(stalledAt, 0) << c.what;
+    } else {
+      EXPECT_GE(stalledAt, c.stalledBy - 0.001) << c.what << ": the window is waited out";
+      EXPECT_LE(stalledAt, c.stalledBy + 0.3) << c.what << ": stalled at " << stalledAt;
+    }
+  }
+  // A stalled transfer stays stalled whatever arrives afterwards.
+  TransferPace dead(0, 1024, 1);
+  dead.Moved(0, 1.5);
+  dead.Moved(1 << 20, 1.6);
+  EXPECT_TRUE(dead.Stalled());
+}
+
 TEST(SealedStore, KeepsWhatItWasGivenAndRefusesWhatItDidNotWrite) {
   RecordingLog log;
   std::vector<std::string> written;

@@ -1,5 +1,6 @@
 // HTTP on fetch for fetch_http.cpp: no redirect is followed, a reply longer than its limit is cut
-// off, and a request that has not ended within its time is aborted.
+// off, a request that has not ended within its own time limit is aborted, and the module hears of
+// every chunk (and checks in while none comes) to hold the transfer to the low-speed rule.
 mergeInto(LibraryManager.library, {
   // A library's objects are written out as text: the map is made when the page runs.
   $RorizarFetch__postset: 'RorizarFetch.requests = new Map();',
@@ -8,8 +9,7 @@ mergeInto(LibraryManager.library, {
     answer: function (id, kind, status, bytes, error) {
       var request = RorizarFetch.requests.get(id);
       if (!request) return;
-      RorizarFetch.requests.delete(id);
-      clearTimeout(request.timer);
+      RorizarFetch.forget(id, request);
       var body = 0;
       var length = 0;
       if (bytes && bytes.length > 0) {
@@ -25,6 +25,11 @@ mergeInto(LibraryManager.library, {
       }
       _rorizar_fetch_answered(id, kind, status, body, length, errorPtr);
     },
+    forget: function (id, request) {
+      RorizarFetch.requests.delete(id);
+      clearTimeout(request.timer);
+      clearInterval(request.pacer);
+    },
     read: async function (id, response, limit) {
       var reader = response.body ? response.body.getReader() : null;
       var chunks = [];
@@ -34,6 +39,9 @@ mergeInto(LibraryManager.library, {
           var step = await reader.read();
           if (step.done) break;
           total += step.value.length;
+          // The module may abort the request on this report; the loop then ends on the abort.
+          _rorizar_fetch_moved(id, step.value.length);
+          if (!RorizarFetch.requests.has(id)) return;
           if (total > limit) {
             reader.cancel();
             RorizarFetch.answer(id, 2, response.status, null, '');
@@ -52,11 +60,11 @@ mergeInto(LibraryManager.library, {
     },
   },
   rorizar_fetch_begin__deps: ['$RorizarFetch'],
-  rorizar_fetch_begin: function (id, method, url, timeoutSeconds, limit) {
+  rorizar_fetch_begin: function (id, method, url, timeLimitSeconds, limit) {
     RorizarFetch.requests.set(id, {
       method: UTF8ToString(method), url: UTF8ToString(url), headers: new Headers(),
-      body: null, form: null, controller: new AbortController(), timeout: timeoutSeconds * 1000,
-      limit: limit, timer: 0,
+      body: null, form: null, controller: new AbortController(), timeout: timeLimitSeconds * 1000,
+      limit: limit, timer: 0, pacer: 0,
     });
   },
   rorizar_fetch_header__deps: ['$RorizarFetch'],
@@ -92,10 +100,13 @@ mergeInto(LibraryManager.library, {
       setTimeout(function () { RorizarFetch.answer(id, 1, 0, null, request.invalid); }, 0);
       return;
     }
-    request.timer = setTimeout(function () {
-      request.controller.abort();
-      RorizarFetch.answer(id, 1, 0, null, 'timed out');
-    }, request.timeout);
+    if (request.timeout > 0) {
+      request.timer = setTimeout(function () {
+        request.controller.abort();
+        RorizarFetch.answer(id, 1, 0, null, 'timed out');
+      }, request.timeout);
+    }
+    request.pacer = setInterval(function () { _rorizar_fetch_moved(id, 0); }, 250);
     var init = {
       method: request.method, headers: request.headers, redirect: 'manual',
       signal: request.controller.signal, credentials: 'same-origin', cache: 'no-store',
@@ -116,8 +127,7 @@ mergeInto(LibraryManager.library, {
   rorizar_fetch_abort: function (id) {
     var request = RorizarFetch.requests.get(id);
     if (!request) return;
-    RorizarFetch.requests.delete(id);
-    clearTimeout(request.timer);
+    RorizarFetch.forget(id, request);
     request.controller.abort();
   },
 });
