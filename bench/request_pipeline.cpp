@@ -50,6 +50,9 @@ class InMemoryStore final : public KeyValueStore {
   void SetString(std::string_view key, std::string_view value) override {
     values_[std::string(key)] = std::string(value);
   }
+  void DeleteKey(std::string_view key) override {
+    if (const auto it = values_.find(std::string(key)); it != values_.end()) values_.erase(it);
+  }
   void DeleteAll() override { values_.clear(); }
   bool Flush() override { return true; }
 

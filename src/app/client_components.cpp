@@ -22,6 +22,7 @@
 #include "purchase/card_row.hpp"
 #include "purchase/card_to_choose_row.hpp"
 #include "purchase/chose_card_pop_up.hpp"
+#include "purchase/order_resumer.hpp"
 #include "purchase/payment_screen.hpp"
 #include "purchase/web_view_window.hpp"
 #include "shell/app_manager.hpp"
@@ -78,6 +79,7 @@ const ComponentRegistry& ClientComponents() {
     r.Register<WebViewWindow>();
     r.Register<CardRow>();
     r.Register<CardBinding>();
+    r.Register<OrderResumer>();
     return r;
   }();
   return registry;

@@ -12,5 +12,7 @@ inline constexpr const char* kPhoneToShow = "phoneToShow";  // the same, formatt
 // "1" from a sign-in until its agreement is accepted, then "0"; absent in stores older than it,
 // whose sessions were accepted.
 inline constexpr const char* kAgreementPending = "agreementPending";
+// The order whose follow-up is running, as JSON; absent once its end was shown.
+inline constexpr const char* kFollowedOrder = "followedOrder";
 
 }  // namespace rorizar::StoreKey

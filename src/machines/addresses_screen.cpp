@@ -28,6 +28,14 @@ namespace {
 
 constexpr Color kActiveTab = Color::Rgba(15, 28, 68, 255);
 constexpr Color kInactiveTab = Color::Rgba(128, 128, 128, 255);
+
+bool SameMachines(const MachineSelection& a, const MachineSelection& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!(a[i] == b[i])) return false;
+  }
+  return true;
+}
 constexpr double kSecondsPerDay = 86400;
 constexpr int kLocationBudget = 10;
 
@@ -187,18 +195,20 @@ Task<void> AddressesScreen::GetAddresesOnEnable() {
     Vodomats near = co_await ctx.Step(std::move(asking));
     // The service's order: nearest first.
     AppManager& manager = ctx.Manager();
+    const MachineSelection shownBefore = manager.currentVodomats;
     manager.currentVodomats =
         MachineSelection::Whole(std::make_shared<const Vodomats>(std::move(near)));
     // Nothing near: the screen falls back to the city's list.
     const bool nothingNear = manager.currentVodomats.empty();
     if (AddressesScreen* screen = self.Get()) {
-      screen->ActivateAddresses();
+      screen->ShowArrivedList(shownBefore);
       screen->RememberListed(nothingNear ? Listed::City : Listed::Near);
     }
   } else if (AppManager* manager = ctx.FindManager()) {
+    const MachineSelection shownBefore = manager->currentVodomats;
     manager->currentVodomats = CityList(*manager, ctx.FindCatalogue());
     if (AddressesScreen* screen = self.Get()) {
-      screen->ActivateAddresses();
+      screen->ShowArrivedList(shownBefore);
       screen->RememberListed(Listed::City);
     }
   }
@@ -263,6 +273,23 @@ void AddressesScreen::ActivateAddresses() {
     const std::string name = city && city->name ? *city->name : std::string();
     popUp->ShowMessage(Text(TextId::NoMachinesNearby, platform().localisation, {name}));
   }
+}
+
+void AddressesScreen::ShowArrivedList(const MachineSelection& shownBefore) {
+  // A customer who went to the map while the list was on its way stays there; the markers are
+  // placed again only when the list changed, so a map they already moved is left where it is.
+  const View* mapPanel = map.Get();
+  const bool onMap = mapPanel != nullptr && mapPanel->activeSelf();
+  ActivateAddresses();
+  if (!onMap) return;
+  const AppManager* manager = ScreenContext(*this).FindManager();
+  if (manager != nullptr && !SameMachines(manager->currentVodomats, shownBefore)) {
+    ActivateMap();
+    return;
+  }
+  ColourTabs(true);
+  SetShown(map, true);
+  SetShown(addressesList, false);
 }
 
 void AddressesScreen::ActivateMap() {

@@ -66,6 +66,9 @@ class AddressesScreen final : public Component {
   void ShowList();
   // Lists the city's machines at once while the location wait runs, with the notice.
   void ShowCityWhileLocating();
+  // Shows the list that arrived in the panel the customer is on; `shownBefore` is what was
+  // listed until it came.
+  void ShowArrivedList(const MachineSelection& shownBefore);
   bool CacheIsFresh() const;
   // What the last showing listed, near or city, for a search that is emptied.
   enum class Listed { None, Near, City };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,9 @@ class AppServices {
   virtual bool WriteFile(const std::string& path, const std::string& bytes) = 0;
   virtual bool CaptureScreenshot(const std::string& path) = 0;
   virtual std::string ActiveSceneName() const { return "Main"; }
+  // How many times the client has come back to the front (its window or page shown again after
+  // being hidden or left); stays 0 where the platform does not say.
+  virtual std::uint64_t ReturnsToFront() const { return 0; }
 };
 
 }  // namespace rorizar

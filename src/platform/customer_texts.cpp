@@ -49,6 +49,7 @@ constexpr std::array<Entry, kTextIdCount> kTexts{{
     {TextId::OrderCancelled, "Не удалось выполнить заказ.", "The order could not be completed."},
     {TextId::OrderTimedOut, "Произошла ошибка! Пожалуйста, обратитесь в службу поддержки",
      "An error occurred! Please contact the support service."},
+    {TextId::OrderAsking, "Узнаём, чем закончился заказ №{}…", "Finding out how order №{} ended…"},
     {TextId::ChooseCity, "Выберите город в настройках профиля.",
      "Choose your city in the profile settings."},
     {TextId::EmailRefused, "Адрес почты не сохранён: в нём должны быть «@» и точка, без пробелов.",

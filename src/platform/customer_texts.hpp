@@ -32,6 +32,7 @@ enum class TextId {
   OrderSuccess,
   OrderCancelled,
   OrderTimedOut,
+  OrderAsking,
   ChooseCity,
   EmailRefused,
   Male,

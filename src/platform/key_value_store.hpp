@@ -16,6 +16,8 @@ class KeyValueStore {
   // SetString of a value the caller has no more use for: a store that keeps its values as
   // strings takes this one over instead of copying it (a machine list is megabytes).
   virtual void PutString(std::string_view key, std::string value) { SetString(key, value); }
+  // Removes one key with its value; nothing happens when it is not there.
+  virtual void DeleteKey(std::string_view key) = 0;
   virtual void DeleteAll() = 0;
   // Makes every change durable; false (and a log line) when it could not be written.
   virtual bool Flush() = 0;

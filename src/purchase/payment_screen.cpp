@@ -9,6 +9,7 @@
 
 #include "backend/json.hpp"
 #include "backend/percent_encoding.hpp"
+#include "backend/request_pipeline.hpp"
 #include "backend/web_handler.hpp"
 #include "platform/customer_texts.hpp"
 #include "platform/number_text.hpp"
@@ -66,6 +67,13 @@ std::int32_t LitresFor(float sum, float tariff) {
 // The machine's status as the service words it; empty while no order is known.
 std::string StatusOf(const BuyResp& reply) {
   return reply.order ? reply.order->waterStatus.value_or("") : std::string();
+}
+
+// The token of the session signed in now; absent or empty when signed out.
+std::optional<std::string> SessionToken(const ScreenContext& ctx) {
+  const AppManager* manager = ctx.FindManager();
+  if (manager == nullptr) return std::nullopt;
+  return manager->userInfo.access_token;
 }
 
 // Through the bar, so that its highlight names the screen shown.
@@ -347,6 +355,9 @@ Task<void> PaymentScreen::CheckOut(Water waterToBuy) {
   if (screen == nullptr) co_return;
   if (ContainsAny(LowerCaseText(StatusOf(order)),
                   {water_status::kAccepted, water_status::kQueued, water_status::kProcessing})) {
+    // Kept before the follow-up shows anything: a client closed or killed from here on takes the
+    // follow-up up again at its next start instead of leaving the customer to guess.
+    KeepFollowedOrder(screen->platform().store, log, screen->ToFollow(order));
     Task<void> following = screen->TimerShow(std::move(order));
     co_await ctx.Step(std::move(following));
     co_return;
@@ -357,11 +368,89 @@ Task<void> PaymentScreen::CheckOut(Water waterToBuy) {
   if (PopUp* popUp = ctx.FindPopUp()) popUp->ShowMessage(received);
 }
 
+FollowedOrder PaymentScreen::ToFollow(const BuyResp& order) const {
+  FollowedOrder kept;
+  kept.orderId = order.order ? order.order->id : 0;
+  kept.machine = choosenVodomat;
+  kept.litres = water.volume;
+  kept.sum = FieldText(priceInput);
+  kept.startedAt = static_cast<double>(platform().wallClock.NowUnixMillis()) / 1000.0;
+  kept.waterStatus = StatusOf(order);
+  return kept;
+}
+
 Task<void> PaymentScreen::TimerShow(BuyResp order) {
+  return FollowOrder(std::move(order), kFollowUpSeconds, FirstAsk::OnTheBeat);
+}
+
+Task<void> PaymentScreen::Resume(FollowedOrder kept) {
+  Log& log = platform().log;
+  if (checkoutRunning_) {
+    log.Info("A purchase is already being followed; the kept order waits for its end");
+    co_return;
+  }
+  const RunningCheckout running(*this);
+  const ScreenContext ctx(*this);
+  const Weak<PaymentScreen> self = WeakAs(this);
+  const Language language = platform().localisation.language();
+
+  // The fields show what was bought, as they did then; the success message quotes the sum.
+  SetFieldText(waterAmountInput, std::to_string(kept.litres));
+  SetFieldText(priceInput, kept.sum.value_or(""));
+  water.volume = kept.litres;
+  litres_ = Litres::Whole;
+  ShowLitresNotes();
+  PaintPresets(kept.litres);
+
+  BuyResp order;
+  order.order = Order{};
+  order.order->id = kept.orderId;
+  order.order->waterStatus = kept.waterStatus;
+  const double now = static_cast<double>(platform().wallClock.NowUnixMillis()) / 1000.0;
+  const int left = FollowUpSecondsLeft(kept, now, kFollowUpSeconds);
+  const std::string orderId = std::to_string(kept.orderId);
+  log.Info("Taking up the follow-up of order " + orderId + ": " + std::to_string(left) +
+           " s of it left");
+  if (left > 0) {
+    Task<void> following = FollowOrder(std::move(order), left, FirstAsk::AtOnce);
+    co_await ctx.Step(std::move(following));
+    co_return;
+  }
+
+  // The two minutes are over: the order has ended one way or another by now, and one question
+  // tells which.
+  SetShown(timerPopUp, true);
+  SetShown(loading, true);
+  SetShown(done, false);
+  SetShown(error, false);
+  if (Label* label = statusText.Get()) label->text = Text(TextId::OrderAsking, language, {orderId});
+  Task<BuyResp> asking = ctx.Web().GetOrder(kept.orderId, order);
+  try {
+    order = co_await ctx.Step(std::move(asking));
+  } catch (const SessionExpired&) {
+    // Signed out, with the store cleared: the order is no longer this client's to tell.
+    if (PaymentScreen* left = self.Get()) SetShown(left->timerPopUp, false);
+    throw;
+  } catch (const RequestRefused& refused) {
+    // The service's words are in sight; what became of the order stays unknown.
+    log.Warning(std::string("The kept order could not be asked about: ") + refused.what());
+  } catch (const JsonError& e) {
+    log.Error(std::string("The kept order's reply cannot be read: ") + e.what());
+  }
+  PaymentScreen* screen = self.Get();
+  if (screen == nullptr) co_return;
+  Task<void> ending = screen->ShowEnd(std::move(order), /*timedOut=*/true, language);
+  co_await ctx.Step(std::move(ending));
+}
+
+Task<void> PaymentScreen::FollowOrder(BuyResp order, int remaining, FirstAsk firstAsk) {
   const ScreenContext ctx(*this);
   const Weak<PaymentScreen> self = WeakAs(this);
   // The follow-up's texts stay in the language of the moment it starts.
   const Language language = platform().localisation.language();
+  // The order belongs to the session it was bought in. Once that has ended (the customer signed
+  // out), nobody here is to be told about it, and asking with no session would only be refused.
+  const std::optional<std::string> session = SessionToken(ctx);
   SetShown(timerPopUp, true);
   const Weak<Label> status = statusText;
   const auto setStatusText = [&status](std::string text) {
@@ -370,7 +459,11 @@ Task<void> PaymentScreen::TimerShow(BuyResp order) {
 
   Log& log = platform().log;
   OrderPolls polls;
-  int remaining = kFollowUpSeconds;
+  const auto ask = [&ctx, &polls, &order] {
+    const std::int32_t orderId = order.order ? order.order->id : 0;
+    if (WebHandler* web = ctx.FindWeb()) polls.Add(web->GetOrder(orderId, order));
+  };
+  if (firstAsk == FirstAsk::AtOnce) ask();
   PaymentScreen* screen = this;
   while (!ContainsAny(LowerCaseText(StatusOf(order)),
                       {water_status::kSent, water_status::kDone, water_status::kCancelled}) &&
@@ -384,47 +477,58 @@ Task<void> PaymentScreen::TimerShow(BuyResp order) {
     ctx.Check();
     screen = self.Get();
     if (screen == nullptr) co_return;
-    polls.Harvest(order, log);
-    if (remaining % kOrderPollEverySeconds == 0) {
-      const std::int32_t orderId = order.order ? order.order->id : 0;
-      if (WebHandler* web = ctx.FindWeb()) polls.Add(web->GetOrder(orderId, order));
+    if (SessionToken(ctx) != session) {
+      log.Info("Order follow-up: the session it began in has ended; it stops here");
+      polls.LetFinish();
+      SetShown(screen->timerPopUp, false);
+      co_return;
     }
+    polls.Harvest(order, log);
+    if (remaining % kOrderPollEverySeconds == 0) ask();
   }
   polls.LetFinish();
+  // Only an order that reached no end at all has timed out; one that ended at the last second
+  // must not be followed by an error.
+  Task<void> ending = screen->ShowEnd(std::move(order), remaining == 0, language);
+  co_await ctx.Step(std::move(ending));
+}
 
+Task<void> PaymentScreen::ShowEnd(BuyResp order, bool timedOut, Language language) {
+  const ScreenContext ctx(*this);
+  const Weak<PaymentScreen> self = WeakAs(this);
   const std::string lowered = LowerCaseText(StatusOf(order));
   const bool succeeded = ContainsAny(lowered, {water_status::kSent, water_status::kDone});
   const bool cancelled = !succeeded && ContainsAny(lowered, {water_status::kCancelled});
-  // Only an order that reached no end at all has timed out; one that ended at the last second
-  // must not be followed by an error.
   std::string ending;
   if (succeeded) {
-    ending = Text(TextId::OrderSuccess, language, {FieldText(screen->priceInput)});
-    SetShown(screen->loading, false);
-    SetShown(screen->done, true);
-    SetShown(screen->error, false);
+    ending = Text(TextId::OrderSuccess, language, {FieldText(priceInput)});
+    SetShown(loading, false);
+    SetShown(done, true);
+    SetShown(error, false);
   } else if (cancelled) {
     ending = Text(TextId::OrderCancelled, language);
-    SetShown(screen->loading, false);
-  } else if (remaining == 0) {
+    SetShown(loading, false);
+  } else if (timedOut) {
     ending = Text(TextId::OrderTimedOut, language);
-    SetShown(screen->done, false);
-    SetShown(screen->error, true);
-    SetShown(screen->loading, false);
+    SetShown(done, false);
+    SetShown(error, true);
+    SetShown(loading, false);
   } else {
     co_return;
   }
-  setStatusText(ending);
+  if (Label* label = statusText.Get()) label->text = ending;
+  // Told, so done with: a later start must not follow it again.
+  ForgetFollowedOrder(platform().store, platform().log);
   // The follow-up's pop-up belongs to this screen: a customer who went elsewhere meanwhile is
   // told the end where they are.
-  if (!screen->Shown(ctx)) {
+  if (!Shown(ctx)) {
     if (PopUp* popUp = ctx.FindPopUp()) popUp->ShowMessage(ending, kEndingHoldSeconds);
   }
   // Every ending stays in sight for a while before the pop-up goes.
   SecondsWait hold = Seconds(kEndingHoldSeconds);
   co_await hold;
   ctx.Check();
-  screen = self.Get();
+  PaymentScreen* screen = self.Get();
   if (screen == nullptr) co_return;
   SetShown(screen->timerPopUp, false);
   // Home shows the new balance, but only a customer still waiting here is taken there; one who

@@ -5,12 +5,14 @@
 #include <optional>
 
 #include "backend/records.hpp"
+#include "platform/localisation.hpp"
 #include "platform/runtime/task.hpp"
 #include "platform/ui/component.hpp"
 #include "platform/ui/image.hpp"
 #include "platform/ui/label.hpp"
 #include "platform/ui/text_input.hpp"
 #include "platform/ui/view.hpp"
+#include "purchase/followed_order.hpp"
 #include "shell/payment_entry.hpp"
 
 namespace rorizar {
@@ -71,6 +73,10 @@ class PaymentScreen final : public Component, public PaymentEntry {
   // Follows `order`, as the purchase answered it, polling the service until the machine reports
   // an end or two minutes pass.
   Task<void> TimerShow(BuyResp order);
+  // Takes up the follow-up of an order a previous run of the client was following, on this
+  // screen opened at its machine: for the time left of its two minutes, or, when they are over,
+  // by asking the order once and telling its end. Never buys.
+  Task<void> Resume(FollowedOrder kept);
 
   // A checkout or its follow-up is running: a further purchase must wait for its end.
   bool CheckoutRunning() const { return checkoutRunning_; }
@@ -90,6 +96,15 @@ class PaymentScreen final : public Component, public PaymentEntry {
   class RunningCheckout;
 
   Task<void> Activate();
+  // The order as the store keeps it while it is followed.
+  FollowedOrder ToFollow(const BuyResp& order) const;
+  // Whether the first question about the order waits for the five-second beat of the countdown
+  // or goes out at once (a follow-up taken up again knows only what the order was long ago).
+  enum class FirstAsk { OnTheBeat, AtOnce };
+  Task<void> FollowOrder(BuyResp order, int remaining, FirstAsk firstAsk);
+  // The follow-up's end: its message and marks, held in sight for a while, then home after a
+  // success seen from here.
+  Task<void> ShowEnd(BuyResp order, bool timedOut, Language language);
   void PaintPresets(std::int32_t volume);
   // Whether the sum of `cost` fits the sum field whole, with its two decimals.
   bool SumFits(float cost) const;

@@ -38,6 +38,9 @@ class FakeAppServices final : public AppServices {
     return true;
   }
   std::string ActiveSceneName() const override { return sceneName_; }
+  std::uint64_t ReturnsToFront() const override { return returnsToFront_; }
+  // The client comes back to the front, as a phone reports it.
+  void ReturnToFront() { ++returnsToFront_; }
 
   void SetScreenSize(int width, int height) {
     width_ = width;
@@ -71,6 +74,7 @@ class FakeAppServices final : public AppServices {
   int height_ = 1280;
   std::string sceneName_ = "Main";
   int quitCount_ = 0;
+  std::uint64_t returnsToFront_ = 0;
   std::vector<std::string> openedUrls_;
   bool opens_ = true;
   std::vector<bool> fullScreen_;

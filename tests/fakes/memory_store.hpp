@@ -23,6 +23,9 @@ class MemoryStore final : public KeyValueStore {
   void SetString(std::string_view key, std::string_view value) override {
     live_.insert_or_assign(std::string(key), std::string(value));
   }
+  void DeleteKey(std::string_view key) override {
+    if (const auto it = live_.find(key); it != live_.end()) live_.erase(it);
+  }
   void DeleteAll() override {
     live_.clear();
     ++deleteAllCount_;

@@ -179,6 +179,7 @@ bool ClientApp::Frame() {
   if (g_stop != 0) app_->Quit();
   const double period = FramePeriod();
   if (window_ && !window_->PumpEvents(*router_)) app_->Quit();
+  if (window_) app_->SetReturnsToFront(window_->ReturnsToFront());
   if (app_->QuitRequested()) return false;
   if (cl_.fast) {
     virtualClock_.Advance(period);

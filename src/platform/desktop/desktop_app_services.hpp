@@ -34,6 +34,8 @@ class DesktopAppServices : public AppServices {
   int TargetFrameRate() const { return targetFrameRate_; }
   int ScreenWidth() const override { return width_; }
   int ScreenHeight() const override { return height_; }
+  std::uint64_t ReturnsToFront() const override { return returnsToFront_; }
+  void SetReturnsToFront(std::uint64_t returns) { returnsToFront_ = returns; }
   void SetScreenSize(int width, int height) {
     width_ = width;
     height_ = height;
@@ -60,6 +62,7 @@ class DesktopAppServices : public AppServices {
   int width_;
   int height_;
   bool quit_ = false;
+  std::uint64_t returnsToFront_ = 0;
   bool fullScreen_ = false;
   int targetFrameRate_ = 30;
   Capturer capturer_;

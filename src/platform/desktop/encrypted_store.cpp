@@ -107,6 +107,13 @@ void EncryptedStore::Put(std::string_view key, std::shared_ptr<const std::string
   dirty_ = true;
 }
 
+void EncryptedStore::DeleteKey(std::string_view key) {
+  const auto it = map_.find(key);
+  if (it == map_.end()) return;
+  map_.erase(it);
+  dirty_ = true;
+}
+
 void EncryptedStore::DeleteAll() {
   if (map_.empty()) return;
   map_.clear();

@@ -53,6 +53,7 @@ class EncryptedStore final : public KeyValueStore {
   std::optional<std::string> GetString(std::string_view key) const override;
   void SetString(std::string_view key, std::string_view value) override;
   void PutString(std::string_view key, std::string value) override;
+  void DeleteKey(std::string_view key) override;
   void DeleteAll() override;
   bool Flush() override;
   bool FlushSoon() override;

@@ -95,6 +95,16 @@ void SdlWindow::Handle(const SDL_Event& event, InputRouter& router) {
         needsFull_ = true;
       } else if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
         quitRequested_ = true;
+      } else if (event.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+                 event.window.event == SDL_WINDOWEVENT_HIDDEN ||
+                 event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        away_ = true;
+      } else if (event.window.event == SDL_WINDOWEVENT_RESTORED ||
+                 event.window.event == SDL_WINDOWEVENT_SHOWN ||
+                 event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        // Several of these come for one return; only the first after leaving counts.
+        if (away_) ++returnsToFront_;
+        away_ = false;
       }
       break;
     case SDL_MOUSEBUTTONDOWN:

@@ -2,8 +2,8 @@
 
 #include <cairo.h>
 
+#include <cstdint>
 #include <functional>
-
 #include <memory>
 #include <string>
 
@@ -44,6 +44,8 @@ class SdlWindow {
   // `over` draws what lies over the window's picture (a web page) before it is written.
   bool Capture(const std::string& path, std::string& error,
                const std::function<void(cairo_t*)>& over = {});
+  // How many times the window came back after being minimised, hidden or left for another one.
+  std::uint64_t ReturnsToFront() const { return returnsToFront_; }
 
  private:
   SdlWindow() = default;
@@ -60,6 +62,8 @@ class SdlWindow {
   float pointerRatio_ = 1;  // surface pixels per window coordinate (1 except on HiDPI screens)
   bool needsFull_ = true;
   bool quitRequested_ = false;
+  bool away_ = false;  // minimised, hidden or out of focus since the last return
+  std::uint64_t returnsToFront_ = 0;
 };
 
 }  // namespace rorizar

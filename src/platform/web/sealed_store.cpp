@@ -80,6 +80,13 @@ void SealedStore::PutString(std::string_view key, std::string value) {
   dirty_ = true;
 }
 
+void SealedStore::DeleteKey(std::string_view key) {
+  const auto it = values_.find(key);
+  if (it == values_.end()) return;
+  values_.erase(it);
+  dirty_ = true;
+}
+
 void SealedStore::DeleteAll() {
   values_.clear();
   dirty_ = true;

@@ -168,7 +168,10 @@ async function journey(page, app, lang, shot, database) {
   }
   // Home's history holds the order; the specials hold the service's articles.
   await press(page, 'button', lang === 'en' ? 'Purchase history' : 'История покупок');
-  await page.getByText(/Оплачен картой|Водомат выполнил заказ/).first()
+  // The service's status words, in the session's language.
+  const statuses = lang === 'en' ? /Paid by card|The machine has completed the order/
+    : /Оплачен картой|Водомат выполнил заказ/;
+  await page.getByText(statuses).first()
     .waitFor({ state: 'attached', timeout: 30000 });
   await shot(`${lang}-history`);
   await press(page, 'button', lang === 'en' ? 'Specials' : 'Акции');

@@ -595,11 +595,18 @@ TEST_P(EndToEndOutage, NoNetworkOffersTheSavedMachinesAndReconnectFillsHome) {
   // Two failed attempts (the first and the one from the offline list), then the one after
   // Reconnect, served, and the rest of the home loading behind it.
   const auto requests = RequestsOfLastRun();
+  // The service logs a request when it answers it, and the offline list's attempt is held: on a
+  // fast machine the attempt after Reconnect is served while it is still held, so that failure
+  // may be logged after the success.
   ASSERT_GE(requests.size(), 4u) << Joined(requests);
-  EXPECT_EQ(requests[0], "GET /api/v1/user 500");
-  EXPECT_EQ(requests[1], "GET /api/v1/user 500");
-  EXPECT_EQ(requests[2], "GET /api/v1/user 200");
-  EXPECT_EQ(requests[3], "GET /api/v1/vodomats 200");
+  EXPECT_EQ(requests[0], "GET /api/v1/user 500") << Joined(requests);
+  const std::vector<std::string> firstFour(requests.begin(), requests.begin() + 4);
+  EXPECT_EQ(std::count(firstFour.begin(), firstFour.end(), "GET /api/v1/user 500"), 2)
+      << Joined(requests);
+  const auto served = std::find(firstFour.begin(), firstFour.end(), "GET /api/v1/user 200");
+  ASSERT_NE(served, firstFour.end()) << Joined(requests);
+  ASSERT_NE(served + 1, firstFour.end()) << Joined(requests);
+  EXPECT_EQ(*(served + 1), "GET /api/v1/vodomats 200") << Joined(requests);
 
   // The offline list: the saved machines in the order of the list, "№ " and their numbers,
   // with their cities; and the time the list was saved.

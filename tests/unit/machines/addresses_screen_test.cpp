@@ -436,6 +436,38 @@ TEST_F(AddressRows, TabsShowOnePanelAndMarkItInTheBrandColour) {
   EXPECT_FALSE(client->Visible("AddressesScreen/Map"));
 }
 
+// The list that came while the customer was already on the map threw them back to the list
+// panel: with a fix when the near list arrived, without one when the location wait ended.
+TEST_F(AddressRows, TheMapChosenWhileTheListIsOnItsWayStaysShown) {
+  struct Case {
+    const char* name;
+    bool fix;
+    std::vector<std::int32_t> listed;
+  };
+  const Case cases[] = {
+      {"the near list arrives", true, {20, 10}},
+      {"the location wait ends", false, {10, 20, 30}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    StoreList(all, 1);
+    Start();
+    if (c.fix) client->fakes.location.Place(58.0105f, 56.2502f);
+    Open();
+    client->Frames(2);
+    ASSERT_TRUE(client->Tap("AddressesScreen/Tabs/MapTab"));
+    client->RunFor(11);
+    EXPECT_TRUE(client->Visible("AddressesScreen/Map"));
+    EXPECT_FALSE(client->Visible("AddressesScreen/List"));
+    EXPECT_EQ(client->Find("AddressesScreen/Tabs/MapTab")->GetComponent<Image>()->color,
+              Color::Rgba(15, 28, 68, 255));
+    EXPECT_EQ(CurrentNumbers(), c.listed) << "the arrived list is the one listed";
+    ASSERT_TRUE(client->Tap("AddressesScreen/Tabs/ListTab"));
+    EXPECT_EQ(Rows().totalCount, static_cast<int>(c.listed.size()));
+  }
+}
+
 // "Centre on me" without a fix once moved the map to latitude 0, longitude 0 and said nothing.
 TEST_F(AddressRows, CentreOnMeWithoutAFixSaysSoAndLeavesTheMap) {
   struct Case {

@@ -11,15 +11,6 @@
 namespace rorizar::purchase_test {
 namespace {
 
-constexpr const char* kWaitText = "Пожалуйста подождите, водомат обработает заказ в течение\n";
-constexpr const char* kSuccessText =
-    "Баланс водомата пополнен на 17.50.\nУстановите емкость для воды и нажмите кнопку СТАРТ на "
-    "водомате.";
-constexpr const char* kCancelledText = "Не удалось выполнить заказ.";
-constexpr const char* kTimeOutText = "Произошла ошибка! Пожалуйста, обратитесь в службу поддержки";
-constexpr const char* kSent = "Заявка отправлена на водомат";
-constexpr const char* kCancelled = "Заказ отменен: водомат не смог выдать воду";
-
 TEST(FollowUp, StartsOnlyForAnAcceptedOrderAndOtherwiseSaysWhyNot) {
   struct Case {
     const char* name;

@@ -55,6 +55,18 @@ inline constexpr Color kGreen = Color::Rgba(102, 172, 44, 255);
 
 inline constexpr const char* kAccepted = "Заявка принята";
 
+// The follow-up's texts, and the machine's words for an order's ends.
+inline constexpr const char* kWaitText =
+    "Пожалуйста подождите, водомат обработает заказ в течение\n";
+inline constexpr const char* kSuccessText =
+    "Баланс водомата пополнен на 17.50.\nУстановите емкость для воды и нажмите кнопку СТАРТ на "
+    "водомате.";
+inline constexpr const char* kCancelledText = "Не удалось выполнить заказ.";
+inline constexpr const char* kTimeOutText =
+    "Произошла ошибка! Пожалуйста, обратитесь в службу поддержки";
+inline constexpr const char* kSent = "Заявка отправлена на водомат";
+inline constexpr const char* kCancelled = "Заказ отменен: водомат не смог выдать воду";
+
 inline Rorizar Machine(std::int32_t number = 12, float cachedTariff = 4) {
   Rorizar machine;
   machine.address = "Street " + std::to_string(number);
