@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 extern "C" {
@@ -85,6 +86,10 @@ std::unique_ptr<EmbeddedWebView> FrameWebView::Create() {
 
 void FrameWebView::Event(int id, int kind, std::string text) {
   if (!shared_) return;
+  if (kind == 4) {
+    log_.Info("web page " + std::to_string(id) + ": " + text);
+    return;
+  }
   shared_->pending.push_back(Shared::Pending{id, kind, std::move(text)});
 }
 
@@ -114,7 +119,6 @@ void FrameWebView::DeliverCompletions() {
     }
     if (call) call(event.text);
   }
-  (void)log_;
 }
 
 }  // namespace rorizar

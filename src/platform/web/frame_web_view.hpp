@@ -21,7 +21,8 @@ class FrameWebView final : public WebView {
   std::unique_ptr<EmbeddedWebView> Create() override;
   void DeliverCompletions() override;
 
-  // The page's events for frame `id`: 0 started, 1 loaded, 2 message, 3 error.
+  // The page's events for frame `id`: 0 started, 1 loaded, 2 message, 3 error, 4 a note for the
+  // log only.
   void Event(int id, int kind, std::string text);
 
   struct Shared;

@@ -9,7 +9,7 @@ import { fileURLToPath } from 'node:url';
 
 const photo = resolve(dirname(fileURLToPath(import.meta.url)), '../../../fuzz/corpus/picture_decode/progressive.jpg');
 
-const texts = {
+export const texts = {
   ru: { getSms: 'Получить СМС', code: 'Код', accept: 'Я принимаю условия пользовательского соглашения',
     next: 'Продолжить', home: 'Главная', phone: 'Номер телефона', profile: 'Профиль',
     addCard: '+ Добавить карту', close: 'Закрыть', addresses: 'Адреса',
@@ -26,7 +26,7 @@ const texts = {
     sent: 'Thank you! Your message has been sent', logout: 'Log out' },
 };
 
-async function started(page) {
+export async function started(page) {
   await page.waitForFunction(() => document.querySelector('#client-a11y > *') !== null,
     null, { timeout: 30000 });
 }
@@ -39,13 +39,13 @@ async function mirror(page) {
   })));
 }
 
-async function press(page, role, name) {
+export async function press(page, role, name) {
   const control = page.getByRole(role, { name, exact: true });
   await control.waitFor({ state: 'attached', timeout: 15000 });
   await control.dispatchEvent('click');
 }
 
-async function signIn(page, app, lang, shot) {
+export async function signIn(page, app, lang, shot) {
   const t = texts[lang];
   await page.goto(`${app}?lang=${lang}`);
   await started(page);

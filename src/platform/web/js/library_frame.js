@@ -1,12 +1,19 @@
 // Web pages for frame_web_view.cpp. A page of the client's own origin is framed below the band
 // the client keeps, and given the script channel the client's pages call
 // (window.webkit.messageHandlers.client.postMessage); its messages count only from that frame and
-// this origin. A page of another origin opens in a new browsing context instead.
+// this origin. A page of another origin, which may refuse framing and cannot be asked, opens in a
+// new browsing context instead, cut off from this one (noopener); it comes back by the service's
+// return address, return.html beside the client, whose script says so on this origin's broadcast
+// channel. That message only names an address: the client hears it as the page starting and
+// finishing its load, exactly as a framed page's, and nothing in it is ever run.
 mergeInto(LibraryManager.library, {
   $RorizarFrames__postset: 'RorizarFrames.frames = new Map();',
   $RorizarFrames: {
     frames: null,
     listening: false,
+    returns: null,
+    // The longest return address taken: it is only ever logged, cut short.
+    longestReturn: 4096,
     send: function (id, kind, text) {
       var size = lengthBytesUTF8(text) + 1;
       var ptr = _malloc(size);
@@ -26,6 +33,40 @@ mergeInto(LibraryManager.library, {
         });
       });
     },
+    returnPage: function () {
+      return new URL('return.html', document.baseURI);
+    },
+    listenForReturn: function () {
+      if (RorizarFrames.returns || typeof BroadcastChannel === 'undefined') return;
+      RorizarFrames.returns = new BroadcastChannel('rorizar-page-return');
+      RorizarFrames.returns.onmessage = function (event) {
+        // Only this origin can reach the channel; the origin is checked all the same.
+        if (event.origin && event.origin !== window.location.origin) return;
+        var data = event.data;
+        if (!data || typeof data !== 'object' || typeof data.returned !== 'string' ||
+            data.returned.length > RorizarFrames.longestReturn) {
+          return;
+        }
+        var address;
+        try {
+          address = new URL(data.returned);
+        } catch (e) {
+          return;
+        }
+        var expected = RorizarFrames.returnPage();
+        if (address.origin !== expected.origin || address.pathname !== expected.pathname) return;
+        var heard = false;
+        RorizarFrames.frames.forEach(function (frame, id) {
+          if (!frame.awaitingReturn) return;
+          frame.awaitingReturn = false;
+          heard = true;
+          RorizarFrames.send(id, 0, address.href);
+          RorizarFrames.send(id, 1, address.href);
+        });
+        // The return page closes itself only once a client has taken the customer back.
+        if (heard) RorizarFrames.returns.postMessage({ heard: address.href });
+      };
+    },
     place: function (frame) {
       var canvas = document.getElementById('client');
       var box = canvas.getBoundingClientRect();
@@ -44,7 +85,7 @@ mergeInto(LibraryManager.library, {
     element.className = 'client-page';
     element.setAttribute('referrerpolicy', 'no-referrer');
     element.style.display = 'none';
-    var frame = { element: element, margins: [0, 0, 0, 0], url: '' };
+    var frame = { element: element, margins: [0, 0, 0, 0], url: '', awaitingReturn: false };
     element.addEventListener('load', function () {
       var url = frame.url;
       try {
@@ -100,14 +141,18 @@ mergeInto(LibraryManager.library, {
       return;
     }
     setTimeout(function () { RorizarFrames.send(id, 0, target.href); }, 0);
+    frame.awaitingReturn = false;
     if (target.origin === window.location.origin) {
       frame.url = target.href;
       frame.element.src = target.href;
       return;
     }
-    // Another site's page may refuse to be framed: it gets a browsing context of its own.
+    // Another site's page may refuse to be framed, and a frame cannot tell: it gets a browsing
+    // context of its own, which cannot reach back into this one.
+    RorizarFrames.listenForReturn();
+    frame.awaitingReturn = true;
     window.open(target.href, '_blank', 'noopener');
-    setTimeout(function () { RorizarFrames.send(id, 3, 'opened in a new tab'); }, 0);
+    setTimeout(function () { RorizarFrames.send(id, 4, 'the page opened in a new browsing context'); }, 0);
   },
   rorizar_frame_run__deps: ['$RorizarFrames'],
   rorizar_frame_run: function (id, script) {
