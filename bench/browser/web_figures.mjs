@@ -28,23 +28,26 @@ async function firstFrame(context, app) {
   return ms;
 }
 
-// The longest gap between animation frames while `work` runs, in ms.
+// The gaps between animation frames while `work` runs: the longest, in ms, and the five longest
+// with the step of `work` each came in (`mark(name)` names the steps as they start).
 async function longestFrame(page, work) {
   await page.evaluate(() => {
     window.frameGaps = [];
+    window.frameStep = 'start';
     let last = performance.now();
     const tick = (now) => {
-      window.frameGaps.push(now - last);
+      window.frameGaps.push([now - last, window.frameStep]);
       last = now;
       if (window.frameGaps !== null) requestAnimationFrame(tick);
     };
     requestAnimationFrame(tick);
   });
-  await work();
+  await work((name) => page.evaluate((step) => { window.frameStep = step; }, name));
   return page.evaluate(() => {
-    const gaps = window.frameGaps;
+    const gaps = window.frameGaps.slice(1);
     window.frameGaps = null;
-    return Math.max(...gaps.slice(1));
+    const longest = [...gaps].sort((a, b) => b[0] - a[0]).slice(0, 5);
+    return { longest: longest[0][0], top: longest.map(([ms, step]) => `${ms.toFixed(0)} ms (${step})`) };
   });
 }
 
@@ -67,18 +70,63 @@ async function bigList(page, app) {
   await press(page, 'button', 'Получить СМС');
   await press(page, 'textbox', 'Код');
   await page.locator('#client-field:focus').waitFor();
-  const refresh = await longestFrame(page, async () => {
+  const refresh = await longestFrame(page, async (mark) => {
+    await mark('the code typed');
     await page.keyboard.type('1234');
+    await mark('the agreement');
     await press(page, 'checkbox', 'Я принимаю условия пользовательского соглашения');
     await press(page, 'button', 'Продолжить');
+    await mark('the home screen');
     await press(page, 'button', 'Адреса');
+    await mark('the list opened');
     await page.waitForFunction(() => [...document.querySelectorAll('#client-a11y button')]
       .filter((e) => e.getAttribute('aria-label') === 'Оплатить').length > 0, null, { timeout: 120000 });
+    await mark('the list shown');
     await page.waitForTimeout(3000);
   });
-  console.log(`figure: longest frame from the code to the machine list (100,000 fetched and decoded): ${refresh.toFixed(0)} ms`);
-  // FIXME: the map's drag with all of them is not measured yet: a press of the map button right
-  // after the list arrives is not taken in this run, so the drag would measure the list.
+  console.log(`figure: longest frame from the code to the machine list (100,000 fetched and decoded): ${refresh.longest.toFixed(0)} ms`);
+  console.log(`figure: the longest frames: ${refresh.top.join(', ')}`);
+  const heap = await page.evaluate(() => Module._emscripten_get_heap_size());
+  console.log(`figure: the client's WASM memory after the refresh (it never shrinks: its peak): ${(heap / 1048576).toFixed(0)} MiB`);
+  // Then the map with all of them, dragged by one finger: the client's own time per frame (the
+  // display list and the canvas calls it makes; the browser rasterises afterwards) and the
+  // longest gap between frames.
+  await press(page, 'button', 'Карта');
+  await page.waitForTimeout(3000);
+  const cdp = await page.context().newCDPSession(page);
+  const touch = (type, x, y) => cdp.send('Input.dispatchTouchEvent', {
+    type, touchPoints: type === 'touchEnd' ? [] : [{ x, y, id: 1 }],
+  });
+  await page.evaluate(() => {
+    const frame = Module._rorizar_frame;
+    window.clientFrameMs = [];
+    Module._rorizar_frame = (w, h) => {
+      const t = performance.now();
+      frame(w, h);
+      if (window.clientFrameMs) window.clientFrameMs.push(performance.now() - t);
+    };
+  });
+  if (process.env.FIGURE_SHOT) await page.screenshot({ path: process.env.FIGURE_SHOT.replace(/\.png$/, '-before.png') });
+  const drag = await longestFrame(page, async (mark) => {
+    await mark('the drag');
+    // Out and back, so that the city's markers stay on the screen.
+    for (let pass = 0; pass < 4; ++pass) {
+      const way = pass % 2 === 0 ? 1 : -1;
+      const [x0, y0] = way > 0 ? [120, 650] : [270, 470];
+      await touch('touchStart', x0, y0);
+      for (let step = 1; step <= 30; ++step) await touch('touchMove', x0 + way * step * 5, y0 - way * step * 6);
+      await touch('touchEnd');
+      await page.waitForTimeout(300);
+    }
+  });
+  const frameMs = await page.evaluate(() => {
+    const all = window.clientFrameMs;
+    window.clientFrameMs = null;
+    return all;
+  });
+  // What was dragged, to look at.
+  if (process.env.FIGURE_SHOT) await page.screenshot({ path: process.env.FIGURE_SHOT });
+  console.log(`figure: map drag, 100,000 machines: the client's frame ${spread(frameMs)} ms over ${frameMs.length} frames; longest gap ${drag.longest.toFixed(0)} ms`);
 }
 
 export async function run({ page, context, app }) {
@@ -129,7 +177,7 @@ export async function run({ page, context, app }) {
       }
     }
     Module._free(ptr);
-    return { count, bytes: size - 1, copyMs, wasm, js, heap: Module.HEAPU8.length };
+    return { count, bytes: size - 1, copyMs, wasm, js, heap: Module._emscripten_get_heap_size() };
   }, { text, runs });
   const ratios = result.js.map((j, i) => j / result.wasm[i]);
   console.log(`figure: ${result.count} machines, ${(result.bytes / 1e6).toFixed(1)} MB of JSON`);

@@ -17,18 +17,25 @@ void KeepFollowedOrder(KeyValueStore& store, Log& log, const FollowedOrder& orde
 std::optional<FollowedOrder> ReadFollowedOrder(KeyValueStore& store, Log& log) {
   const std::optional<std::string> stored = store.GetString(StoreKey::kFollowedOrder);
   if (!stored) return std::nullopt;
-  std::optional<FollowedOrder> order;
+  // Read into a plain record, not an optional assigned inside the try: g++ 12 at -O3 then takes
+  // the optional's members for uninitialised.
+  FollowedOrder order;
+  bool usable = false;
   try {
     order = FromJson<FollowedOrder>(*stored);
+    usable = true;
   } catch (const JsonError& e) {
     log.Error(std::string("The followed order in the store cannot be read; dropped: ") + e.what());
   }
-  if (order && (order->orderId <= 0 || !order->machine || !order->machine->id ||
-                order->machine->id->empty() || !std::isfinite(order->startedAt))) {
+  if (usable && (order.orderId <= 0 || !order.machine || !order.machine->id ||
+                 order.machine->id->empty() || !std::isfinite(order.startedAt))) {
     log.Error("The followed order in the store names no order or machine; dropped");
-    order.reset();
+    usable = false;
   }
-  if (!order) ForgetFollowedOrder(store, log);
+  if (!usable) {
+    ForgetFollowedOrder(store, log);
+    return std::nullopt;
+  }
   return order;
 }
 

@@ -27,7 +27,6 @@ struct FollowedOrder {
   // The machine's status as the purchase reply gave it.
   std::optional<std::string> waterStatus;
 
-  bool isFilled() const { return true; }
   friend bool operator==(const FollowedOrder&, const FollowedOrder&) = default;
 };
 BOOST_DESCRIBE_STRUCT(FollowedOrder, (), (orderId, machine, litres, sum, startedAt, waterStatus))

@@ -53,7 +53,8 @@ function startDevserver(binary, web, database, extra) {
   return new Promise((resolveStart, rejectStart) => {
     const child = spawn(
       binary,
-      ['--port', '0', '--db', database, '--reset', '--fixed-code', '1234', '--web', web, ...extra],
+      ['--port', '0', '--db', database, '--reset', '--fixed-code', '1234', '--web', web,
+        '--web-threads', ...extra],
       { stdio: ['ignore', 'pipe', 'pipe'] },
     );
     let output = '';

@@ -48,6 +48,11 @@ EMSCRIPTEN_KEEPALIVE void rorizar_wheel(float x, float y, float steps) {
   if (g_app) g_app->input().Wheel(LayoutPoint(x, y), steps);
 }
 
+// Two fingers spread or closed: a map zooms, a list stays where it is.
+EMSCRIPTEN_KEEPALIVE void rorizar_pinch(float x, float y, float steps) {
+  if (g_app) g_app->input().Pinch(LayoutPoint(x, y), steps);
+}
+
 // The browser's Back (or the phone's back gesture) is the device's back key.
 EMSCRIPTEN_KEEPALIVE void rorizar_back() {
   if (g_app) g_app->input().PressKey(rorizar::Key::Back);

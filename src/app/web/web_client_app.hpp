@@ -18,6 +18,7 @@
 #include "platform/web/stb_pictures.hpp"
 #include "platform/web/web_log.hpp"
 #include "platform/web/web_services.hpp"
+#include "platform/worker_thread.hpp"
 
 namespace rorizar {
 
@@ -58,7 +59,7 @@ class WebClientApp {
   WebPush push_;
   WebLocalisation localisation_;
   WebAppServices app_{log_};
-  FrameChunkWork background_;
+  WorkerThread background_{log_};
   std::unique_ptr<Platform> platform_;
 
   SteadyClock clock_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/runtime/runtime.hpp"
 #include "platform/ui/accessibility.hpp"
 #include "platform/ui/button.hpp"
 #include "platform/ui/modal.hpp"
@@ -72,14 +73,26 @@ void InputRouter::PointerUp(Vec2 point) {
 
 namespace {
 
-// Moves what a scroller shows by the pointer's travel: content follows the finger.
-void ScrollWith(View& scroller, Vec2 travel) {
+// Moves what a scroller shows by the pointer's travel: content follows the finger. False when
+// nothing moved (the content is at its end that way).
+bool ScrollWith(View& scroller, Vec2 travel) {
   if (auto* list = scroller.GetComponent<RecyclingList>()) {
     // Pulling a list up (y grows) brings later rows into view.
+    const float before = list->ScrollOffset();
     list->ScrollBy(travel.y);
-  } else if (auto* view = scroller.GetComponent<ScrollView>()) {
-    view->ScrollBy(travel);
+    return list->ScrollOffset() != before;
   }
+  if (auto* view = scroller.GetComponent<ScrollView>()) {
+    const Vec2 moved = view->ScrollBy(travel);
+    return moved.x != 0 || moved.y != 0;
+  }
+  return false;
+}
+
+// The frame's time; input delivered outside a frame (no runtime) never flings.
+double FrameTime() {
+  const Runtime* runtime = Runtime::TryCurrent();
+  return runtime != nullptr ? runtime->Time() : 0;
 }
 
 // The map the pointer is on: the topmost view under it is the map itself, not a control above.
@@ -94,15 +107,8 @@ Weak<MapView> MapUnder(const HitResult& hit) {
 void InputRouter::Wheel(Vec2 point, float steps) {
   input_.Post([this, point, steps] {
     const HitResult hit = HitTest(scene_, point);
-    if (Weak<MapView> map = MapUnder(hit)) {
-      // Turning the wheel away from oneself zooms in, as on every map.
-      wheelSteps_ += steps;
-      for (; wheelSteps_ >= 1; wheelSteps_ -= 1) {
-        if (MapView* m = map.Get()) m->ZoomOut();
-      }
-      for (; wheelSteps_ <= -1; wheelSteps_ += 1) {
-        if (MapView* m = map.Get()) m->ZoomIn();
-      }
+    if (MapView* map = MapUnder(hit).Get()) {
+      ZoomBySteps(*map, steps);
       return;
     }
     View* v = hit.scroller;
@@ -115,6 +121,19 @@ void InputRouter::Wheel(Vec2 point, float steps) {
       ScrollWith(*v, {0, steps * kWheelStep});
     }
   });
+}
+
+void InputRouter::Pinch(Vec2 point, float steps) {
+  input_.Post([this, point, steps] {
+    if (MapView* map = MapUnder(HitTest(scene_, point)).Get()) ZoomBySteps(*map, steps);
+  });
+}
+
+void InputRouter::ZoomBySteps(MapView& map, float steps) {
+  // Turning the wheel away from oneself (or spreading two fingers) zooms in, as on every map.
+  wheelSteps_ += steps;
+  for (; wheelSteps_ >= 1; wheelSteps_ -= 1) map.ZoomOut();
+  for (; wheelSteps_ <= -1; wheelSteps_ += 1) map.ZoomIn();
 }
 
 void InputRouter::Text(const std::string& text) {
@@ -165,6 +184,9 @@ void InputRouter::Down(Vec2 point) {
   scroller_ = hit.scroller != nullptr ? hit.scroller->GetWeak() : Weak<View>();
   map_ = MapUnder(hit);
   if (map_) scroller_ = Weak<View>();
+  // A finger on a flinging list stops it, as on a phone.
+  ++flingGeneration_;
+  fling_.Begin(FrameTime(), point);
 }
 
 void InputRouter::Move(Vec2 point) {
@@ -184,6 +206,7 @@ void InputRouter::Move(Vec2 point) {
       ScrollWith(*v, point - lastAt_);
     }
   }
+  fling_.Track(FrameTime(), point);
   lastAt_ = point;
 }
 
@@ -194,10 +217,21 @@ void InputRouter::Up(Vec2 point) {
   dragging_ = false;
   View* pressed = pressed_.Get();
   pressed_ = Weak<View>();
+  Weak<View> scroller = scroller_;
   scroller_ = Weak<View>();
   Weak<MapView> map = map_;
   map_ = Weak<MapView>();
-  if (wasDrag) return;
+  if (wasDrag) {
+    // A lift where the last move was adds no sample: it would read as the finger stopping.
+    if (!(point == lastAt_)) fling_.Track(FrameTime(), point);
+    if (fling_.Release(FrameTime())) {
+      flung_ = scroller;
+      flungMap_ = map;
+      const unsigned generation = ++flingGeneration_;
+      input_.Post([this, generation] { FlingStep(generation); });
+    }
+    return;
+  }
   // A tap counts where the pointer went down and came up on the same element, as on a phone.
   const HitResult hit = HitTest(scene_, point);
   if (map && MapUnder(hit).Get() == map.Get()) {
@@ -210,6 +244,21 @@ void InputRouter::Up(Vec2 point) {
   } else if (hit.handler == nullptr) {
     BlurNow();
   }
+}
+
+void InputRouter::FlingStep(unsigned generation) {
+  if (generation != flingGeneration_) return;
+  const Vec2 travel = fling_.Step(FrameTime());
+  bool moved = false;
+  if (MapView* map = flungMap_.Get()) {
+    map->Pan(travel);
+    moved = true;
+  } else if (View* v = flung_.Get(); v != nullptr && v->ActiveInHierarchy()) {
+    moved = ScrollWith(*v, travel) || (travel.x == 0 && travel.y == 0);
+  }
+  // Stopped by its own slowing, by the content's end, or by the content going away.
+  if (!moved) fling_.Stop();
+  if (fling_.Active()) input_.Post([this, generation] { FlingStep(generation); });
 }
 
 void InputRouter::Activate(View& view) {

@@ -5,6 +5,7 @@
 
 #include "platform/runtime/input.hpp"
 #include "platform/ui/display_list.hpp"
+#include "platform/ui/fling.hpp"
 #include "platform/ui/geometry.hpp"
 #include "platform/ui/map_view.hpp"
 #include "platform/ui/scene.hpp"
@@ -48,6 +49,9 @@ class InputRouter {
   void PointerUp(Vec2 point);
   // Scrolls the list under the point; positive `steps` move towards the list's end.
   void Wheel(Vec2 point, float steps);
+  // Two fingers spread (`steps` < 0) or closed over the point: a map there zooms, a step a level;
+  // anything else, a list included, is left as it is.
+  void Pinch(Vec2 point, float steps);
 
   // Typed text (UTF-8): each character is one change event of the focused field.
   void Text(const std::string& text);
@@ -91,6 +95,9 @@ class InputRouter {
   void MoveFocus(int step);
   void MoveWithinGroup(int step, bool horizontal);
   void SetRing(View* view);
+  void ZoomBySteps(MapView& map, float steps);
+  // One frame of a fling: it moves what the drag moved, and asks for the next frame's step.
+  void FlingStep(unsigned generation);
 
   Scene& scene_;
   Input& input_;
@@ -111,6 +118,10 @@ class InputRouter {
   mutable Weak<View> ring_;  // the control keyboard focus is on
   // Where the ring was when it went into a pop-up: it comes back there when the pop-up closes.
   mutable Weak<View> ringBeforePopUp_;
+  Fling fling_;
+  Weak<View> flung_;              // the list the fling moves
+  Weak<MapView> flungMap_;        // or the map
+  unsigned flingGeneration_ = 0;  // a press or a new fling ends the steps of the one before
   float wheelSteps_ = 0;  // a map zooms one level per whole step, however the wheel reports them
   Connection focusRequests_;
 };

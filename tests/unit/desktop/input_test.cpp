@@ -151,8 +151,71 @@ TEST_F(Input, DragScrollsTheListAndTapsNoRow) {
   router.Wheel({100, 100}, -100);
   client.Frames(1);
   EXPECT_FLOAT_EQ(list->ScrollOffset(), 0);
+  // Two fingers over a list zoom nothing and scroll nothing.
+  router.Pinch({100, 100}, 2);
+  client.Frames(1);
+  EXPECT_FLOAT_EQ(list->ScrollOffset(), 0);
   Tap(100, 280);
   EXPECT_EQ(rowTaps, 1);
+}
+
+// A swipe up the list, a move a frame at 600 units a second, lifted while moving.
+void Swipe(ClientHarness& client, InputRouter& router, float from, float step) {
+  router.PointerDown({100, from});
+  client.Frames(1);
+  for (int i = 1; i <= 4; ++i) {
+    router.PointerMove({100, from + static_cast<float>(i) * step});
+    client.Frames(1);
+  }
+  router.PointerUp({100, from + 4 * step});
+  client.Frames(1);
+}
+
+TEST_F(Input, ASwipeKeepsTheListMovingUntilItSlowsToAStop) {
+  auto* list = client.Get<RecyclingList>("S/List");
+  Swipe(client, router, 60, 20);
+  const float lifted = list->ScrollOffset();
+  EXPECT_FLOAT_EQ(lifted, 80) << "the finger's own travel";
+  client.Frames(3);
+  EXPECT_GT(list->ScrollOffset(), lifted) << "it flings on after the lift";
+  client.Frames(60);
+  const float settled = list->ScrollOffset();
+  // About the speed times the decay time beyond the lift.
+  EXPECT_GT(settled, lifted + 150);
+  EXPECT_LT(settled, lifted + 600 * Fling::kDecaySeconds + 1);
+  client.Frames(30);
+  EXPECT_FLOAT_EQ(list->ScrollOffset(), settled) << "and then it stops";
+
+  // A finger put down on the moving list stops it there, and taps nothing.
+  int rowTaps = 0;
+  for (const Weak<View>& row : list->Rows()) {
+    row.Get()->GetComponent<Button>()->onClick.AddListener([&] { ++rowTaps; });
+  }
+  Swipe(client, router, 60, 20);
+  client.Frames(2);
+  router.PointerDown({100, 150});
+  client.Frames(1);
+  const float caught = list->ScrollOffset();
+  client.Frames(30);
+  EXPECT_FLOAT_EQ(list->ScrollOffset(), caught);
+  router.PointerUp({100, 150});
+  client.Frames(1);
+  EXPECT_FLOAT_EQ(list->ScrollOffset(), caught);
+
+  // Flung back past its start, it stops at the start.
+  Swipe(client, router, 280, -60);
+  client.Frames(60);
+  EXPECT_FLOAT_EQ(list->ScrollOffset(), 0);
+  // A slow drag ends where the finger lifts.
+  router.PointerDown({100, 60});
+  for (int i = 1; i <= 10; ++i) {
+    router.PointerMove({100, 60 + static_cast<float>(i) * 3});
+    client.Frames(1);
+  }
+  router.PointerUp({100, 90});
+  client.Frames(30);
+  // It became a drag at the third move (9 units), and moved with each one from there.
+  EXPECT_FLOAT_EQ(list->ScrollOffset(), 8 * 3);
 }
 
 TEST(ScrollViews, DragAndWheelMoveTheChildrenOnlyAsFarAsTheyReach) {

@@ -441,6 +441,12 @@ TEST_F(MapOnScreen, DragPansTapsReachMarkersOrTheMapAndTheWheelZooms) {
   router.Wheel(middle, 1.5f);
   client.Frames(1);
   EXPECT_EQ(map->zoom(), 11);
+  router.Pinch(middle, -1);  // spread apart
+  client.Frames(1);
+  EXPECT_EQ(map->zoom(), 12);
+  router.Pinch(middle, 1);
+  client.Frames(1);
+  EXPECT_EQ(map->zoom(), 11);
   // The button above the map takes its own taps.
   router.PointerDown({350, 620});
   router.PointerUp({350, 620});

@@ -196,7 +196,8 @@ mergeInto(LibraryManager.library, {
     }
     var pad = 14 * scale;
     var innerW = Math.max(0, w - 2 * pad);
-    var bytes = HEAPU8.subarray(text, text + length);
+    // A copy: the text decoder takes no view of the threads' shared memory.
+    var bytes = HEAPU8.slice(text, text + length);
     var s = UTF8ToString(text, length);
     c.font = RorizarCanvas.font(size, false);
     c.textBaseline = 'top';

@@ -5,6 +5,13 @@
 var LAYOUT_WIDTH = 390;
 var LAYOUT_HEIGHT = 844;
 
+// The module runs a worker thread over shared memory, which a browser gives only to a page served
+// cross-origin isolated; anywhere else it cannot start, and says why.
+if (!self.crossOriginIsolated) {
+  console.error('ERROR The page is not cross-origin isolated (serve it with the devserver\'s ' +
+    '--web-threads): the client cannot start');
+}
+
 var Module = {
   onClientReady: function () {
     var fonts = Promise.all([document.fonts.load('16px "DejaVu Sans"'),
@@ -37,7 +44,8 @@ function canvasSize() {
 
 function passBytes(bytes) {
   var ptr = Module._malloc(Math.max(1, bytes.length));
-  Module.HEAPU8.set(bytes, ptr);
+  // Not Module.HEAPU8: with threads the memory may have grown on the worker since it was taken.
+  Module.writeArrayToMemory(bytes, ptr);
   return ptr;
 }
 
@@ -98,7 +106,7 @@ function startClient(store) {
       var levels = Math.round(Math.log2(distance(primary.at, second) / pinch.start));
       if (levels !== pinch.steps) {
         var middle = [(primary.at[0] + second[0]) / 2, (primary.at[1] + second[1]) / 2];
-        Module._rorizar_wheel(middle[0], middle[1], pinch.steps - levels);
+        Module._rorizar_pinch(middle[0], middle[1], pinch.steps - levels);
         pinch.steps = levels;
       }
     }

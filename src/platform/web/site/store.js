@@ -39,6 +39,46 @@ var RorizarSealedStore = (function () {
     return key;
   }
 
+  // Replaces the record with `bytes` sealed under `key`.
+  async function seal(db, key, bytes) {
+    var iv = crypto.getRandomValues(new Uint8Array(12));
+    var sealed = await crypto.subtle.encrypt({ name: 'AES-GCM', iv: iv }, key, bytes);
+    await put(db, RECORD, { iv: iv, sealed: new Uint8Array(sealed) });
+  }
+
+  // Sealing and storing a network's worth of machines takes the page's thread a few hundred ms,
+  // so a worker of the page's own does it, in the order the writes were asked for. Without one
+  // (a browser that refuses it) the page seals them itself.
+  function sealer(db, key) {
+    var worker = null;
+    try {
+      worker = new Worker('store_worker.js');
+    } catch (e) {
+      console.warn('WARN The preferences are sealed on the page\'s thread: ' + (e && e.message || e));
+    }
+    if (!worker) return function (bytes) { return seal(db, key, bytes); };
+    var next = 0;
+    var waiting = new Map();
+    worker.onmessage = function (event) {
+      var done = waiting.get(event.data.id);
+      waiting.delete(event.data.id);
+      if (!done) return;
+      if (event.data.error) done.reject(new Error(event.data.error));
+      else done.resolve();
+    };
+    worker.onerror = function (event) {
+      console.error('ERROR The preference store\'s worker failed: ' + (event.message || 'unknown'));
+    };
+    return function (bytes) {
+      var id = ++next;
+      return new Promise(function (resolve, reject) {
+        waiting.set(id, { resolve: resolve, reject: reject });
+        // The bytes are a copy of the module's: handed over, not copied again.
+        worker.postMessage({ id: id, key: key, bytes: bytes }, [bytes.buffer]);
+      });
+    };
+  }
+
   // { plain: Uint8Array, setAside: bool, write(plain) -> Promise }
   async function open() {
     var db = await openDatabase();
@@ -60,12 +100,8 @@ var RorizarSealedStore = (function () {
     return {
       plain: plain,
       setAside: setAside,
-      write: async function (bytes) {
-        var iv = crypto.getRandomValues(new Uint8Array(12));
-        var sealed = await crypto.subtle.encrypt({ name: 'AES-GCM', iv: iv }, key, bytes);
-        await put(db, RECORD, { iv: iv, sealed: new Uint8Array(sealed) });
-      },
+      write: sealer(db, key),
     };
   }
-  return { open: open };
+  return { open: open, openDatabase: openDatabase, seal: seal };
 })();
