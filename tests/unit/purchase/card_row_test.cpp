@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "backend/json.hpp"
 #include "purchase/web_view_window.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/screens.hpp"
 #include "tests/fakes/client_harness.hpp"
 #include "tests/fakes/record_defaults_guard.hpp"
 
@@ -232,6 +234,80 @@ TEST_F(CardsTest, ClosingThePageOverTheProfileBringsTheNewCardIn) {
   EXPECT_FALSE(client.Visible("WebViewWindow"));
   EXPECT_FALSE(client.fakes.webView.LastWindow()->Visible());
   EXPECT_EQ(RowMasks(), (std::vector<std::string>{"•••• 1111", "•••• 2222", "•••• 3333"}));
+}
+
+// The profile as the customer has it, reached and left through the bottom bar and the back key.
+class CardsOnTheProfileTest : public ::testing::Test {
+ protected:
+  CardsOnTheProfileTest() : client(Options()) {
+    client.fakes.store.SetString("userInfo", UserWithCards({MakeCard("•••• 1111", "bind-1")}));
+    client.fakes.http.SetHandler([](const HttpRequest&) { return FakeHttp::Ok("{}"); });
+    client.scene->Start();
+    client.Frames(1);
+    Manager().SwitchScreen(Screen::Home);
+    client.RunFor(0.5);
+  }
+
+  static ClientHarness::Options Options() {
+    ClientHarness::Options options;
+    options.start = false;
+    return options;
+  }
+  AppManager& Manager() { return *client.Get<AppManager>("AppManager"); }
+  CardRow* Row() {
+    std::vector<CardRow*> rows;
+    client.Find("ProfileScreen")->GetComponentsInChildren(rows, true);
+    for (CardRow* row : rows) {
+      if (!row->Destroyed() && !row->view().Destroyed()) return row;
+    }
+    return nullptr;
+  }
+  void OpenProfile() {
+    ASSERT_TRUE(client.Tap("BottomBar/Settings"));
+    client.RunFor(0.5);
+    ASSERT_EQ(Manager().activeScreenIndex, Screen::Profile);
+    ASSERT_NE(Row(), nullptr);
+  }
+
+  fakes::RecordDefaultsGuard reset;
+  ClientHarness client;
+};
+
+// A first tap on a card's delete button asks for a few seconds. Coming back to the profile must
+// not find the question still open, whichever way it was left and however long it was away.
+TEST_F(CardsOnTheProfileTest, LeavingTheProfileEndsTheQuestionOnTheCardRow) {
+  struct Case {
+    const char* name;
+    std::function<void(ClientHarness&)> leave;
+    double away;
+  };
+  const std::vector<Case> cases = {
+      {"back key", [](ClientHarness& c) { c.Back(); }, 0.5},
+      {"back key, away past the question's time", [](ClientHarness& c) { c.Back(); },
+       CardRow::kConfirmSeconds + 1},
+      {"bar", [](ClientHarness& c) { ASSERT_TRUE(c.Tap("BottomBar/Home")); }, 0.5},
+  };
+  for (const Case& leaving : cases) {
+    SCOPED_TRACE(leaving.name);
+    ASSERT_NO_FATAL_FAILURE(OpenProfile());
+    ASSERT_TRUE(Row()->deleteButton->Click());
+    client.Frames(1);
+    ASSERT_EQ(Row()->deleteCaption->text, "Да, удалить");
+
+    leaving.leave(client);
+    client.RunFor(leaving.away);
+    ASSERT_EQ(Manager().activeScreenIndex, Screen::Home);
+    ASSERT_NO_FATAL_FAILURE(OpenProfile());
+    EXPECT_FALSE(Row()->AsksToConfirm());
+    EXPECT_EQ(Row()->deleteCaption->text, "Удалить");
+
+    // One tap now only asks again.
+    ASSERT_TRUE(Row()->deleteButton->Click());
+    client.RunFor(0.5);
+    EXPECT_TRUE(client.fakes.http.SentTo(kUnbindUrl).empty());
+    ASSERT_TRUE(client.Tap("BottomBar/Home"));
+    client.RunFor(CardRow::kConfirmSeconds + 1);
+  }
 }
 
 }  // namespace
