@@ -94,7 +94,8 @@ class WebScriptHost final : public ScriptHost {
   }
 
  private:
-  void Finish(const ScriptOutcome& outcome) {
+  // Taken by value: the outcome may be the ended run's own, which goes here.
+  void Finish(ScriptOutcome outcome) {
     run_.reset();
     rorizar_script_ended(static_cast<int>(outcome.kind), outcome.line, outcome.message.c_str(),
                          report_.str().c_str());

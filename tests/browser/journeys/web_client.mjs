@@ -107,7 +107,15 @@ async function journey(page, app, lang, folder, database) {
   await play('card_bound');
 
   // The map, chosen at once, with its tiles and group markers; two fingers spread zoom it in.
+  // The machine list is held back a second, so that the map is chosen while it is on its way,
+  // as on a slow network: the customer must stay on the map when it arrives.
+  const slowList = async (route) => {
+    await new Promise((done) => { setTimeout(done, 1000); });
+    await route.continue();
+  };
+  await page.route('**/api/v1/vodomats', slowList);
   await play('map');
+  await page.unroute('**/api/v1/vodomats', slowList);
   const cdp = await page.context().newCDPSession(page);
   const touch = (type, spread) => cdp.send('Input.dispatchTouchEvent', {
     type,
