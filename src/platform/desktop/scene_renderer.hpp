@@ -46,6 +46,7 @@ class SceneRenderer {
   std::uint64_t FramesSkipped() const { return skipped_; }
   // Frames drawn again only in part, where they differed from the last one.
   std::uint64_t FramesDrawnInPart() const { return partial_; }
+  std::uint64_t SurfacesMade() const { return pictures_.Made(); }
   std::size_t UnknownGlyphs() const { return texts_.UnknownGlyphs(); }
   // Texts of the last drawing that did not fit their rectangle and were cut with an ellipsis.
   const std::vector<std::string>& CutTexts() const { return cutTexts_; }
