@@ -246,14 +246,17 @@ void BM_MapPanFrame(benchmark::State& state) {
   SceneRenderer renderer(scale);
   UiState ui;
   ui.mapTiles = &tiles;
-  // Warm: every tile of the path converted once, as frames before a pan would have.
-  for (int i = 0; i < 120; ++i) {
-    s->map->Pan({4, 1.5f});
+  // Warm: the path there and back drawn once, as frames before a pan would have, ending where
+  // the timed frames start, so that the first of them is a pan too and not a jump.
+  for (int i = 0; i < 240; ++i) {
+    const float dx = i < 120 ? 4.0f : -4.0f;
+    s->map->Pan({dx, 1.5f * (dx > 0 ? 1 : -1)});
     renderer.Render(*s->scene, ui);
   }
-  s->map->SetCenter(55.75, 37.62);
   std::vector<MapView::DrawnMarker> drawn;
   std::vector<double> frames;
+  const std::uint64_t drawnBefore = renderer.FramesDrawn();
+  const std::uint64_t scrolledBefore = renderer.FramesScrolled();
   // A frame's own work, apart from the time others' work on a loaded machine takes from it: the
   // thread's CPU time, and the pictures the frame had to convert before drawing them.
   double maxCpu = 0;
@@ -280,6 +283,10 @@ void BM_MapPanFrame(benchmark::State& state) {
     state.counters["frame_max_ms"] = frames.back();
     state.counters["frame_max_cpu_ms"] = maxCpu;
     state.counters["surfaces_made_max"] = static_cast<double>(maxMade);
+    // How many of the frames moved the map's pixels rather than drawing them all.
+    state.counters["frames_moved_share"] =
+        static_cast<double>(renderer.FramesScrolled() - scrolledBefore) /
+        static_cast<double>(std::max<std::uint64_t>(1, renderer.FramesDrawn() - drawnBefore));
   }
   s->map->VisibleMarkers(drawn);
   state.counters["markers_drawn"] = static_cast<double>(drawn.size());

@@ -60,6 +60,8 @@ struct DrawOp {
     kBox = 1 << 8,
     kTop = 1 << 9,
     kBottom = 1 << 10,
+    // Drawn with a map's content (its tiles and markers): moves as one with the map when it pans.
+    kMoves = 1 << 11,
   };
 
   Kind kind = Kind::Fill;
