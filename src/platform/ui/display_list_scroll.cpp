@@ -55,8 +55,13 @@ Rect ToRect(const PixelBox& b) {
               static_cast<float>(b.height)};
 }
 
-bool Whole(float v) {
-  return std::floor(v) == v;
+// The whole pixels a rectangle covers entirely.
+PixelBox Inside(const Rect& r) {
+  const int x0 = static_cast<int>(std::ceil(r.x));
+  const int y0 = static_cast<int>(std::ceil(r.y));
+  const int x1 = static_cast<int>(std::floor(r.x + r.width));
+  const int y1 = static_cast<int>(std::floor(r.y + r.height));
+  return PixelBox{x0, y0, x1 - x0, y1 - y0};
 }
 
 // The one map of a list: the clip its moving steps are drawn in, and where it ends.
@@ -150,22 +155,17 @@ std::optional<ListScroll> FindScroll(const std::vector<DrawOp>& before,
     return std::nullopt;
   }
 
-  // The pixels the map may draw: its clip within every clip around it and the surface.
+  // The pixels the map may draw: its clip within every clip around it and the surface. At a
+  // scale that puts a clip's edge inside a pixel, that pixel mixes the map with what lies
+  // outside it, so only whole pixels inside (`view`) are moved and the edge ones drawn again.
   const Rect& clipRect = after[a->clip].rect;
-  if (!Whole(clipRect.x) || !Whole(clipRect.y) || !Whole(clipRect.width) ||
-      !Whole(clipRect.height)) {
-    return std::nullopt;
-  }
-  PixelBox view = Intersect(Reach(clipRect, 0), Reach(surface, 0));
-  std::vector<PixelBox> clips;
+  PixelBox outer = Intersect(Reach(clipRect, 0), Reach(surface, 0));
+  PixelBox view = Intersect(Inside(clipRect), outer);
+  std::vector<Rect> clips;
   for (std::size_t k = 0; k < a->clip; ++k) {
     const DrawOp& op = after[k];
     if (op.kind == DrawOp::Kind::Clip) {
-      if (!Whole(op.rect.x) || !Whole(op.rect.y) || !Whole(op.rect.width) ||
-          !Whole(op.rect.height)) {
-        return std::nullopt;
-      }
-      clips.push_back(Reach(op.rect, 0));
+      clips.push_back(op.rect);
     } else if (op.kind == DrawOp::Kind::Unclip) {
       if (!clips.empty()) clips.pop_back();
     } else if (op.kind == DrawOp::Kind::Group || op.kind == DrawOp::Kind::Ungroup) {
@@ -173,7 +173,10 @@ std::optional<ListScroll> FindScroll(const std::vector<DrawOp>& before,
       return std::nullopt;
     }
   }
-  for (const PixelBox& c : clips) view = Intersect(view, c);
+  for (const Rect& c : clips) {
+    outer = Intersect(outer, Reach(c, 0));
+    view = Intersect(view, Inside(c));
+  }
   if (Empty(view)) return std::nullopt;
   // Under the map only plain fills, which look the same wherever the map's pixels move to.
   for (std::size_t k = 0; k < a->firstMoving; ++k) {
@@ -240,12 +243,22 @@ std::optional<ListScroll> FindScroll(const std::vector<DrawOp>& before,
   if (dy < 0) {
     scroll.redraw.push_back(ToRect(PixelBox{view.x, view.y + view.height + dy, view.width, -dy}));
   }
+  // The edge pixels the clip cuts through.
+  const PixelBox ring[] = {
+      {outer.x, outer.y, outer.width, view.y - outer.y},
+      {outer.x, view.y + view.height, outer.width, outer.y + outer.height - view.y - view.height},
+      {outer.x, view.y, view.x - outer.x, view.height},
+      {view.x + view.width, view.y, outer.x + outer.width - view.x - view.width, view.height},
+  };
+  for (const PixelBox& edge : ring) {
+    if (!Empty(edge)) scroll.redraw.push_back(ToRect(edge));
+  }
   // What stays put over the map: where it is now, over the moved content, and where its old
   // pixels were moved to.
   for (std::size_t k = a->lastMoving + 1; k < after.size(); ++k) {
     const DrawOp& op = after[k];
     if (Structural(op.kind)) continue;
-    const PixelBox reach = Intersect(Reach(op.rect, margin), view);
+    const PixelBox reach = Intersect(Reach(op.rect, margin), outer);
     if (Empty(reach)) continue;
     scroll.redraw.push_back(ToRect(reach));
     const PixelBox moved = Intersect(Moved(reach, dx, dy), view);

@@ -458,9 +458,10 @@ TEST_F(MapOnScreen, APanMovesThePixelsStillInViewAndMatchesAFullDrawing) {
   PatternTiles tiles;
   UiState ui = router.State();
   ui.mapTiles = &tiles;
-  SceneRenderer r(2);
-  ASSERT_TRUE(r.Render(*client.scene, ui));
 
+  // A drag by whole device pixels, as a pointer moves.
+  float scale = 2;
+  auto pan = [&](float dx, float dy) { map->Pan({dx / scale, dy / scale}); };
   enum class Moved { Yes, No, Either };
   struct Step {
     const char* what;
@@ -468,36 +469,12 @@ TEST_F(MapOnScreen, APanMovesThePixelsStillInViewAndMatchesAFullDrawing) {
     Moved moved;
   };
   const std::vector<Step> steps = {
-      {"right",
-       [&] {
-         map->Pan({5, 0});
-       },
-       Moved::Yes},
-      {"down",
-       [&] {
-         map->Pan({0, -3});
-       },
-       Moved::Yes},
-      {"diagonally back",
-       [&] {
-         map->Pan({-7, 4});
-       },
-       Moved::Yes},
-      {"a pixel at this scale",
-       [&] {
-         map->Pan({0.5f, 0.5f});
-       },
-       Moved::Yes},
-      {"far enough for new tiles",
-       [&] {
-         map->Pan({70, -40});
-       },
-       Moved::Yes},
-      {"less than a pixel",
-       [&] {
-         map->Pan({0.3f, 0});
-       },
-       Moved::Either},
+      {"right", [&] { pan(10, 0); }, Moved::Yes},
+      {"down", [&] { pan(0, -6); }, Moved::Yes},
+      {"diagonally back", [&] { pan(-14, 8); }, Moved::Yes},
+      {"one pixel", [&] { pan(1, 1); }, Moved::Yes},
+      {"far enough for new tiles", [&] { pan(140, -80); }, Moved::Yes},
+      {"less than a pixel", [&] { pan(0.6f, 0); }, Moved::Either},
       {"a marker in the middle goes while the map pans",
        [&] {
          const Rect view = map->ViewRect();
@@ -515,38 +492,46 @@ TEST_F(MapOnScreen, APanMovesThePixelsStillInViewAndMatchesAFullDrawing) {
          }
          ASSERT_NE(nearest, nullptr);
          ASSERT_LT(best, 100.0f);
-         map->markers().Remove(*nearest);
-         map->Pan({3, 0});
+         ASSERT_TRUE(map->markers().Remove(*nearest));
+         std::erase_if(markers, [&](const auto& m) { return m.get() == nearest; });
+         pan(6, 0);
        },
        Moved::No},
       {"a marker gets another picture",
        [&] {
          markers[7]->SetTexture(Texture::Create(40, 40));
-         map->Pan({-3, 0});
+         pan(-6, 0);
        },
        Moved::Either},
-      {"farther than the panel",
-       [&] {
-         map->Pan({500, 0});
-       },
-       Moved::No},
+      {"farther than the panel", [&] { pan(1000, 0); }, Moved::No},
       {"a zoom", [&] { map->ZoomIn(); }, Moved::No},
   };
-  for (const Step& step : steps) {
-    SCOPED_TRACE(step.what);
-    const std::uint64_t scrolled = r.FramesScrolled();
-    step.apply();
+  // The headless scale, where the panel's edges fall on whole pixels, and a window's scale,
+  // where they cut through pixels and a layout unit is not a whole number of them.
+  for (const float each : {2.0f, 1.75f}) {
+    scale = each;
+    SCOPED_TRACE(scale);
+    map->SetZoom(12);
+    map->SetCenter(55.75, 37.62);
+    SceneRenderer r(scale);
     ASSERT_TRUE(r.Render(*client.scene, ui));
-    if (step.moved != Moved::Either) {
-      EXPECT_EQ(r.FramesScrolled() - scrolled, step.moved == Moved::Yes ? 1u : 0u);
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.what);
+      const std::uint64_t scrolled = r.FramesScrolled();
+      step.apply();
+      ASSERT_TRUE(r.Render(*client.scene, ui));
+      if (step.moved != Moved::Either) {
+        EXPECT_EQ(r.FramesScrolled() - scrolled, step.moved == Moved::Yes ? 1u : 0u);
+      }
+      SceneRenderer full(scale);
+      ASSERT_TRUE(full.Render(*client.scene, ui));
+      std::size_t differing = 0;
+      for (int y = 0; y < r.PixelHeight(); ++y) {
+        for (int x = 0; x < r.PixelWidth(); ++x) differing += r.PixelAt(x, y) != full.PixelAt(x, y);
+      }
+      EXPECT_EQ(differing, 0u);
     }
-    SceneRenderer full(2);
-    ASSERT_TRUE(full.Render(*client.scene, ui));
-    std::size_t differing = 0;
-    for (int y = 0; y < r.PixelHeight(); ++y) {
-      for (int x = 0; x < r.PixelWidth(); ++x) differing += r.PixelAt(x, y) != full.PixelAt(x, y);
-    }
-    EXPECT_EQ(differing, 0u);
+    EXPECT_GE(r.FramesScrolled(), 3u) << "pans moved pixels";
   }
 }
 
