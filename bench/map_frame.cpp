@@ -1,7 +1,8 @@
 // What a frame of the map view costs while the customer pans it with 100,000 machine markers
-// loaded: the map moves a few pixels, the display list is built (tiles, the markers the index
-// finds, the controls above the map) and the whole screen is drawn, as the desktop does 30 times a
-// second while a finger drags.
+// loaded: the map moves a few whole pixels, the display list is built (tiles, the markers the
+// index finds, the controls above the map) and the screen is drawn as the desktop draws it 30
+// times a second while a finger drags: where it changed, with the map's pixels still in view
+// moved rather than drawn again.
 //
 // Three marker sets: a national network grouped as the addresses screen leaves it (machine
 // markers shown only from close zooms, one group marker per occupied 30-pixel cell of each
@@ -222,6 +223,13 @@ std::unique_ptr<MapScene> Build(MarkerSet set) {
   return s;
 }
 
+// One frame's move of a dragging finger: some 4 units across and 1.5 down (or back), in whole
+// device pixels, as a pointer moves.
+Vec2 PointerStep(float dx, float scale) {
+  const float dy = 1.5f * (dx > 0 ? 1 : -1);
+  return Vec2{std::round(dx * scale) / scale, std::round(dy * scale) / scale};
+}
+
 double ThreadCpuMs() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -250,7 +258,7 @@ void BM_MapPanFrame(benchmark::State& state) {
   // the timed frames start, so that the first of them is a pan too and not a jump.
   for (int i = 0; i < 240; ++i) {
     const float dx = i < 120 ? 4.0f : -4.0f;
-    s->map->Pan({dx, 1.5f * (dx > 0 ? 1 : -1)});
+    s->map->Pan(PointerStep(dx, scale));
     renderer.Render(*s->scene, ui);
   }
   std::vector<MapView::DrawnMarker> drawn;
@@ -268,7 +276,7 @@ void BM_MapPanFrame(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     // Back and forth along one path, so that every frame draws a moved map.
     const float dx = (frame++ / 120) % 2 == 0 ? 4.0f : -4.0f;
-    s->map->Pan({dx, 1.5f * (dx > 0 ? 1 : -1)});
+    s->map->Pan(PointerStep(dx, scale));
     benchmark::DoNotOptimize(renderer.Render(*s->scene, ui));
     frames.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)

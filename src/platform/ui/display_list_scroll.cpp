@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <unordered_map>
 
 namespace rorizar {
 
@@ -185,24 +184,29 @@ std::optional<ListScroll> FindScroll(const std::vector<DrawOp>& before,
     if (!UniformOver(op, view)) return std::nullopt;
   }
 
-  // The offset, from a picture drawn once in either frame (a tile).
-  std::unordered_map<const Picture*, int> uses;
-  for (std::size_t k = b->firstMoving; k <= b->lastMoving; ++k) ++uses[before[k].picture.get()];
-  std::unordered_map<const Picture*, PixelBox> once;
-  for (std::size_t k = b->firstMoving; k <= b->lastMoving; ++k) {
-    if (uses[before[k].picture.get()] == 1)
-      once.emplace(before[k].picture.get(), SnappedBox(before[k].rect));
-  }
-  std::unordered_map<const Picture*, int> usesAfter;
-  for (std::size_t k = a->firstMoving; k <= a->lastMoving; ++k) ++usesAfter[after[k].picture.get()];
+  // The offset, from a picture drawn once in either frame (a tile: the first steps are tiles, and
+  // the first of them still in view gives it). No allocation: this runs every frame of a drag.
+  auto onlyUse = [](const std::vector<DrawOp>& ops, const MapRange& m,
+                    const Picture* picture) -> const DrawOp* {
+    const DrawOp* found = nullptr;
+    for (std::size_t k = m.firstMoving; k <= m.lastMoving; ++k) {
+      if (ops[k].picture.get() != picture) continue;
+      if (found != nullptr) return nullptr;
+      found = &ops[k];
+    }
+    return found;
+  };
+  constexpr std::size_t kCandidates = 16;
   std::optional<std::pair<int, int>> offset;
-  for (std::size_t k = a->firstMoving; k <= a->lastMoving && !offset; ++k) {
-    const DrawOp& op = after[k];
-    auto it = once.find(op.picture.get());
-    if (it == once.end() || usesAfter[op.picture.get()] != 1) continue;
-    const PixelBox now = SnappedBox(op.rect);
-    if (now.width != it->second.width || now.height != it->second.height) return std::nullopt;
-    offset = std::pair{now.x - it->second.x, now.y - it->second.y};
+  for (std::size_t k = a->firstMoving;
+       k <= a->lastMoving && k < a->firstMoving + kCandidates && !offset; ++k) {
+    const Picture* picture = after[k].picture.get();
+    const DrawOp* old = onlyUse(before, *b, picture);
+    if (old == nullptr || onlyUse(after, *a, picture) != &after[k]) continue;
+    const PixelBox was = SnappedBox(old->rect);
+    const PixelBox now = SnappedBox(after[k].rect);
+    if (now.width != was.width || now.height != was.height) return std::nullopt;
+    offset = std::pair{now.x - was.x, now.y - was.y};
   }
   if (!offset || (offset->first == 0 && offset->second == 0)) return std::nullopt;
   const auto [dx, dy] = *offset;
