@@ -37,11 +37,6 @@ void RoundedRect(cairo_t* cr, const Rect& r, double radius) {
   cairo_close_path(cr);
 }
 
-bool Structural(DrawOp::Kind kind) {
-  return kind == DrawOp::Kind::Clip || kind == DrawOp::Kind::Unclip ||
-         kind == DrawOp::Kind::Group || kind == DrawOp::Kind::Ungroup;
-}
-
 Rect Union(const Rect& a, const Rect& b) {
   if (!(a.width > 0) || !(a.height > 0)) return b;
   if (!(b.width > 0) || !(b.height > 0)) return a;

@@ -78,6 +78,12 @@ struct DrawOp {
   friend bool operator==(const DrawOp&, const DrawOp&) = default;
 };
 
+// Steps that draw nothing themselves but change how the steps after them are drawn.
+inline bool Structural(DrawOp::Kind kind) {
+  return kind == DrawOp::Kind::Clip || kind == DrawOp::Kind::Unclip ||
+         kind == DrawOp::Kind::Group || kind == DrawOp::Kind::Ungroup;
+}
+
 // Turns the drawn part of the scene into drawing steps at `scale` device pixels per layout unit.
 // `out` is overwritten in place, so a list kept from frame to frame reuses its storage.
 void BuildDisplayList(const Scene& scene, const UiState& ui, float scale, std::vector<DrawOp>& out);

@@ -12,11 +12,6 @@ bool Moves(const DrawOp& op) {
   return (op.flags & DrawOp::kMoves) != 0;
 }
 
-bool Structural(DrawOp::Kind kind) {
-  return kind == DrawOp::Kind::Clip || kind == DrawOp::Kind::Unclip ||
-         kind == DrawOp::Kind::Group || kind == DrawOp::Kind::Ungroup;
-}
-
 bool Empty(const PixelBox& b) {
   return b.width <= 0 || b.height <= 0;
 }
