@@ -159,6 +159,9 @@ Task<void> AddressesScreen::GetAddresesOnEnable() {
   int budget = kLocationBudget;
   while (true) {
     if (location.Status() != LocationStatus::Running) {
+      // A refusal is final: waiting out the budget on it would only keep the note up for
+      // nothing, so the city list stays without a word of a time-out.
+      if (location.Status() == LocationStatus::Failed) break;
       if (budget >= 1) {
         SecondsWait second = Seconds(1);
         co_await second;

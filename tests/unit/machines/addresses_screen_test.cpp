@@ -101,7 +101,7 @@ TEST_F(LocationWait, AFixAsksForTheNearListElseTheCityListFollowsTheBudget) {
   };
   const std::vector<Case> cases = {
       {"a fix at once", 58.0105f, 0, "/?lat=58.0105&lng=56.2502", {20, 10}, false},
-      {"permission refused", 58.0105f, -1, "", {10, 20, 30}, true},
+      {"permission not granted", 58.0105f, -1, "", {10, 20, 30}, true},
       {"a fix on the equator", 0, 0, "", {10, 20, 30}, false},
       {"running before the last look", 58.0105f, 8.5, "/?lat=58.0105&lng=56.2502", {20, 10}, false},
       {"running only at the eleventh look", 58.0105f, 9.5, "", {10, 20, 30}, true},
@@ -161,6 +161,25 @@ TEST_F(LocationWait, WithoutAFixTheCityListShowsAtOnceWithANoteUntilTheWaitEnds)
 }
 
 // A city without machines shows nothing but the note while the position is looked for.
+// A browser refuses the position after the service has started: the note went only when the
+// whole budget had run out, as if the position might still come.
+TEST_F(LocationWait, ARefusalAfterTheStartEndsTheWaitAtTheNextLook) {
+  StoreList(all, 1);
+  Start();
+  client->fakes.permissions.SetLocationGranted(true);
+  client->fakes.location.SetStatusAfterStart(LocationStatus::Initializing);
+  Open();
+  client->Frames(2);
+  EXPECT_TRUE(client->Visible(kLocating));
+  client->fakes.location.SetStatus(LocationStatus::Failed);
+  client->RunFor(1.5);
+  EXPECT_FALSE(client->Visible(kLocating));
+  EXPECT_EQ(CurrentNumbers(), (std::vector<std::int32_t>{10, 20, 30}));
+  EXPECT_EQ(SentTo(kNearUrl), 0u);
+  client->RunFor(10);
+  EXPECT_FALSE(client->fakes.log.Contains("Timed out"));
+}
+
 TEST_F(LocationWait, ACityWithoutMachinesShowsOnlyTheNoteWhileLocating) {
   all = List({Machine(5, "Казань, 1", 4)});
   StoreList(all, 1);
