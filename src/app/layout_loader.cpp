@@ -448,8 +448,17 @@ void LoadLayout(Scene& scene, const ComponentRegistry& registry, const LayoutFil
         scene.settings().Set(name, NumberText(value.AsNumber(), value.isInteger));
       } else if (value.IsBool()) {
         scene.settings().Set(name, value.AsBool() ? "true" : "false");
+      } else if (value.IsObject() && (value.Member("ru") != nullptr || value.Member("en"))) {
+        // A setting the customer reads (the map's credit line) speaks the client's language.
+        const bool english = scene.platform().localisation.language() == Language::English;
+        const LayoutValue* ru = value.Member("ru");
+        const LayoutValue* en = value.Member("en");
+        const LayoutValue* pick = english ? (en != nullptr ? en : ru) : (ru != nullptr ? ru : en);
+        if (!pick->IsString()) throw LayoutError(sceneFile, at, "a localised text is a string");
+        scene.settings().Set(name, pick->AsString());
       } else {
-        throw LayoutError(sceneFile, at, "a setting is a string, a number or a boolean");
+        throw LayoutError(sceneFile, at,
+                          "a setting is a string, a number, a boolean or {\"ru\", \"en\"} texts");
       }
     }
   }

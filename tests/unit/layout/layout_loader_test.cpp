@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 #include "app/client_components.hpp"
 #include "app/demo_screen.hpp"
@@ -164,6 +165,42 @@ TEST(LayoutSettings, SetOverridesKnownSettingsAndRefusesUnknownOnes) {
   } catch (const LayoutError& e) {
     EXPECT_EQ(std::string(e.what()),
               "scene.json: /settings/servAdress: --set names an unknown setting");
+  }
+}
+
+// The map's credit line is a setting the customer reads: it came out in Russian to an English
+// customer and the other way round.
+TEST(LayoutSettings, ALocalisedSettingTakesTheClientsLanguage) {
+  struct Case {
+    const char* language;
+    const char* setting;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"Russian", R"({"ru": "Карта", "en": "Map"})", "Карта"},
+      {"English", R"({"ru": "Карта", "en": "Map"})", "Map"},
+      {"English", R"({"ru": "Карта"})", "Карта"},
+      {"Russian", R"({"en": "Map"})", "Map"},
+      {"Russian", R"({"ru": 5})", std::nullopt},
+      {"Russian", R"({"fr": "Carte"})", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " " + c.setting);
+    fakes::FakePlatform fakes;
+    fakes.localisation.SetLanguage(c.language);
+    Scene scene(fakes.platform());
+    const std::string sceneText = std::string(R"({"settings": {"credit": )") + c.setting +
+                                  R"(}, "prefabs": [], "screens": ["a.json"], "overlays": []})";
+    const auto load = [&] {
+      LoadLayout(scene, ClientComponents(),
+                 InMemory({{"scene.json", sceneText}, {"a.json", R"({"name": "A"})"}}));
+    };
+    if (c.expected) {
+      load();
+      EXPECT_EQ(scene.settings().Get("credit"), c.expected);
+    } else {
+      EXPECT_THROW(load(), LayoutError);
+    }
   }
 }
 
