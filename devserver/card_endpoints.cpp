@@ -51,12 +51,21 @@ bool PassesLuhn(const std::string& digits) {
   return sum % 10 == 0;
 }
 
-// "MM/YY" or "MM/YYYY", not yet past: a card is valid through the last day of its month.
+// "MM/YY" or "MM/YYYY", or the same digits without the slash as a phone's number pad types
+// them ("1239"), not yet past: a card is valid through the last day of its month.
 bool ExpiryValid(const std::string& text) {
   const auto slash = text.find('/');
-  if (slash == std::string::npos) return false;
-  const auto month = text.substr(0, slash);
-  auto year = text.substr(slash + 1);
+  std::string month;
+  std::string year;
+  if (slash != std::string::npos) {
+    month = text.substr(0, slash);
+    year = text.substr(slash + 1);
+  } else if (text.size() == 4 || text.size() == 6) {
+    month = text.substr(0, 2);
+    year = text.substr(2);
+  } else {
+    return false;
+  }
   if (month.empty() || month.size() > 2 || (year.size() != 2 && year.size() != 4)) return false;
   for (const char c : month + year) {
     if (c < '0' || c > '9') return false;
@@ -129,28 +138,38 @@ std::string Input(const char* name, const char* extra, Field field, Field wrong,
   return html + ">";
 }
 
+// What the customer typed comes back after a refusal, so that only the wrong part is typed
+// again; the card code never does, as it must not outlive the one submission.
+struct Typed {
+  std::string number;
+  std::string expiry;
+  std::string holder;
+};
+
 void ReplyForm(httplib::Response& response, int status, const std::string& error, Field wrong,
-               const std::string& expiry, const std::string& holder) {
+               const Typed& typed) {
   std::string content;
   if (!error.empty()) {
     content += "<p id=\"error\" class=\"error\" role=\"alert\">" + HtmlEscape(error) + "</p>";
   }
-  // The number and the code are never sent back into the page: a person types them again.
   content +=
       "<form method=\"post\" autocomplete=\"off\">"
       "<label for=\"number\">Номер карты</label>" +
       Input("number",
             "inputmode=\"numeric\" autocomplete=\"cc-number\" maxlength=\"23\" "
             "placeholder=\"0000 0000 0000 0000\" required",
-            Field::Number, wrong) +
+            Field::Number, wrong, typed.number) +
       "<label for=\"expiry\">Срок действия (ММ/ГГ)</label>" +
-      Input("expiry", "autocomplete=\"cc-exp\" maxlength=\"7\" placeholder=\"12/29\" required",
-            Field::Expiry, wrong, expiry) +
+      Input("expiry",
+            "inputmode=\"numeric\" autocomplete=\"cc-exp\" maxlength=\"7\" "
+            "placeholder=\"12/29\" required",
+            Field::Expiry, wrong, typed.expiry) +
       "<label for=\"cvc\">CVC</label>" +
       Input("cvc", "inputmode=\"numeric\" autocomplete=\"cc-csc\" maxlength=\"4\" required",
             Field::Cvc, wrong) +
       "<label for=\"holder\">Имя держателя</label>" +
-      Input("holder", "autocomplete=\"cc-name\" maxlength=\"100\"", Field::Holder, wrong, holder) +
+      Input("holder", "autocomplete=\"cc-name\" maxlength=\"100\"", Field::Holder, wrong,
+            typed.holder) +
       "<button type=\"submit\">Привязать карту</button></form>";
   ReplyPage(response, status, "Привязка банковской карты", content);
 }
@@ -176,7 +195,7 @@ void ShowForm(Service& service, Call& call) {
     ReplyFormGone(call.response);
     return;
   }
-  ReplyForm(call.response, 200, "", Field::None, "", "");
+  ReplyForm(call.response, 200, "", Field::None, Typed{});
 }
 
 void SubmitForm(Service& service, Call& call) {
@@ -193,7 +212,9 @@ void SubmitForm(Service& service, Call& call) {
   card.cvc = Digits(request.get_param_value("cvc"), cvcClean);
   card.holder = request.get_param_value("holder");
   if (const auto problem = Problem(card, numberClean, cvcClean)) {
-    ReplyForm(call.response, 400, problem->text, problem->field, card.expiry, card.holder);
+    // As typed, within the field's own length, so a wrong character can be seen and mended.
+    const Typed typed{request.get_param_value("number").substr(0, 23), card.expiry, card.holder};
+    ReplyForm(call.response, 400, problem->text, problem->field, typed);
     return;
   }
 

@@ -52,7 +52,7 @@ export async function run({ page, app, shot }) {
 
   // A wrong expiry, then the card: two submissions of the form's own.
   let form = await openForm(page);
-  await submit(form, '1239');
+  await submit(form, '13/39');
   await form.getByText('Проверьте срок действия карты', { exact: false }).waitFor({ timeout: 15000 });
   await submit(form, '12/39');
   await form.getByText('Карта привязана', { exact: true }).waitFor({ timeout: 15000 });
@@ -72,7 +72,7 @@ export async function run({ page, app, shot }) {
   await press(page, 'button', t.profile);
   await until(page, 'the profile again', () => shows(page, 'Мои карты'));
   form = await openForm(page);
-  await submit(form, '1239');
+  await submit(form, '13/39');
   await form.getByText('Проверьте срок действия карты', { exact: false }).waitFor({ timeout: 15000 });
   await press(page, 'button', t.close);
   await until(page, 'the page closed by its button', async () => !(await frameShown(page)));

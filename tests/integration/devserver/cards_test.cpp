@@ -8,6 +8,26 @@ namespace {
 
 using CardsTest = DevServerTest;
 
+// The value the page puts into its input `id`, as the browser reads it (the page's escaping of
+// quotes and brackets undone); empty when the input carries none.
+std::string InputValue(const std::string& page, const std::string& id) {
+  const auto at = page.find("<input id=\"" + id + "\"");
+  if (at == std::string::npos) return "<no input " + id + ">";
+  const auto end = page.find('>', at);
+  const std::string tag = page.substr(at, end - at);
+  const auto value = tag.find(" value=\"");
+  if (value == std::string::npos) return "";
+  const auto from = value + 8;
+  std::string text = tag.substr(from, tag.find('"', from) - from);
+  for (const auto& [escaped, plain] : {std::pair{"&lt;", "<"}, std::pair{"&gt;", ">"},
+                                       std::pair{"&quot;", "\""}, std::pair{"&amp;", "&"}}) {
+    for (auto p = text.find(escaped); p != std::string::npos; p = text.find(escaped, p + 1)) {
+      text.replace(p, std::string(escaped).size(), plain);
+    }
+  }
+  return text;
+}
+
 std::string StartBinding(const HttpClient& http, const std::string& token) {
   const auto reply = http.PostEmpty("/api/v1/user/cards/bind", {TokenHeader(token)});
   EXPECT_EQ(reply.status, 200) << reply.body;
@@ -94,10 +114,10 @@ TEST_F(CardsTest, FormRefusesBadCardsAndEscapesWhatItShowsBack) {
     const auto at = reply.body.find("id=\"" + c.wrongField + "\"");
     EXPECT_NE(reply.body.find("aria-invalid=\"true\"", at), std::string::npos);
     EXPECT_EQ(reply.body.find("aria-invalid"), reply.body.find("aria-invalid", at)) << reply.body;
-    // Card numbers and codes never come back into the page.
-    if (!c.number.empty()) {
-      EXPECT_FALSE(Contains(reply.body, c.number));
-    }
+    // What was typed comes back for mending, escaped, except the card code.
+    EXPECT_EQ(InputValue(reply.body, "number"), c.number);
+    EXPECT_EQ(InputValue(reply.body, "expiry"), c.expiry);
+    EXPECT_EQ(InputValue(reply.body, "cvc"), "");
   }
   EXPECT_TRUE(CurrentUser(token).cards.value_or(std::vector<Card>{}).empty());
   // After the refusals the same form still binds a good card.
@@ -105,6 +125,32 @@ TEST_F(CardsTest, FormRefusesBadCardsAndEscapesWhatItShowsBack) {
       Http().PostForm(form, {{"number", kGoodCard}, {"expiry", "12/39"}, {"cvc", "123"}}).status,
       200);
   EXPECT_EQ(CurrentUser(token).cards.value_or(std::vector<Card>{}).size(), 1u);
+}
+
+// A phone's number pad has no slash: "1239" was refused, and the expiry field brought up the
+// letters keyboard.
+TEST_F(CardsTest, ExpiryIsTakenWithOrWithoutItsSlashFromANumberPad) {
+  const auto token = SignIn();
+  const auto page = Http().Get(StartBinding(Http(), token));
+  const auto at = page.body.find("<input id=\"expiry\"");
+  ASSERT_NE(at, std::string::npos) << page.body;
+  EXPECT_NE(page.body.substr(at, page.body.find('>', at) - at).find("inputmode=\"numeric\""),
+            std::string::npos)
+      << page.body;
+  struct Case {
+    const char* expiry;
+    int status;
+  };
+  const Case cases[] = {{"1239", 200},    {"122039", 200}, {"12/39", 200},
+                        {"12/2039", 200}, {"1339", 400},   {"0120", 400},
+                        {"123", 400},     {"12390", 400},  {"12ab", 400}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expiry);
+    const auto form = StartBinding(Http(), token);
+    EXPECT_EQ(
+        Http().PostForm(form, {{"number", kGoodCard}, {"expiry", c.expiry}, {"cvc", "123"}}).status,
+        c.status);
+  }
 }
 
 TEST_F(CardsTest, UnknownFormAddressIsNotFound) {
