@@ -50,6 +50,11 @@ void FeedbackScreen::Awake() {
 void FeedbackScreen::OnEnable() {
   // A thanks panel left up when the customer went away is not shown again on return.
   if (Animator* animator = anim.Get()) animator->view().SetActive(false);
+  ShowAttachHint();
+}
+
+void FeedbackScreen::ShowAttachHint() {
+  if (View* hint = attachHint.Get()) hint->SetActive(!image.has_value());
 }
 
 void FeedbackScreen::SendFeedback() {
@@ -77,6 +82,7 @@ void FeedbackScreen::Answered() {
   if (TextInput* field = text.Get()) field->SetText("");
   image.reset();
   if (Image* preview = imgPreview.Get()) preview->picture = buttonImage;
+  ShowAttachHint();
   if (Animator* animator = anim.Get()) {
     animator->Play(kThanksAnimation);
     // Restarted by every reply, so the panel stays up for the whole time after the last one.
@@ -176,6 +182,7 @@ Task<void> FeedbackScreen::Attach(std::string path, std::int32_t maxSize, std::u
   }
   screen->image = std::move(*photo->jpeg);
   if (Image* preview = screen->imgPreview.Get()) preview->picture = std::move(photo->picture);
+  screen->ShowAttachHint();
 }
 
 }  // namespace rorizar

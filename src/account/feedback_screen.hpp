@@ -31,6 +31,8 @@ class FeedbackScreen final : public Component {
   // The attachment, a JPEG; absent while no photo is attached.
   std::optional<std::string> image;
   Weak<Image> imgPreview;
+  // The invitation to attach a photo: it says nothing once one is attached.
+  Weak<View> attachHint;
   // On the thanks panel, which is shown while the animation plays.
   Weak<Animator> anim;
 
@@ -39,7 +41,7 @@ class FeedbackScreen final : public Component {
   void PickImage(std::int32_t maxSize);
 
   BOOST_DESCRIBE_CLASS(FeedbackScreen, (),
-                       (text, buttonImage, image, imgPreview, anim, SendFeedback,
+                       (text, buttonImage, image, imgPreview, attachHint, anim, SendFeedback,
                         ChooseImageFromGallery, PickImage),
                        (), ())
 
@@ -53,6 +55,7 @@ class FeedbackScreen final : public Component {
   // Thanks the customer once `sending` has been answered, if the screen is still there.
   static Task<void> AwaitAnswer(Weak<FeedbackScreen> self, Task<void> sending);
   void Answered();
+  void ShowAttachHint();
   Task<void> ShowThanks();
 
   std::uint64_t picks_ = 0;

@@ -21,6 +21,7 @@ using fakes::FakePictures;
 constexpr const char* kMessage = "FeedbackScreen/Message";
 constexpr const char* kPreview = "FeedbackScreen/Attach/Preview";
 constexpr const char* kThanks = "FeedbackScreen/Thanks";
+constexpr const char* kAttachHint = "FeedbackScreen/AttachHint";
 
 class Feedback : public AccountTest {
  public:
@@ -67,9 +68,11 @@ std::vector<SentPart> Parts(const HttpRequest& request) {
 
 TEST_F(Feedback, APhotoAndAMessageGoInOneRequestPhotoFirstAndTheReplyEmptiesTheForm) {
   client->fakes.http.HoldAll(true);
+  EXPECT_TRUE(client->Visible(kAttachHint));
   Pick(File("red.png", FakePictures::Bytes(4, 3, 0xFFFF0000u)));
   ASSERT_NE(Preview(), nullptr);
   EXPECT_EQ(Preview()->Width(), 4);
+  EXPECT_FALSE(client->Visible(kAttachHint)) << "still asking for a photo that is attached";
   Write("Водомат не наливает");
   Send();
 
@@ -91,6 +94,7 @@ TEST_F(Feedback, APhotoAndAMessageGoInOneRequestPhotoFirstAndTheReplyEmptiesTheF
   client->Frames(2);
   EXPECT_EQ(client->Text(kMessage), "");
   EXPECT_EQ(Preview(), nullptr) << "the preview is back to its own look";
+  EXPECT_TRUE(client->Visible(kAttachHint));
   EXPECT_FALSE(feedback().image.has_value());
   EXPECT_EQ(client->Get<Animator>(kThanks)->Count("play:ThanksForFeedbackPopup"), 1);
   client->RunFor(0.5);
@@ -276,6 +280,7 @@ TEST_F(Feedback, TheFormSurvivesLeavingAndComingBack) {
   client->Frames(1);
   EXPECT_EQ(client->Text(kMessage), "Черновик");
   EXPECT_EQ(feedback().image, Jpeg(2, 2, 0xFF444444u));
+  EXPECT_FALSE(client->Visible(kAttachHint));
 }
 
 TEST_F(Feedback, EveryReplyEmptiesTheFormAndThanksAgain) {
