@@ -23,7 +23,8 @@ void rorizar_canvas_text(const char* text, int length, float x, float y, float w
 void rorizar_canvas_field(const char* text, int length, float x, float y, float w, float h,
                           float radius, float fontSize, int flags, std::uint32_t color, int caret,
                           float scale);
-void rorizar_canvas_toggle(float x, float y, float w, float h, int flags, float scale);
+void rorizar_canvas_toggle(float x, float y, float w, float h, float radius, int flags,
+                           float scale);
 // `steps`: `count` icon steps of seven floats each (the operation, then its values).
 void rorizar_canvas_icon(const float* steps, int count, float x, float y, float w, float h,
                          std::uint32_t color);
@@ -153,7 +154,7 @@ void CanvasRenderer::Draw() {
                              op.radius, op.fontSize, op.flags, Argb(op.color), op.caret, scale_);
         break;
       case DrawOp::Kind::Toggle:
-        rorizar_canvas_toggle(r.x, r.y, r.width, r.height, op.flags, scale_);
+        rorizar_canvas_toggle(r.x, r.y, r.width, r.height, op.radius, op.flags, scale_);
         break;
       case DrawOp::Kind::Icon:
         if (const std::vector<float>* steps = IconFloats(op.text)) {

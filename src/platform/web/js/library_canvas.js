@@ -225,12 +225,14 @@ mergeInto(LibraryManager.library, {
     c.restore();
   },
   rorizar_canvas_toggle__deps: ['$RorizarCanvas'],
-  rorizar_canvas_toggle: function (x, y, w, h, flags, scale) {
+  // The box is the rectangle's own square at its left, with the corners of the backing the
+  // layout gives it: a box of a size of its own left that backing showing beside it.
+  rorizar_canvas_toggle: function (x, y, w, h, radius, flags, scale) {
     var c = RorizarCanvas.get();
-    var side = Math.min(h, 26 * scale);
+    var side = Math.min(h, w);
     var by = y + (h - side) / 2;
     var alpha = (flags & 64) ? 0.45 : 1;
-    RorizarCanvas.rounded(c, x, by, side, side, side * 0.26);
+    RorizarCanvas.rounded(c, x, by, side, side, radius > 0 ? radius : side * 0.26);
     if (flags & 128) {
       c.fillStyle = 'rgba(41,209,36,' + alpha + ')';
       c.fill();
