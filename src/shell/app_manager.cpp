@@ -42,6 +42,10 @@ void AppManager::Awake() {
   // otherwise run the whole start-up a second time (and wipe the store in debugging mode).
   if (SceneInstance<AppManager>(scene()) != this) return;
 
+  // The backend client signs out, shows refusals and keeps its no-network flag through the
+  // manager for as long as the manager lives.
+  ScreenContext(*this).Web().ServeSession(*this, GetWeak());
+
   Platform& p = platform();
   const Settings& settings = scene().settings();
   // Records made from here on (a fresh session, a reply read into a new record) carry the

@@ -48,7 +48,8 @@ AppManager* ScreenContext::FindManager() const {
 }
 
 WebHandler* ScreenContext::FindWeb() const {
-  return Find<WebHandler>(scene_, sceneLife_);
+  if (scene_ == nullptr || !*sceneLife_) return nullptr;
+  return &scene_->AppObject<WebHandler>();
 }
 
 PopUp* ScreenContext::FindPopUp() const {
@@ -74,7 +75,9 @@ AppManager& ScreenContext::Manager() const {
 }
 
 WebHandler& ScreenContext::Web() const {
-  return Require<WebHandler>(scene_, sceneLife_, "WebHandler (the backend client)");
+  if (WebHandler* web = FindWeb()) return *web;
+  if (scene_ == nullptr) throw std::runtime_error("a controller outside a scene has no backend");
+  throw SequenceEnded();
 }
 
 ConditionWait ScreenContext::UntilReady() const {

@@ -330,8 +330,8 @@ TEST_F(Endpoints, TheLayoutSettingsAndTheBuiltInDefaultsGiveThePaths) {
   EXPECT_EQ(web.orderDataEndpoint, "/api/v1/order");
   EXPECT_EQ(web.addCardEndpoint, "/api/v1/user/cards/bind");
   EXPECT_EQ(web.removeCardEndpoint, "/api/v1/user/cards/unbind");
-  // A fresh handler has those three and nothing else.
-  WebHandler fresh;
+  // Settings of their own have those three and nothing else.
+  BackendSettings fresh;
   EXPECT_EQ(fresh.orderDataEndpoint, "/api/v1/order");
   EXPECT_TRUE(fresh.registerEndpoint.empty());
   EXPECT_TRUE(fresh.allVodomatsEndpoint.empty());
@@ -343,8 +343,7 @@ TEST(EndpointSettings, ASettingOnTheCommandLineMovesAnEndpoint) {
   ClientHarness other(options);
   other.Frames(1);
   other.fakes.http.SetHandler([](const HttpRequest&) { return FakeHttp::Ok("{}"); });
-  WebHandler* web = SceneInstance<WebHandler>();
-  ASSERT_NE(web, nullptr);
+  WebHandler* web = &other.scene->AppObject<WebHandler>();
   Task<UserInfo> task = web->GetUserData(UserInfo{});
   ASSERT_EQ(other.fakes.http.SentCount(), 1u);
   EXPECT_EQ(other.fakes.http.Last().url, At("/v2/me"));

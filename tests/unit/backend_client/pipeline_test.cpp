@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "backend/json.hpp"
+#include "backend/web_handler_binding.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "platform/runtime/sequence_ended.hpp"
 #include "platform/ui/scene_instance.hpp"
@@ -151,7 +152,7 @@ TEST(PipelineInEnglish, ARefusalWithoutAReasonIsToldInTheCustomersLanguage) {
   ClientHarness client(options);
   client.Frames(1);
   client.fakes.http.Respond(At("/api/v1/regions"), FakeHttp::Status(409, "<html>conflict</html>"));
-  Task<Regions> regions = SceneInstance<WebHandler>()->GetRegions(Regions{});
+  Task<Regions> regions = fakes::Web(client).GetRegions(Regions{});
   client.Frames(1);
   EXPECT_TRUE(regions.Failed());
   EXPECT_EQ(client.Text("PopUp/Message"), "The service refused the request.");
@@ -425,30 +426,36 @@ TEST_F(Pipeline, ASpawnedOperationThatIsRefusedWritesNoFailure) {
   EXPECT_FALSE(client.fakes.log.Contains("Unhandled failure in a task"));
 }
 
-TEST_F(Pipeline, ASecondBackendClientRemovesItselfAndTheFirstStays) {
-  WebHandler& first = Web();
+TEST_F(Pipeline, ASecondBackendBindingRemovesItselfAndTheFirstSettingsStay) {
+  WebHandler& web = Web();
   View& holder = client.scene->Find("Backend")->AddChild("Extra");
-  holder.AddComponent<WebHandler>();
+  auto& extra = holder.AddComponent<WebHandlerBinding>();
+  extra.servAddress = "http://127.0.0.1:9";
   client.Frames(1);
-  EXPECT_EQ(SceneInstance<WebHandler>(), &first);
-  EXPECT_EQ(holder.GetComponent<WebHandler>(), nullptr);
-  EXPECT_EQ(client.scene->FindAll<WebHandler>().size(), 1u);
+  EXPECT_TRUE(client.fakes.log.Contains("Too much objects WebHandler"));
+  EXPECT_EQ(holder.GetComponent<WebHandlerBinding>(), nullptr);
+  EXPECT_EQ(client.scene->FindAll<WebHandlerBinding>().size(), 1u);
+  EXPECT_EQ(&Web(), &web);
+  EXPECT_EQ(web.servAddress, kService);
 }
 
-TEST_F(Pipeline, ARequestOfARemovedBackendClientEndsWithoutTouchingIt) {
-  Http().Respond(At("/api/v1/user"), FakeHttp::Ok("{}"), FakeHttp::Delivery::Held);
-  Http().Respond(At("/api/v1/orders"), FakeHttp::Unreachable());
-  Task<UserInfo> inFlight = Web().GetUserData(UserInfo{});
-  Task<Orders> waiting = Web().GetHistory();
+// The client goes with the scene, after every view: a request under way ends, and the reply
+// that comes later touches nothing that went.
+TEST(PipelineUnloading, ARequestOfAClientThatWentEndsWithoutTouchingIt) {
+  ClientHarness::Options options;
+  options.settings = {{"servAddress", kService}};
+  ClientHarness client(options);
   client.Frames(1);
-  ASSERT_TRUE(NoInternetShown());
-  Destroy(Web());
-  client.Frames(1);  // freed at the end of this frame
-  Http().ReleaseAll();
-  client.Frames(2);
+  client.fakes.http.Respond(At("/api/v1/user"), FakeHttp::Ok("{}"), FakeHttp::Delivery::Held);
+  Task<UserInfo> inFlight = fakes::Web(client).GetUserData(UserInfo{});
+  client.Frames(1);
+  ASSERT_FALSE(inFlight.Done());
+  const std::size_t errorsBefore = client.fakes.log.Count(LogLevel::Error);
+  client.scene.reset();
+  client.fakes.http.ReleaseAll();
+  client.fakes.http.DeliverCompletions();
   EXPECT_TRUE(inFlight.Failed());
-  EXPECT_TRUE(waiting.Failed());
-  EXPECT_EQ(SceneInstance<WebHandler>(), nullptr);
+  EXPECT_EQ(client.fakes.log.Count(LogLevel::Error), errorsBefore);
 }
 
 TEST(WebHandlerCreation, HidesTheLoadingOverlay) {

@@ -70,7 +70,7 @@ TEST_F(ScreenContextScene, FindingGivesNothingWhereAServiceIsMissing) {
   EXPECT_FALSE(ctx.SceneGoing());
   EXPECT_FALSE(ctx.Ready());
   EXPECT_EQ(ctx.FindManager(), nullptr);
-  EXPECT_EQ(ctx.FindWeb(), nullptr);
+  EXPECT_NE(ctx.FindWeb(), nullptr) << "the backend client belongs to the app, not the layout";
   EXPECT_EQ(ctx.FindPopUp(), nullptr);
 }
 
