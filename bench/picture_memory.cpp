@@ -153,7 +153,7 @@ Figures RunClient(int port) {
   Figures figures;
   figures.baselineKb = StatusKb("VmRSS:");
   AppManager& manager = *SceneInstance<AppManager>();
-  manager.userInfo.access_token = "bench";
+  manager.State().userInfo.access_token = "bench";
   manager.SwitchScreen(Screen::Specials);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   int quiet = 0;

@@ -4,15 +4,15 @@
 
 #include "backend/web_handler.hpp"
 #include "platform/platform.hpp"
-#include "shell/app_manager.hpp"
+#include "shell/app_state.hpp"
 #include "shell/screen_context.hpp"
 
 namespace rorizar {
 
 void ArticleObject::ScrollCellIndex(int index) {
   const ScreenContext ctx(*this);
-  const AppManager* manager = ctx.FindManager();
-  const auto* articles = manager != nullptr ? &manager->stocks.articles : nullptr;
+  const AppState* state = ctx.FindState();
+  const auto* articles = state != nullptr ? &state->stocks.articles : nullptr;
   if (articles == nullptr || index < 0 || static_cast<std::size_t>(index) >= articles->size()) {
     platform().log.Warning("ArticleObject: no article at index " + std::to_string(index));
     return;

@@ -9,7 +9,7 @@
 #include "platform/runtime/waits.hpp"
 #include "platform/ui/image.hpp"
 #include "platform/web_address.hpp"
-#include "shell/app_manager.hpp"
+#include "shell/app_state.hpp"
 #include "shell/notice.hpp"
 #include "shell/screen_context.hpp"
 
@@ -17,9 +17,9 @@ namespace rorizar {
 namespace {
 
 const Banner* BannerAt(const ScreenContext& ctx, std::int32_t index) {
-  const AppManager* manager = ctx.FindManager();
-  if (manager == nullptr || index < 0) return nullptr;
-  const auto& banners = manager->stocks.banners;
+  const AppState* state = ctx.FindState();
+  if (state == nullptr || index < 0) return nullptr;
+  const auto& banners = state->stocks.banners;
   if (static_cast<std::size_t>(index) >= banners.size()) return nullptr;
   return &banners[static_cast<std::size_t>(index)];
 }

@@ -10,7 +10,7 @@
 #include "platform/date_time.hpp"
 #include "platform/number_text.hpp"
 #include "platform/platform.hpp"
-#include "shell/app_manager.hpp"
+#include "shell/app_state.hpp"
 #include "shell/order_status_text.hpp"
 #include "shell/screen_context.hpp"
 
@@ -34,8 +34,8 @@ std::string PriceText(const Order& order, Language language) {
 }  // namespace
 
 void HystoryRow::ScrollCellIndex(int index) {
-  const AppManager* manager = ScreenContext(*this).FindManager();
-  const std::vector<Order>* orders = manager != nullptr ? &manager->orders.orders : nullptr;
+  const AppState* state = ScreenContext(*this).FindState();
+  const std::vector<Order>* orders = state != nullptr ? &state->orders.orders : nullptr;
   if (orders == nullptr || index < 0 || static_cast<std::size_t>(index) >= orders->size()) {
     // A reused row must not keep showing the order it showed before.
     Clear();

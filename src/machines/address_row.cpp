@@ -5,14 +5,15 @@
 #include "platform/customer_texts.hpp"
 #include "platform/platform.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/app_state.hpp"
 #include "shell/screen_context.hpp"
 
 namespace rorizar {
 
 void AddressRow::ScrollCellIndex(int index) {
   vodomatIndex = index;
-  const AppManager* manager = ScreenContext(*this).FindManager();
-  const MachineSelection* machines = manager != nullptr ? &manager->currentVodomats : nullptr;
+  const AppState* state = ScreenContext(*this).FindState();
+  const MachineSelection* machines = state != nullptr ? &state->currentVodomats : nullptr;
   // A list refilled from a count taken before the list was replaced: a reused row must not go
   // on showing the machine it showed before.
   if (machines == nullptr || index < 0 || static_cast<std::size_t>(index) >= machines->size()) {
@@ -36,9 +37,11 @@ void AddressRow::ScrollCellIndex(int index) {
 }
 
 void AddressRow::PayAtThisVodomat() {
-  AppManager* manager = ScreenContext(*this).FindManager();
-  if (manager == nullptr || !manager->userInfo.isFilled()) return;
-  const MachineSelection& machines = manager->currentVodomats;
+  const ScreenContext ctx(*this);
+  AppManager* manager = ctx.FindManager();
+  const AppState* state = ctx.FindState();
+  if (manager == nullptr || state == nullptr || !state->userInfo.isFilled()) return;
+  const MachineSelection& machines = state->currentVodomats;
   // The list may have been replaced (a search, a finished fetch) since this row was filled.
   if (vodomatIndex < 0 || static_cast<std::size_t>(vodomatIndex) >= machines.size()) {
     platform().log.Warning("PayAtThisVodomat: row " + std::to_string(vodomatIndex) +

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "platform/runtime/waits.hpp"
-#include "shell/app_manager.hpp"
+#include "shell/app_state.hpp"
 #include "shell/machine_catalogue.hpp"
 #include "shell/screen_context.hpp"
 
@@ -16,10 +16,6 @@ void AddressesOfflineScreen::OnEnable() {
 Task<void> AddressesOfflineScreen::Activate() {
   // A routine of this view: it ends when the list hides, so `this` outlives every resumption.
   const ScreenContext ctx(*this);
-  ConditionWait managerReady =
-      Until([ctx] { return ctx.SceneGoing() || ctx.FindManager() != nullptr; });
-  co_await managerReady;
-  ctx.Manager();
   // The stored list may still be on its way from the store at start-up.
   if (ctx.Catalogue().Loading()) {
     ConditionWait loaded = ctx.Catalogue().UntilLoaded();
@@ -35,7 +31,7 @@ Task<void> AddressesOfflineScreen::Activate() {
 }
 
 void AddressesOfflineScreen::ReconnectButton() {
-  if (AppManager* manager = ScreenContext(*this).FindManager()) manager->noInternet = false;
+  if (AppState* state = ScreenContext(*this).FindState()) state->noInternet = false;
   view().SetActive(false);
 }
 

@@ -272,7 +272,7 @@ TEST_F(Endpoints, TheTokenHeaderValueFollowsTheSession) {
     SCOPED_TRACE(c.name);
     SignIn(c.token);
     Http().ClearSent();
-    Task<UserInfo> get = Web().GetUserData(Manager().userInfo);
+    Task<UserInfo> get = Web().GetUserData(Manager().State().userInfo);
     Task<CardResp> post = Web().BindCard();
     ASSERT_EQ(Http().SentCount(), 2u);
     EXPECT_EQ(FakeHttp::HeaderExact(Http().Sent()[0].request, "token"), c.expected);
@@ -284,11 +284,11 @@ TEST_F(Endpoints, TheTokenHeaderValueFollowsTheSession) {
 
 TEST_F(Endpoints, RegisterSendsTheWholeNewCustomerAsTypedNow) {
   Http().SetHandler([](const HttpRequest&) { return FakeHttp::Ok("{}"); });
-  Manager().userInfo = UserInfo{};
-  Manager().userInfo.user->phone = "79001234567";
+  Manager().State().userInfo = UserInfo{};
+  Manager().State().userInfo.user->phone = "79001234567";
   Task<void> registering = Web().Register();
   // Written at the moment of the call: a later change does not reach the request.
-  Manager().userInfo.user->phone = "70000000000";
+  Manager().State().userInfo.user->phone = "70000000000";
   Task<SignInReply> signingIn = Web().Login();
 
   const auto registered = SentTo("/api/v1/register");
