@@ -39,9 +39,9 @@ void SetLabelText(const Weak<Label>& label, std::string text) {
 }  // namespace
 
 void AppManager::Awake() {
-  // Resolving the instance now settles a duplicate before it wakes: an extra manager would
-  // otherwise run the whole start-up a second time (and wipe the store in debugging mode).
-  if (SceneInstance<AppManager>(scene()) != this) return;
+  // An extra manager would run the whole start-up a second time (and wipe the store in
+  // debugging mode): it goes before it starts anything.
+  if (!ClaimSceneInstance(*this)) return;
 
   // The backend client signs out, shows refusals and keeps its no-network flag through the
   // manager for as long as the manager lives.
