@@ -1,10 +1,10 @@
 #include "home/home_screen.hpp"
 
 #include <functional>
-#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "backend/json.hpp"
 #include "backend/web_handler.hpp"
@@ -16,6 +16,7 @@
 #include "shell/app_state.hpp"
 #include "shell/machine_catalogue.hpp"
 #include "shell/screen_context.hpp"
+#include "shell/state_lists.hpp"
 
 namespace rorizar {
 namespace {
@@ -25,15 +26,12 @@ bool SignedIn(const ScreenContext& ctx) {
   return state != nullptr && state->SignedIn();
 }
 
-int RowCount(std::size_t size) {
-  return size > static_cast<std::size_t>(std::numeric_limits<int>::max())
-             ? std::numeric_limits<int>::max()
-             : static_cast<int>(size);
-}
-
 }  // namespace
 
 void HomeScreen::OnEnable() {
+  if (RecyclingList* list = historyList.Get(); list != nullptr && !list->Source()) {
+    list->SetSource(OrdersList(ScreenContext(*this)));
+  }
   // Spawned, not a routine: leaving the screen does not cancel a refresh already under way.
   Spawn(LoadHome());
 }
@@ -110,10 +108,7 @@ Task<void> HomeScreen::ShowHistory() {
   state.Changed(SharedRecord::History);
   HomeScreen* screen = self.Get();
   if (screen == nullptr) co_return;
-  if (RecyclingList* list = screen->historyList.Get()) {
-    list->totalCount = RowCount(state.orders.orders.size());
-    list->RefillCellsFromEnd();
-  }
+  if (RecyclingList* list = screen->historyList.Get()) list->RefillCellsFromEnd();
   if (View* notice = screen->noOrdersNotice.Get()) notice->SetActive(state.orders.orders.empty());
 }
 

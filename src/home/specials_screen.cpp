@@ -14,15 +14,19 @@
 #include "platform/runtime/waits.hpp"
 #include "shell/app_state.hpp"
 #include "shell/screen_context.hpp"
+#include "shell/state_lists.hpp"
 
 namespace rorizar {
 namespace {
 
-// Every row kind of the screen takes its index the same way.
-void Deliver(View& row, int index) {
+// Every row kind of the screen takes its source and index the same way.
+void Deliver(View& row, int index, const std::shared_ptr<const ListSource>& source) {
   std::vector<CellReceiver*> receivers;
   row.GetComponentsInChildren(receivers, true);
-  for (CellReceiver* receiver : receivers) receiver->ScrollCellIndex(index);
+  for (CellReceiver* receiver : receivers) {
+    receiver->ShowFrom(source);
+    receiver->ScrollCellIndex(index);
+  }
 }
 
 }  // namespace
@@ -70,13 +74,14 @@ void SpecilasScreen::BuildBanners(const AppState& state) {
   }
   ClearChildren(*parent);
   const std::size_t count = state.stocks.banners.size();
+  const auto source = BannersList(ScreenContext(*this));
   // Side by side, in list order, as one strip.
   float x = 0;
   for (std::size_t i = 0; i < count; ++i) {
     View& banner = Instantiate(*bannerTemplate, *parent);
     banner.SetLocalPosition({x, banner.localPosition().y});
     x += banner.size().x + kRowGap;
-    Deliver(banner, static_cast<int>(i));
+    Deliver(banner, static_cast<int>(i), source);
   }
 }
 
@@ -88,6 +93,7 @@ void SpecilasScreen::BuildArticles(const AppState& state) {
   }
   ClearChildren(*parent);
   const std::size_t count = state.stocks.articles.size();
+  const auto source = ArticlesList(ScreenContext(*this));
   // One under the other from the top of the container, in list order (y grows upward).
   float top = parent->size().y;
   for (std::size_t i = 0; i < count; ++i) {
@@ -95,7 +101,7 @@ void SpecilasScreen::BuildArticles(const AppState& state) {
     top -= article.size().y;
     article.SetLocalPosition({article.localPosition().x, top});
     top -= kRowGap;
-    Deliver(article, static_cast<int>(i));
+    Deliver(article, static_cast<int>(i), source);
   }
 }
 

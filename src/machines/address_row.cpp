@@ -12,17 +12,16 @@ namespace rorizar {
 
 void AddressRow::ScrollCellIndex(int index) {
   vodomatIndex = index;
-  const AppState* state = ScreenContext(*this).FindState();
-  const MachineSelection* machines = state != nullptr ? &state->currentVodomats : nullptr;
   // A list refilled from a count taken before the list was replaced: a reused row must not go
   // on showing the machine it showed before.
-  if (machines == nullptr || index < 0 || static_cast<std::size_t>(index) >= machines->size()) {
+  const Rorizar* shown = CellEntry<Rorizar>(index);
+  if (shown == nullptr) {
     address.clear();
     if (Label* label = distance.Get()) label->text.clear();
     if (Label* label = number.Get()) label->text.clear();
     return;
   }
-  const Rorizar& machine = (*machines)[static_cast<std::size_t>(index)];
+  const Rorizar& machine = *shown;
   if (Label* label = distance.Get()) {
     label->text =
         machine.distance != 0
@@ -41,14 +40,14 @@ void AddressRow::PayAtThisVodomat() {
   AppManager* manager = ctx.FindManager();
   const AppState* state = ctx.FindState();
   if (manager == nullptr || state == nullptr || !state->userInfo.isFilled()) return;
-  const MachineSelection& machines = state->currentVodomats;
   // The list may have been replaced (a search, a finished fetch) since this row was filled.
-  if (vodomatIndex < 0 || static_cast<std::size_t>(vodomatIndex) >= machines.size()) {
+  const Rorizar* machine = CellEntry<Rorizar>(vodomatIndex);
+  if (machine == nullptr) {
     platform().log.Warning("PayAtThisVodomat: row " + std::to_string(vodomatIndex) +
-                           " is not in the current list of " + std::to_string(machines.size()));
+                           " is not in the current list of " + std::to_string(CellCount()));
     return;
   }
-  manager->PaymentScreen(machines[static_cast<std::size_t>(vodomatIndex)]);
+  manager->PaymentScreen(*machine);
 }
 
 }  // namespace rorizar

@@ -1,11 +1,10 @@
 #include "machines/addresses_offline_screen.hpp"
 
-#include <limits>
-
 #include "platform/runtime/waits.hpp"
 #include "shell/app_state.hpp"
 #include "shell/machine_catalogue.hpp"
 #include "shell/screen_context.hpp"
+#include "shell/state_lists.hpp"
 
 namespace rorizar {
 
@@ -23,10 +22,9 @@ Task<void> AddressesOfflineScreen::Activate() {
   }
   RecyclingList* list = lsrAddresses.Get();
   if (list == nullptr) co_return;
-  const auto count = ctx.Catalogue().Machines().size();
-  list->totalCount = count > static_cast<std::size_t>(std::numeric_limits<int>::max())
-                         ? std::numeric_limits<int>::max()
-                         : static_cast<int>(count);
+  if (!list->Source()) {
+    list->SetSource(CatalogueMachines(ctx));
+  }
   list->RefillCells();
 }
 

@@ -1,7 +1,6 @@
 #include "machines/addresses_screen.hpp"
 
 #include <functional>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -23,6 +22,7 @@
 #include "shell/machine_catalogue.hpp"
 #include "shell/pop_up.hpp"
 #include "shell/screen_context.hpp"
+#include "shell/state_lists.hpp"
 
 namespace rorizar {
 namespace {
@@ -37,14 +37,9 @@ bool SameMachines(const MachineSelection& a, const MachineSelection& b) {
   }
   return true;
 }
+
 constexpr double kSecondsPerDay = 86400;
 constexpr int kLocationBudget = 10;
-
-int RowCount(std::size_t size) {
-  return size > static_cast<std::size_t>(std::numeric_limits<int>::max())
-             ? std::numeric_limits<int>::max()
-             : static_cast<int>(size);
-}
 
 // The customer's city; none when the session has no customer or the customer no city, and then
 // no machine belongs to it.
@@ -86,6 +81,9 @@ class HiddenAtEnd {
 }  // namespace
 
 void AddressesScreen::OnEnable() {
+  if (RecyclingList* list = addressesLSR.Get(); list != nullptr && !list->Source()) {
+    list->SetSource(ListedMachines(ScreenContext(*this)));
+  }
   // Spawned, not a routine: leaving the screen does not cancel an activation under way.
   Spawn(Activate());
 }
@@ -231,9 +229,7 @@ void AddressesScreen::ShowList() {
   SetShown(map, false);
   SetShown(addressesList, true);
   if (TextInput* input = searchInput.Get()) input->SetText("");
-  const AppState* state = ScreenContext(*this).FindState();
   if (RecyclingList* list = addressesLSR.Get()) {
-    list->totalCount = state != nullptr ? RowCount(state->currentVodomats.size()) : 0;
     // Refilled even when empty, so no row of the previous list stays on screen.
     list->RefillCells();
   }
@@ -366,10 +362,7 @@ Task<void> AddressesScreen::SearchButton() {
     state->currentVodomats = listed_ == Listed::Near
                                  ? listedNear_
                                  : CityList(*state, ScreenContext(*this).FindCatalogue());
-    if (RecyclingList* list = addressesLSR.Get()) {
-      list->totalCount = RowCount(state->currentVodomats.size());
-      list->RefillCells();
-    }
+    if (RecyclingList* list = addressesLSR.Get()) list->RefillCells();
     SetShown(emptyCityNotice, state->currentVodomats.empty() && listed_ != Listed::None);
     co_return;
   }
@@ -377,10 +370,7 @@ Task<void> AddressesScreen::SearchButton() {
   SetShown(emptyCityNotice, false);
   SetShown(locatingNotice, false);
   state->currentVodomats = SearchVodomat(text);
-  if (RecyclingList* list = addressesLSR.Get()) {
-    list->totalCount = RowCount(state->currentVodomats.size());
-    list->RefillCells();
-  }
+  if (RecyclingList* list = addressesLSR.Get()) list->RefillCells();
   if (state->currentVodomats.empty()) SetShown(nothingFound, true);
 }
 

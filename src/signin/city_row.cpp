@@ -11,20 +11,10 @@
 #include "shell/screen_context.hpp"
 
 namespace rorizar {
-namespace {
-
-const Region* CityAt(const AppState& state, std::int32_t index) {
-  const auto& cities = state.regions.regions;
-  if (index < 0 || static_cast<std::size_t>(index) >= cities.size()) return nullptr;
-  return &cities[static_cast<std::size_t>(index)];
-}
-
-}  // namespace
-
 void CityRow::ScrollCellIndex(int cellIndex) {
   index = cellIndex;
   const AppState* state = ScreenContext(*this).FindState();
-  const Region* city = state != nullptr ? CityAt(*state, index) : nullptr;
+  const Region* city = CellEntry<Region>(index);
   const User* user = state != nullptr && state->userInfo.user ? &*state->userInfo.user : nullptr;
   // A reused row is marked afresh, so the mark follows the city and not the row.
   const bool current =
@@ -53,7 +43,7 @@ void CityRow::ScrollCellIndex(int cellIndex) {
 Task<void> CityRow::ChooseCity() {
   const ScreenContext ctx(*this);
   AppState& state = ctx.State();
-  const Region* city = CityAt(state, index);
+  const Region* city = CellEntry<Region>(index);
   if (city == nullptr) {
     platform().log.Error("ChooseCity: no city at index " + std::to_string(index));
     co_return;

@@ -7,10 +7,14 @@
 #include "platform/runtime/runtime.hpp"
 #include "shell/app_state.hpp"
 #include "shell/screen_context.hpp"
+#include "shell/state_lists.hpp"
 
 namespace rorizar {
 
 void PickCityScreen::OnEnable() {
+  if (RecyclingList* list = lsr.Get(); list != nullptr && !list->Source()) {
+    list->SetSource(CitiesList(ScreenContext(*this)));
+  }
   // Spawned, not a routine: leaving the screen does not cancel a fetch already under way.
   Spawn(LoadCities());
 }
@@ -26,10 +30,7 @@ Task<void> PickCityScreen::LoadCities() {
   // The screen may have gone while the reply was on its way; the cities are kept regardless.
   PickCityScreen* screen = self.Get();
   if (screen == nullptr) co_return;
-  if (RecyclingList* list = screen->lsr.Get()) {
-    list->totalCount = static_cast<int>(state.regions.regions.size());
-    list->RefillCells();
-  }
+  if (RecyclingList* list = screen->lsr.Get()) list->RefillCells();
 }
 
 }  // namespace rorizar

@@ -10,6 +10,8 @@
 #include "platform/ui/image.hpp"
 #include "platform/ui/label.hpp"
 #include "platform/ui/scene.hpp"
+#include "shell/screen_context.hpp"
+#include "shell/state_lists.hpp"
 #include "tests/unit/home/home_fixture.hpp"
 
 namespace rorizar::home_test {
@@ -225,6 +227,8 @@ TEST_F(Specials, ABannerWaitsForItsBannerThenFillsItself) {
   ASSERT_TRUE(prefab);
   View& extra = Instantiate(*prefab, Banners());
   auto* banner = extra.GetComponent<BannerObject>();
+  // Given the app's banners as the screen gives every banner it builds.
+  banner->ShowFrom(BannersList(ScreenContext(*banner)));
   banner->ScrollCellIndex(2);
   client->Frames(5);
   ASSERT_TRUE(extra.GetComponent<Button>()->Click());
