@@ -240,6 +240,14 @@ void AddressesScreen::ShowCityWhileLocating() {
   if (state == nullptr) return;
   state->currentVodomats = CityList(*state, ScreenContext(*this).FindCatalogue());
   RememberListed(Listed::City);
+  SetShown(locatingNotice, true);
+  // The list may come only after a customer went to the map: they stay there, with the city's
+  // machines placed on it.
+  const View* mapPanel = map.Get();
+  if (mapPanel != nullptr && mapPanel->activeSelf()) {
+    ActivateMap();
+    return;
+  }
   ShowList();
   SetShown(locatingNotice, true);
 }
