@@ -8,6 +8,8 @@
 #   cmake --preset release && cmake --build --preset release -j4 --target rorizar-devserver static_peer
 #   bench/load_against_static.sh [build/release] [machines] [rounds] [seconds]
 #
+# REPLIES="user" (or "vodomats") runs one reply only; CLIENTS="16" one client count only.
+#
 # Prints one line per run and then min / median / max per reply and client count.
 set -euo pipefail
 
@@ -72,8 +74,8 @@ load() {
 }
 
 results=$work/results.txt
-for reply in user vodomats; do
-  for clients in 1 4 16; do
+for reply in ${REPLIES:-user vodomats}; do
+  for clients in ${CLIENTS:-1 4 16}; do
     for ((r = 0; r < rounds; ++r)); do
       read -r peer_rps peer_p99 < <(load "http://127.0.0.1:$peer_port/api/v1/$reply" "$clients")
       read -r ours_rps ours_p99 < <(load "$base/api/v1/$reply" "$clients")
@@ -86,8 +88,8 @@ done
 
 echo
 echo "min / median / max over $rounds interleaved rounds of ${seconds} s ($machines machines, $(stat -c %s "$work/vodomats.json") bytes in the list, $(stat -c %s "$work/user.json") in the record):"
-for reply in user vodomats; do
-  for clients in 1 4 16; do
+for reply in ${REPLIES:-user vodomats}; do
+  for clients in ${CLIENTS:-1 4 16}; do
     awk -v reply="$reply" -v clients="$clients" '
       function stats(col,   n, i, j, t, v) {
         n = 0
