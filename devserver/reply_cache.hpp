@@ -15,7 +15,7 @@ namespace rorizar::devserver {
 // what a write changed is in the very next reply.
 class ReplyCache {
  public:
-  explicit ReplyCache(std::size_t mostHeld = 100000) : mostHeld_(mostHeld) {}
+  explicit ReplyCache(std::size_t mostHeld = 10000) : mostHeld_(mostHeld) {}
 
   // Calls `use` with the text kept for `key` if it was read at `version`; false otherwise. The
   // text is valid during the call only.

@@ -29,7 +29,7 @@ std::int64_t EpochMs() {
 // pipe) must not grow the server without bound.
 constexpr std::size_t kMostPendingBytes = 8 * 1024 * 1024;
 // How long request lines may wait to be written together.
-constexpr std::chrono::milliseconds kGathering{10};
+constexpr std::chrono::milliseconds kGathering{2};
 
 // Queued lines are packed into one buffer, each as its time, its length and its bytes: a
 // request adds to the buffer without a heap block of its own that the writer would have to free

@@ -50,7 +50,7 @@ TEST_F(MapTilesOverHttp, TilesComeFromTheServiceAndStayOnDiskForTheNextRun) {
     EXPECT_EQ(tiles.Disk()->Files(), view.size());
   }
   auto served = [&] {
-    const std::string log = Log();
+    const std::string log = SettledLog();
     std::size_t n = 0;
     for (auto at = log.find("/tiles/13/4952/2560.png"); at != std::string::npos;
          at = log.find("/tiles/13/4952/2560.png", at + 1)) {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -50,29 +49,22 @@ TEST_F(RequestLogTest, RequestsFromManyClientsAreEachLoggedOnceOnALineOfTheirOwn
   }
   for (auto& client : clients) client.join();
 
-  // Request lines may follow their replies by a moment.
   const std::regex requestLine(R"(\d\d:\d\d:\d\d\.\d\d\d (GET|POST) (\S+) (\d{3}))");
   std::map<std::string, int> orders;
   int users = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  do {
-    orders.clear();
-    users = 0;
-    for (const auto& line : Lines(Log())) {
-      std::smatch match;
-      if (!std::regex_match(line, match, requestLine)) continue;
-      if (match[2] == "/api/v1/user" && match[3] == "200") ++users;
-      if (match[2].str().rfind("/api/v1/order/", 0) == 0 && match[3] == "404") ++orders[match[2]];
-    }
-    if (users == kClients * kEach && orders.size() == kClients * kEach) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  } while (std::chrono::steady_clock::now() < deadline);
+  const auto log = SettledLog();
+  for (const auto& line : Lines(log)) {
+    std::smatch match;
+    if (!std::regex_match(line, match, requestLine)) continue;
+    if (match[2] == "/api/v1/user" && match[3] == "200") ++users;
+    if (match[2].str().rfind("/api/v1/order/", 0) == 0 && match[3] == "404") ++orders[match[2]];
+  }
 
   EXPECT_EQ(users, kClients * kEach);
   ASSERT_EQ(orders.size(), static_cast<std::size_t>(kClients * kEach));
   for (const auto& [path, count] : orders) EXPECT_EQ(count, 1) << path;
   // Every line of the log is a whole line with its time, whatever wrote it.
-  for (const auto& line : Lines(Log())) {
+  for (const auto& line : Lines(log)) {
     EXPECT_TRUE(std::regex_search(line, std::regex(R"(^\d\d:\d\d:\d\d\.\d\d\d \S)"))) << line;
   }
 }
