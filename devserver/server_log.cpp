@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -10,9 +12,11 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace rorizar::devserver {
 
@@ -25,22 +29,24 @@ std::int64_t EpochMs() {
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-// Lines not yet written beyond this are dropped rather than held: a log nobody reads (a full
-// pipe) must not grow the server without bound.
-constexpr std::size_t kMostPendingBytes = 8 * 1024 * 1024;
+// Lines of one thread not yet written beyond this are dropped rather than held: a log nobody
+// reads (a full pipe) must not grow the server without bound.
+constexpr std::size_t kMostPendingBytes = 4 * 1024 * 1024;
 // How long request lines may wait to be written together.
 constexpr std::chrono::milliseconds kGathering{2};
+// The writer also looks now and then while it has nothing to do, whatever it was told.
+constexpr std::chrono::milliseconds kLongestIdle{100};
 
-// Queued lines are packed into one buffer, each as its time, its length and its bytes: a
-// request adds to the buffer without a heap block of its own that the writer would have to free
-// (a free from another thread contends for the allocator's lock).
+// Queued lines are packed, each as its number, its time, its length and its bytes: a request
+// adds to a buffer without a heap block of its own that the writer would have to free (a free
+// from another thread contends for the allocator's lock).
 struct Packed {
+  std::uint64_t number;
   std::int64_t ms;
   std::uint32_t size;
 };
 
-void Pack(std::string& queue, std::int64_t ms, std::string_view text) {
-  const Packed head{ms, static_cast<std::uint32_t>(text.size())};
+void Pack(std::string& queue, const Packed& head, std::string_view text) {
   queue.append(reinterpret_cast<const char*>(&head), sizeof head);
   queue.append(text);
 }
@@ -81,6 +87,16 @@ class Stamper {
   char clock_[16] = {};
 };
 
+// Each thread queues its lines in a slot of its own, so that no request waits for another's
+// line: on a busy machine a thread holding a shared lock is often descheduled, and every other
+// request then waits for it. Lines are numbered from one counter as they are queued, and the
+// writer puts them back in that order.
+struct Slot {
+  std::mutex mutex;
+  std::string queue;
+  bool owned = false;
+};
+
 class Writer {
  public:
   Writer() : thread_([this] { Run(); }) {}
@@ -94,35 +110,73 @@ class Writer {
     thread_.join();
   }
 
-  // The number the line was given; it is written once `written_` reaches it.
+  Slot& SlotOfThisThread() {
+    // Given back when the thread ends, for the next thread to take.
+    struct Held {
+      Slot* slot = nullptr;
+      ~Held() {
+        if (!slot) return;
+        std::lock_guard guard(slot->mutex);
+        slot->owned = false;
+      }
+    };
+    thread_local Held held;
+    if (held.slot) return *held.slot;
+    std::lock_guard guard(mutex_);
+    for (const auto& slot : slots_) {
+      std::lock_guard slotGuard(slot->mutex);
+      if (!slot->owned) {
+        slot->owned = true;
+        held.slot = slot.get();
+        return *slot;
+      }
+    }
+    slots_.push_back(std::make_unique<Slot>());
+    slots_.back()->owned = true;
+    held.slot = slots_.back().get();
+    return *held.slot;
+  }
+
+  // The line's number plus one, which `written_` reaches once it is written; 0 when dropped.
   std::uint64_t Add(std::string_view line, bool mayDrop) {
+    Slot& slot = SlotOfThisThread();
     const auto ms = EpochMs();
     // A line longer than any the server writes is cut rather than packed with a wrong length.
     line = line.substr(0, kLongestLine);
-    std::lock_guard guard(mutex_);
-    if (mayDrop && queue_.size() > kMostPendingBytes) {
-      ++dropped_;
-      return 0;
+    std::uint64_t number = 0;
+    {
+      // The number is taken under the slot's lock, so that the writer, which reads the counter
+      // before it empties the slots, finds every line numbered below what it read.
+      std::lock_guard guard(slot.mutex);
+      if (mayDrop && slot.queue.size() > kMostPendingBytes) {
+        dropped_.fetch_add(1);
+        return 0;
+      }
+      number = next_.fetch_add(1);
+      Pack(slot.queue, {number, ms, static_cast<std::uint32_t>(line.size())}, line);
     }
-    Pack(queue_, ms, line);
     // Waking the writer costs a request more than its line does, so request lines wake it only
-    // from its idle sleep; once awake it gathers them for a while and writes them in one go.
-    if (!mayDrop) {
-      ++waiting_;
-      wake_.notify_one();
-    } else if (idle_) {
-      idle_ = false;
+    // from its idle sleep; once awake it gathers lines for a while and writes them in one go.
+    if (!mayDrop || idle_.load()) {
+      std::lock_guard guard(mutex_);
+      if (!mayDrop) ++waiting_;
+      woken_ = true;
       wake_.notify_one();
     }
-    return ++given_;
+    return number + 1;
   }
 
-  void WaitFor(std::uint64_t number) {
+  void WaitFor(std::uint64_t count) {
     std::unique_lock lock(mutex_);
-    writtenChanged_.wait(lock, [&] { return written_ >= number || stopped_; });
+    writtenChanged_.wait(lock, [&] { return written_ >= count || stopped_; });
   }
 
  private:
+  struct Line {
+    Packed head;
+    std::string_view text;
+  };
+
   void Run() {
     // Stop signals are for the thread that waits for them, whichever thread made this one.
     sigset_t stopSignals;
@@ -130,45 +184,81 @@ class Writer {
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    std::string batch;
+
+    std::vector<Slot*> slotsInHand;
+    std::vector<std::string> batches;
+    std::string carried, carriedNext;
+    std::vector<Line> lines;
     std::string bytes;
+    std::uint64_t written = 0;
     std::unique_lock lock(mutex_);
     while (true) {
-      if (queue_.empty() && dropped_ == 0) {
+      if (written == next_.load() && carried.empty()) {
         if (stopping_) break;
+        // Told apart from a request that queued its line just before this: either it sees the
+        // writer idle and wakes it, or the writer sees its line's number.
         idle_ = true;
-        wake_.wait(lock, [this] { return !queue_.empty() || dropped_ > 0 || stopping_; });
+        if (written == next_.load()) {
+          wake_.wait_for(lock, kLongestIdle, [this] { return woken_ || stopping_; });
+        }
         idle_ = false;
       }
       // A line someone waits for is written at once; lines nobody waits for wait a little for
       // company.
       wake_.wait_for(lock, kGathering, [this] { return waiting_ > 0 || stopping_; });
-      batch.swap(queue_);
+      woken_ = false;
       waiting_ = 0;
-      const auto dropped = dropped_;
-      const auto upTo = given_;
-      dropped_ = 0;
+      // Slots are never removed, and each stays where it is; the list itself may grow meanwhile.
+      slotsInHand.clear();
+      for (const auto& slot : slots_) slotsInHand.push_back(slot.get());
       lock.unlock();
 
+      const std::uint64_t below = next_.load();
+      batches.resize(slotsInHand.size());
+      for (std::size_t i = 0; i < slotsInHand.size(); ++i) {
+        std::lock_guard guard(slotsInHand[i]->mutex);
+        batches[i].swap(slotsInHand[i]->queue);
+      }
+      lines.clear();
+      carriedNext.clear();
+      const auto unpack = [&](const std::string& batch) {
+        for (std::size_t at = 0; at + sizeof(Packed) <= batch.size();) {
+          Packed head;
+          std::memcpy(&head, batch.data() + at, sizeof head);
+          at += sizeof head;
+          const std::string_view text(batch.data() + at, head.size);
+          at += head.size;
+          // Numbered after the counter was read: a line numbered before it may not be in hand
+          // yet, so this one waits for the next round.
+          if (head.number >= below) {
+            Pack(carriedNext, head, text);
+          } else {
+            lines.push_back({head, text});
+          }
+        }
+      };
+      unpack(carried);
+      for (const auto& batch : batches) unpack(batch);
+      std::sort(lines.begin(), lines.end(),
+                [](const Line& a, const Line& b) { return a.head.number < b.head.number; });
+
       bytes.clear();
-      if (dropped > 0) {
+      if (const auto dropped = dropped_.exchange(0); dropped > 0) {
         stamper_.Append(bytes, EpochMs());
         bytes += std::to_string(dropped) + " request log line(s) dropped: the log fell behind\n";
       }
-      for (std::size_t at = 0; at + sizeof(Packed) <= batch.size();) {
-        Packed head;
-        std::memcpy(&head, batch.data() + at, sizeof head);
-        at += sizeof head;
-        stamper_.Append(bytes, head.ms);
-        bytes.append(batch, at, head.size);
+      for (const auto& line : lines) {
+        stamper_.Append(bytes, line.head.ms);
+        bytes += line.text;
         bytes += '\n';
-        at += head.size;
       }
-      batch.clear();
       WriteAll(bytes);
+      written = below;
+      carried.swap(carriedNext);
+      for (auto& batch : batches) batch.clear();
 
       lock.lock();
-      written_ = upTo;
+      written_ = written;
       writtenChanged_.notify_all();
     }
     stopped_ = true;
@@ -178,12 +268,13 @@ class Writer {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable writtenChanged_;
-  std::string queue_;
-  // Lines in the queue whose callers wait for them.
+  std::vector<std::unique_ptr<Slot>> slots_;
+  std::atomic<std::uint64_t> next_{0};
+  std::atomic<std::uint64_t> dropped_{0};
+  std::atomic<bool> idle_{false};
+  // Lines queued whose callers wait for them.
   int waiting_ = 0;
-  bool idle_ = false;
-  std::uint64_t dropped_ = 0;
-  std::uint64_t given_ = 0;
+  bool woken_ = false;
   std::uint64_t written_ = 0;
   bool stopping_ = false;
   bool stopped_ = false;
