@@ -58,6 +58,10 @@ TEST_F(MapTilesOverHttp, TilesComeFromTheServiceAndStayOnDiskForTheNextRun) {
     }
     return n;
   };
+  // A request's line follows its reply by a moment.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (served() == 0 && std::chrono::steady_clock::now() < until) {
+  }
   EXPECT_EQ(served(), 1u) << "the devserver served the tile once";
   // The next run draws them from disk: no request reaches the service.
   {
