@@ -2,7 +2,12 @@
 // canvas_renderer.cpp. Coordinates are canvas pixels, y downward; colours 0xAARRGGBB.
 mergeInto(LibraryManager.library, {
   // A library's objects are written out as text: the map is made when the page runs.
-  $RorizarCanvas__postset: 'RorizarCanvas.pictures = new Map();',
+  // The text boxes hook is for the tests that compare the page's line breaks with the desktop's,
+  // and only a page opened with `test-hooks` in its address has it.
+  $RorizarCanvas__postset: 'RorizarCanvas.pictures = new Map();' +
+    'if (typeof document !== "undefined" && ' +
+    'new URLSearchParams(location.search).has("test-hooks")) ' +
+    'Module.rorizarTextBoxes = RorizarCanvas.textBoxes;',
   $RorizarCanvas: {
     context: null,
     alphas: [],
@@ -67,16 +72,41 @@ mergeInto(LibraryManager.library, {
         out.push(line);
       }
       var fit = height > 0 ? Math.max(1, Math.floor(height / lineHeight + 0.01)) : out.length;
+      var cut = false;
       if (out.length > fit) {
+        cut = true;
         out.length = fit;
         out[fit - 1] = RorizarCanvas.ellipsize(c, out[fit - 1] + '\u2026', width);
       }
       if (width > 0) {
         for (var k = 0; k < out.length; k++) {
-          if (c.measureText(out[k]).width > width) out[k] = RorizarCanvas.ellipsize(c, out[k], width);
+          if (c.measureText(out[k]).width > width) {
+            out[k] = RorizarCanvas.ellipsize(c, out[k], width);
+            cut = true;
+          }
         }
       }
-      return { lines: out, lineHeight: lineHeight };
+      return { lines: out, lineHeight: lineHeight, cut: cut };
+    },
+    // A label's text in its rectangle, with the font set on `c` for drawing it.
+    layText: function (c, text, w, h, size, flags) {
+      c.font = RorizarCanvas.font(size, flags & 1);
+      c.textBaseline = 'top';
+      return RorizarCanvas.lines(c, text, w, h, size, (flags & 2) !== 0);
+    },
+    // Lays out boxes ({text, w, h, size, flags}, device pixels) as the canvas draws them: their
+    // lines, the widest line's width and the height of them all.
+    textBoxes: function (boxes) {
+      var c = document.createElement('canvas').getContext('2d');
+      return boxes.map(function (box) {
+        var laid = RorizarCanvas.layText(c, box.text, box.w, box.h, box.size, box.flags);
+        var width = 0;
+        for (var i = 0; i < laid.lines.length; i++) {
+          width = Math.max(width, c.measureText(laid.lines[i]).width);
+        }
+        return { lines: laid.lines, width: width, height: laid.lines.length * laid.lineHeight,
+                 cut: laid.cut };
+      });
     },
     ellipsize: function (c, line, width) {
       if (c.measureText(line).width <= width) return line;
@@ -158,9 +188,7 @@ mergeInto(LibraryManager.library, {
   rorizar_canvas_text: function (text, length, x, y, w, h, size, flags, color) {
     var c = RorizarCanvas.get();
     var s = UTF8ToString(text, length);
-    c.font = RorizarCanvas.font(size, flags & 1);
-    c.textBaseline = 'top';
-    var laid = RorizarCanvas.lines(c, s, w, h, size, (flags & 2) !== 0);
+    var laid = RorizarCanvas.layText(c, s, w, h, size, flags);
     var total = laid.lines.length * laid.lineHeight;
     var top = y + (h - total) / 2;
     if (flags & (1 << 9)) top = y;
