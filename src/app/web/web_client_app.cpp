@@ -71,8 +71,20 @@ bool WebClientApp::Start() {
   return true;
 }
 
+void WebClientApp::GestureEnded() {
+  if (renderer_.PixelWidth() > 0) Frame(renderer_.PixelWidth(), renderer_.PixelHeight());
+}
+
+void WebClientApp::ReturnedToFront() {
+  app_.CountReturnToFront();
+  log_.Info("The page is shown again");
+}
+
 void WebClientApp::Frame(int canvasWidth, int canvasHeight) {
   if (scene_ == nullptr) return;
+  // Focusing or hiding the <input> raises DOM events synchronously; a frame never runs inside one.
+  if (inFrame_) return;
+  inFrame_ = true;
   if (renderer_.Resize(canvasWidth, canvasHeight)) {
     app_.SetScreenSize(renderer_.PixelWidth(), renderer_.PixelHeight());
   }
@@ -93,6 +105,7 @@ void WebClientApp::Frame(int canvasWidth, int canvasHeight) {
     log_.Info(line.str());
     rorizar_page_event("onFirstFrame");
   }
+  inFrame_ = false;
 }
 
 }  // namespace rorizar

@@ -37,6 +37,11 @@ class WebClientApp {
 
   bool Start();
   void Frame(int canvasWidth, int canvasHeight);
+  // The end of a tap, inside the page's own event: a frame runs at once, so that a field the tap
+  // focuses has its <input> focused by the gesture itself. A phone raises its keyboard only for a
+  // focus given inside the user's gesture, never for one from a later animation frame.
+  void GestureEnded();
+  void ReturnedToFront();
 
   InputRouter& input() { return *router_; }
   DomTextField& textField() { return *textField_; }
@@ -71,6 +76,7 @@ class WebClientApp {
   std::unique_ptr<DomTextField> textField_;
   std::unique_ptr<DomAccessibility> mirror_;
   bool firstFrameLogged_ = false;
+  bool inFrame_ = false;
 };
 
 }  // namespace rorizar
