@@ -90,6 +90,11 @@ EMSCRIPTEN_KEEPALIVE void rorizar_a11y_activate(char* key) {
   g_app->GestureEnded();
 }
 
+// The page has its own copy of the store's bytes handed over as `id`.
+EMSCRIPTEN_KEEPALIVE void rorizar_store_taken(int id) {
+  if (g_app) g_app->StoreBytesTaken(id);
+}
+
 // The page is shown again after it was hidden (another tab, another app, the screen locked).
 EMSCRIPTEN_KEEPALIVE void rorizar_returned_to_front() {
   if (g_app) g_app->ReturnedToFront();

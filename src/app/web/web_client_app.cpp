@@ -8,7 +8,8 @@
 #include "platform/ui/visual_tree.hpp"
 #include "platform/web/page_calls.hpp"
 
-extern "C" int rorizar_store_write(const char* data, int length);
+// js/library_store.js: the page reads the bytes where they are and says when it has them.
+extern "C" int rorizar_store_write(int id, const char* data, int length);
 
 namespace rorizar {
 
@@ -31,11 +32,19 @@ WebClientApp::WebClientApp(const std::string& settings, const std::string& langu
                            const std::string& storeBytes)
     : settings_(settings),
       store_(log_,
-             [](const std::string& bytes) {
-               return rorizar_store_write(bytes.data(), static_cast<int>(bytes.size())) != 0;
+             [this](std::shared_ptr<const std::string> bytes) {
+               const int id = ++lastWrite_;
+               const std::string& plain = *bytes;
+               writes_.emplace(id, std::move(bytes));
+               if (rorizar_store_write(id, plain.data(), static_cast<int>(plain.size())) != 0) {
+                 return true;
+               }
+               writes_.erase(id);
+               return false;
              }),
       localisation_(language) {
   store_.Load(storeBytes);
+  store_.SerialiseIn(background_);
   platform_ = std::make_unique<Platform>(Platform{log_, http_, store_, pictures_, location_,
                                                   location_, webView_, gallery_, push_,
                                                   localisation_, app_, wallClock_, background_});
@@ -69,6 +78,10 @@ bool WebClientApp::Start() {
   WireFrameSteps(runtime_, *scene_, *platform_);
   scene_->Start();
   return true;
+}
+
+void WebClientApp::StoreBytesTaken(int id) {
+  writes_.erase(id);
 }
 
 void WebClientApp::GestureEnded() {

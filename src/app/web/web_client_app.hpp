@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,8 @@ class WebClientApp {
   // focus given inside the user's gesture, never for one from a later animation frame.
   void GestureEnded();
   void ReturnedToFront();
+  // The page has its own copy of the store's bytes handed over as `id`.
+  void StoreBytesTaken(int id);
 
   InputRouter& input() { return *router_; }
   DomTextField& textField() { return *textField_; }
@@ -75,6 +78,9 @@ class WebClientApp {
   std::unique_ptr<InputRouter> router_;
   std::unique_ptr<DomTextField> textField_;
   std::unique_ptr<DomAccessibility> mirror_;
+  // The store's bytes the page reads in place until it has its own copy, by hand-over.
+  std::map<int, std::shared_ptr<const std::string>> writes_;
+  int lastWrite_ = 0;
   bool firstFrameLogged_ = false;
   bool inFrame_ = false;
 };

@@ -1,5 +1,7 @@
 #include "platform/web/fetch_http.hpp"
 
+#include <algorithm>
+
 #include <emscripten.h>
 
 #include <cmath>
@@ -25,7 +27,20 @@ EMSCRIPTEN_KEEPALIVE void rorizar_fetch_answered(int id, int kind, int status, c
   std::free(body);
   std::free(error);
   if (rorizar::FetchHttp* http = rorizar::CurrentFetchHttp()) {
+    // A reply read as it arrived is in the module already.
+    if (body == nullptr) text = http->TakeBody(id);
     http->Answered(id, kind, status, std::move(text), std::move(errorText));
+  }
+}
+
+EMSCRIPTEN_KEEPALIVE char* rorizar_fetch_room(int id, double bytes) {
+  rorizar::FetchHttp* http = rorizar::CurrentFetchHttp();
+  return http != nullptr ? http->Room(id, static_cast<std::size_t>(bytes)) : nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE void rorizar_fetch_expect(int id, double bytes) {
+  if (rorizar::FetchHttp* http = rorizar::CurrentFetchHttp()) {
+    http->Expect(id, static_cast<std::size_t>(bytes));
   }
 }
 
@@ -86,7 +101,8 @@ HttpRequestHandle FetchHttp::Send(HttpRequest request, HttpCompletion onComplete
       id,
       InFlight{std::move(onComplete), call, request.decodePicture, request.pictureMaxSide, limit,
                TransferPace(emscripten_get_now() / 1000.0, options_.lowSpeedBytesPerSecond,
-                            options_.stallTimeoutSeconds)});
+                            options_.stallTimeoutSeconds),
+               std::string()});
   rorizar_fetch_send(id);
   return HttpRequestHandle(call);
 }
@@ -135,6 +151,30 @@ HttpResponse FetchHttp::Conclude(int kind, int status, std::string body, std::st
       break;
   }
   return response;
+}
+
+char* FetchHttp::Room(int id, std::size_t bytes) {
+  auto it = inFlight_.find(id);
+  if (it == inFlight_.end()) return nullptr;
+  std::string& body = it->second.body;
+  const std::size_t at = body.size();
+  // Doubling keeps the copies of a growing reply to about its own size in all.
+  if (body.capacity() < at + bytes) body.reserve(std::max(at + bytes, 2 * body.capacity()));
+  body.resize(at + bytes);
+  return body.data() + at;
+}
+
+void FetchHttp::Expect(int id, std::size_t bytes) {
+  auto it = inFlight_.find(id);
+  if (it == inFlight_.end()) return;
+  // A stated length is the sender's word: never more room than the reply may fill.
+  it->second.body.reserve(std::min(bytes, it->second.limit + 1));
+}
+
+std::string FetchHttp::TakeBody(int id) {
+  auto it = inFlight_.find(id);
+  if (it == inFlight_.end()) return {};
+  return std::move(it->second.body);
 }
 
 void FetchHttp::Answered(int id, int kind, int status, std::string body, std::string error) {

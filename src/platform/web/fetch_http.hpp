@@ -40,6 +40,14 @@ class FetchHttp final : public Http {
   // its limit, 3 a redirect (not followed).
   void Answered(int id, int kind, int status, std::string body, std::string error);
 
+  // Where the page writes the next `bytes` of request `id`'s reply as they arrive, so that a
+  // reply of megabytes is never gathered and copied whole in one frame; valid until the next
+  // call. Null for a request no longer in flight.
+  char* Room(int id, std::size_t bytes);
+  // The reply is about to bring `bytes` (its stated length): room for them at once.
+  void Expect(int id, std::size_t bytes);
+  // What the page wrote of request `id`'s reply, taken out.
+  std::string TakeBody(int id);
   // The page's report that `bytes` more of request `id` arrived (0 when it only checks in); a
   // transfer below the low-speed rule is aborted and fails as a dead connection.
   void Moved(int id, std::size_t bytes, double nowSeconds);
@@ -56,6 +64,7 @@ class FetchHttp final : public Http {
     int pictureMaxSide = 0;
     std::size_t limit = 0;
     TransferPace pace;
+    std::string body;
   };
   struct Finished {
     HttpResponse response;

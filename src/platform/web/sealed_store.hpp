@@ -1,11 +1,14 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/background_work.hpp"
 #include "platform/key_value_store.hpp"
 #include "platform/log.hpp"
 
@@ -19,9 +22,15 @@ namespace rorizar {
 // page, and the client starts with an empty store: signed out.
 class SealedStore final : public KeyValueStore {
  public:
-  // `writer` takes the plain bytes of the whole store; it seals and replaces the record.
-  using Writer = std::function<bool(const std::string& bytes)>;
+  // `writer` takes the plain bytes of the whole store; it seals and replaces the record. It may
+  // keep the bytes (shared, never changed) until the page has taken them.
+  using Writer = std::function<bool(std::shared_ptr<const std::string> bytes)>;
   SealedStore(Log& log, Writer writer) : log_(log), writer_(std::move(writer)) {}
+
+  // Where FlushSoon lays out the bytes: off the page's thread, since a machine list is
+  // megabytes. Without it FlushSoon is Flush. `background` must outlive its work's completions
+  // reaching this store (it drops them when destroyed first).
+  void SerialiseIn(BackgroundWork& background) { background_ = &background; }
 
   // The bytes the page opened; false (the store stays empty) when they do not read.
   bool Load(std::string_view bytes);
@@ -33,6 +42,7 @@ class SealedStore final : public KeyValueStore {
   void DeleteKey(std::string_view key) override;
   void DeleteAll() override;
   bool Flush() override;
+  bool FlushSoon() override;
 
   // The record's plain form: for each entry, the key's and the value's lengths (four bytes each,
   // little-endian) and their bytes; keys in order.
@@ -41,10 +51,21 @@ class SealedStore final : public KeyValueStore {
       std::string_view bytes);
 
  private:
+  // Values are shared and never changed in place, so a flush under way keeps the ones it lays
+  // out while the client sets new ones.
+  using Values = std::map<std::string, std::shared_ptr<const std::string>, std::less<>>;
+  static std::string Serialise(const Values& values);
+  bool HandOver(std::shared_ptr<const std::string> bytes, std::uint64_t generation);
+
   Log& log_;
   Writer writer_;
-  std::map<std::string, std::string, std::less<>> values_;
+  BackgroundWork* background_ = nullptr;
+  Values values_;
   bool dirty_ = false;
+  // Each flush's place in the order they were asked for; bytes older than the last handed over
+  // are dropped, so the record never goes back to an earlier state.
+  std::uint64_t generation_ = 0;
+  std::uint64_t handed_ = 0;
 };
 
 }  // namespace rorizar

@@ -168,8 +168,8 @@ TEST(TransferPace, ASlowTransferFailsAndASteadyOneIsWaitedFor) {
 TEST(SealedStore, KeepsWhatItWasGivenAndRefusesWhatItDidNotWrite) {
   RecordingLog log;
   std::vector<std::string> written;
-  SealedStore store(log, [&](const std::string& bytes) {
-    written.push_back(bytes);
+  SealedStore store(log, [&](std::shared_ptr<const std::string> bytes) {
+    written.push_back(*bytes);
     return true;
   });
   store.SetString("access_token", "t0k");
@@ -213,7 +213,7 @@ TEST(SealedStore, AFlushThePageCannotTakeIsReportedAndTriedAgain) {
   RecordingLog log;
   bool accept = false;
   int calls = 0;
-  SealedStore store(log, [&](const std::string&) {
+  SealedStore store(log, [&](const std::shared_ptr<const std::string>&) {
     ++calls;
     return accept;
   });
@@ -223,6 +223,81 @@ TEST(SealedStore, AFlushThePageCannotTakeIsReportedAndTriedAgain) {
   accept = true;
   EXPECT_TRUE(store.Flush());
   EXPECT_EQ(calls, 2);
+}
+
+// Background work the test runs when it says: the work, then its completion, in order.
+class HeldBackgroundWork final : public BackgroundWork {
+ public:
+  void Run(std::function<void()> work, OnceCallback<void()> then) override {
+    held_.push_back({std::move(work), std::move(then)});
+  }
+  void DeliverCompletions() override {}
+  std::size_t Held() const { return held_.size(); }
+  // Runs the oldest held work and its completion.
+  void RunOldest() {
+    Job job = std::move(held_.front());
+    held_.erase(held_.begin());
+    job.work();
+    if (job.then) std::move(job.then)();
+  }
+
+ private:
+  struct Job {
+    std::function<void()> work;
+    OnceCallback<void()> then;
+  };
+  std::vector<Job> held_;
+};
+
+// A flush that lays out its bytes in the background hands over the values as they were when it
+// was asked for, and never after a newer flush has handed over later ones.
+TEST(SealedStore, AFlushInTheBackgroundHandsOverItsOwnValuesAndNeverAnOlderRecord) {
+  RecordingLog log;
+  std::vector<std::string> written;
+  bool accept = true;
+  SealedStore store(log, [&](std::shared_ptr<const std::string> bytes) {
+    if (accept) written.push_back(*bytes);
+    return accept;
+  });
+  HeldBackgroundWork background;
+  store.SerialiseIn(background);
+  auto valueIn = [&](const std::string& bytes, const char* key) {
+    SealedStore reopened(log, nullptr);
+    EXPECT_TRUE(reopened.Load(bytes));
+    return reopened.GetString(key).value_or("(none)");
+  };
+
+  store.PutString("allVodomats", std::string(200000, 'a'));
+  ASSERT_TRUE(store.FlushSoon());
+  EXPECT_TRUE(written.empty()) << "handed over before the background work ran";
+  store.SetString("savedTime", "2");
+  background.RunOldest();
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(valueIn(written[0], "allVodomats").size(), 200000u);
+  EXPECT_EQ(valueIn(written[0], "savedTime"), "(none)");
+
+  // A flush now overtakes the one still in the background, which then hands over nothing.
+  ASSERT_TRUE(store.FlushSoon());
+  store.SetString("savedTime", "3");
+  ASSERT_TRUE(store.Flush());
+  ASSERT_EQ(written.size(), 2u);
+  EXPECT_EQ(valueIn(written[1], "savedTime"), "3");
+  background.RunOldest();
+  EXPECT_EQ(written.size(), 2u) << "an older record was handed over after a newer one";
+  ASSERT_TRUE(store.Flush());
+  EXPECT_EQ(written.size(), 2u) << "nothing changed, yet it was written again";
+
+  // Bytes the page could not take are tried again by the next flush.
+  accept = false;
+  store.SetString("savedTime", "4");
+  ASSERT_TRUE(store.FlushSoon());
+  background.RunOldest();
+  EXPECT_FALSE(log.lines.empty());
+  accept = true;
+  ASSERT_TRUE(store.Flush());
+  ASSERT_EQ(written.size(), 3u);
+  EXPECT_EQ(valueIn(written[2], "savedTime"), "4");
+  EXPECT_EQ(background.Held(), 0u);
 }
 
 TEST(DomTextField, EditsTurnIntoDeletionsAndTypedText) {

@@ -4,6 +4,7 @@ mergeInto(LibraryManager.library, {
   $RorizarA11y__postset: 'RorizarA11y.elements = new Map();',
   $RorizarA11y: {
     root: null,
+    box: null,
     elements: null,
     order: [],
     get: function () {
@@ -66,7 +67,13 @@ mergeInto(LibraryManager.library, {
     else element.setAttribute('aria-disabled', 'true');
     element.inert = !!inert;
     var canvas = document.getElementById('client');
-    var box = canvas.getBoundingClientRect();
+    // Read once for all the elements one update sets: a read after each element's writes would
+    // lay the page out again for every one of them.
+    if (!RorizarA11y.box) {
+      RorizarA11y.box = canvas.getBoundingClientRect();
+      queueMicrotask(function () { RorizarA11y.box = null; });
+    }
+    var box = RorizarA11y.box;
     var scale = box.width / canvas.width;
     root.style.left = (window.scrollX + box.left) + 'px';
     root.style.top = (window.scrollY + box.top) + 'px';

@@ -30,10 +30,13 @@ mergeInto(LibraryManager.library, {
       clearTimeout(request.timer);
       clearInterval(request.pacer);
     },
+    // Each piece goes into the module as it comes, so that the end of a reply of megabytes costs
+    // its frame no gathering and no copy of the whole.
     read: async function (id, response, limit) {
       var reader = response.body ? response.body.getReader() : null;
-      var chunks = [];
       var total = 0;
+      var stated = Number(response.headers.get('content-length'));
+      if (stated > 0) _rorizar_fetch_expect(id, stated);
       if (reader) {
         for (;;) {
           var step = await reader.read();
@@ -47,16 +50,12 @@ mergeInto(LibraryManager.library, {
             RorizarFetch.answer(id, 2, response.status, null, '');
             return;
           }
-          chunks.push(step.value);
+          var at = _rorizar_fetch_room(id, step.value.length);
+          if (!at) return;
+          HEAPU8.set(step.value, at);
         }
       }
-      var bytes = new Uint8Array(total);
-      var at = 0;
-      for (var i = 0; i < chunks.length; i++) {
-        bytes.set(chunks[i], at);
-        at += chunks[i].length;
-      }
-      RorizarFetch.answer(id, 0, response.status, bytes, '');
+      RorizarFetch.answer(id, 0, response.status, null, '');
     },
   },
   rorizar_fetch_begin__deps: ['$RorizarFetch'],

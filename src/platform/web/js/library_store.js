@@ -7,14 +7,18 @@ mergeInto(LibraryManager.library, {
   $RorizarStore: {
     chain: null,
   },
+  // The bytes stay the module's until the page has a copy of its own (the store's worker copies
+  // them out of the shared memory, off the page's thread); the module is then told to let them go.
   rorizar_store_write__deps: ['$RorizarStore'],
-  rorizar_store_write: function (data, length) {
-    var plain = HEAPU8.slice(data, data + length);
+  rorizar_store_write: function (id, data, length) {
     var store = Module.rorizarStore;
     if (!store) return 0;
+    var memory = HEAPU8.buffer;
+    var taken = function () { _rorizar_store_taken(id); };
     RorizarStore.chain = RorizarStore.chain.then(function () {
-      return store.write(plain);
+      return store.writeShared(memory, data, length, taken);
     }).catch(function (e) {
+      taken();
       console.error('ERROR The preferences could not be written: ' + (e && e.message || e));
     });
     return 1;

@@ -56,30 +56,43 @@ var RorizarSealedStore = (function () {
     } catch (e) {
       console.warn('WARN The preferences are sealed on the page\'s thread: ' + (e && e.message || e));
     }
-    if (!worker) return function (bytes) { return seal(db, key, bytes); };
+    if (!worker) {
+      return function (memory, at, length, taken) {
+        var bytes = new Uint8Array(memory, at, length).slice();
+        taken();
+        return seal(db, key, bytes);
+      };
+    }
     var next = 0;
     var waiting = new Map();
     worker.onmessage = function (event) {
       var done = waiting.get(event.data.id);
-      waiting.delete(event.data.id);
       if (!done) return;
+      if (event.data.copied) {
+        done.taken();
+        return;
+      }
+      waiting.delete(event.data.id);
       if (event.data.error) done.reject(new Error(event.data.error));
       else done.resolve();
     };
     worker.onerror = function (event) {
       console.error('ERROR The preference store\'s worker failed: ' + (event.message || 'unknown'));
     };
-    return function (bytes) {
+    // The worker reads the bytes out of the module's shared memory itself, so that the page's
+    // thread never copies a network's worth of machines; `taken` runs once it has them.
+    return function (memory, at, length, taken) {
       var id = ++next;
       return new Promise(function (resolve, reject) {
-        waiting.set(id, { resolve: resolve, reject: reject });
-        // The bytes are a copy of the module's: handed over, not copied again.
-        worker.postMessage({ id: id, key: key, bytes: bytes }, [bytes.buffer]);
+        waiting.set(id, { resolve: resolve, reject: reject, taken: taken });
+        worker.postMessage({ id: id, key: key, memory: memory, at: at, length: length });
       });
     };
   }
 
-  // { plain: Uint8Array, setAside: bool, write(plain) -> Promise }
+  // { plain: Uint8Array, setAside: bool,
+  //   writeShared(memory, at, length, taken) -> Promise: seals `length` bytes at `at` of the
+  //   module's memory; `taken` runs as soon as they are copied out of it }
   async function open() {
     var db = await openDatabase();
     var key = await keyOf(db);
@@ -100,7 +113,7 @@ var RorizarSealedStore = (function () {
     return {
       plain: plain,
       setAside: setAside,
-      write: sealer(db, key),
+      writeShared: sealer(db, key),
     };
   }
   return { open: open, openDatabase: openDatabase, seal: seal };
