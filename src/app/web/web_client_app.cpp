@@ -105,7 +105,11 @@ void WebClientApp::Frame(int canvasWidth, int canvasHeight) {
   // What a screen reader can reach changes only with what is drawn.
   UiState ui = router_->State();
   ui.mapTiles = mapTiles_.get();
-  if (renderer_.Render(*scene_, ui)) mirror_->Update(*scene_, renderer_.Scale());
+  if (renderer_.Render(*scene_, ui)) {
+    mirror_->Update(*scene_, renderer_.Scale());
+  } else {
+    mirror_->Continue();
+  }
   // Tiles the frame lacked are fetched from here on.
   mapTiles_->EndFrame();
   textField_->Update(renderer_.Scale());
