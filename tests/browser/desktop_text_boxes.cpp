@@ -9,7 +9,6 @@
 
 #include "backend/json.hpp"
 #include "platform/desktop/scene_renderer.hpp"
-#include "platform/ui/canvas.hpp"
 #include "shell/pop_up.hpp"
 #include "shell/screens.hpp"
 #include "tests/fakes/client_harness.hpp"
@@ -73,10 +72,7 @@ void LayOutLanguage(const std::string& language, LaidScreens& out) {
   const auto& screens = client.scene->Screens();
   for (std::size_t i = 0; i < screens.size(); ++i) {
     if (static_cast<std::int32_t>(i) == Screen::Reserved) continue;
-    for (View* s : screens) {
-      s->SetActive(s == screens[i]);
-      if (auto* canvas = s->GetComponent<Canvas>()) canvas->enabled = s == screens[i];
-    }
+    client.ShowScreenAlone(i);
     client.Frames(2);
     out.screens.push_back(Laid(language + " " + screens[i]->name(), client, renderer));
   }
