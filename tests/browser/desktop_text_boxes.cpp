@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "backend/json.hpp"
+#include "backend/records.hpp"
 #include "platform/desktop/scene_renderer.hpp"
+#include "shell/app_manager.hpp"
 #include "shell/pop_up.hpp"
 #include "shell/screens.hpp"
 #include "tests/fakes/client_harness.hpp"
@@ -101,6 +103,69 @@ void LayOutLanguage(const std::string& language, LaidScreens& out) {
   }
 }
 
+Rorizar Machine(std::int32_t number, std::string address) {
+  Rorizar machine;
+  machine.externalNumber = number;
+  machine.address = std::move(address);
+  machine.region = Region{5, "Пермь"};
+  machine.id = "id-" + std::to_string(number);
+  machine.map_lat = 58.0 + number * 0.001;
+  machine.map_lon = 56.2 + number * 0.001;
+  return machine;
+}
+
+// The screens that list things, with a signed-in customer's rows in them: long addresses, a
+// hyphenated street, numbers of every width, purchases of every state.
+void LayOutRows(const std::string& language, LaidScreens& out) {
+  fakes::ClientHarness::Options options;
+  options.language = language;
+  options.start = false;
+  fakes::ClientHarness client(options);
+  client.fakes.wallClock.SetNowUnixSeconds(1709294400);
+  const Vodomats machines{
+      {Machine(7, "ул. Ленина, 1"),
+       Machine(1234, "проспект Комсомольский, 45/2, у входа в супермаркет"),
+       Machine(56, "ул. Мамина-Сибиряка, 12"),
+       Machine(900001, "Petropavlovsk-Kamchatsky, Lenin Street 100, building 4")}};
+  Orders orders;
+  const char* states[][2] = {
+      {"Оплачен", "Выдана"}, {"Отклонён", "Не выдана"}, {"Оплачен", "Ожидает выдачи"}};
+  for (int i = 0; i < 3; ++i) {
+    Order order;
+    order.id = 1000 + i;
+    order.amount = 35.5f + static_cast<float>(i) * 120;
+    order.payStatus = states[i][0];
+    order.waterStatus = states[i][1];
+    order.created = std::to_string(1709294400 - i * 86400 * 40);
+    order.volume = 5.0f + static_cast<float>(i) * 7;
+    orders.orders.push_back(order);
+  }
+  client.fakes.http.SetHandler([&](const HttpRequest& request) {
+    if (request.url.find("/api/v1/vodomats") != std::string::npos) {
+      return fakes::FakeHttp::Ok(ToJson(machines));
+    }
+    if (request.url.find("/api/v1/orders") != std::string::npos) {
+      return fakes::FakeHttp::Ok(ToJson(orders));
+    }
+    return fakes::FakeHttp::Ok("{}");
+  });
+  client.fakes.store.SetString(
+      "userInfo", R"({"access_token":"token-1","user":{"region":{"tid":5,"name":"Пермь"}}})");
+  client.scene->Start();
+  client.RunFor(2);
+  SceneRenderer renderer(kScale);
+  AppManager* manager = client.Get<AppManager>("AppManager");
+  if (manager == nullptr) return;
+  for (const std::int32_t screen : {Screen::Home, Screen::Addresses}) {
+    manager->SwitchScreen(screen);
+    client.RunFor(12);
+    out.screens.push_back(
+        Laid(language + " " + client.scene->Screens()[static_cast<std::size_t>(screen)]->name() +
+                 " with rows",
+             client, renderer));
+  }
+}
+
 }  // namespace
 }  // namespace rorizar
 
@@ -109,6 +174,8 @@ int main() {
   out.scale = rorizar::kScale;
   rorizar::LayOutLanguage("Russian", out);
   rorizar::LayOutLanguage("English", out);
+  rorizar::LayOutRows("Russian", out);
+  rorizar::LayOutRows("English", out);
   std::cout << rorizar::ToJson(out) << "\n";
   return out.screens.empty() ? 1 : 0;
 }

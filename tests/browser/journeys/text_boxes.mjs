@@ -6,8 +6,9 @@
 //
 // Tolerance: the lines must be the same, character for character, and so must a cut. The sizes
 // may differ by up to 1.5 device pixels in width (the two engines position glyphs at fractions of
-// a pixel and the desktop rounds its extents outward to whole pixels) plus 0.5 % of the width,
-// and by up to 1 device pixel per line in height (the desktop's extents are whole pixels, the
+// a pixel and the desktop rounds its extents outward to whole pixels) plus 0.5 % of the width
+// (a text cut with an ellipsis is as wide as its box on the desktop, so its width is not
+// compared), and by up to 1 device pixel per line in height (the desktop's extents are whole pixels, the
 // page's line height is not). At three device pixels to a unit, that is half a layout unit: a
 // line that breaks elsewhere moves a whole word, far beyond it.
 import assert from 'node:assert/strict';
@@ -48,7 +49,8 @@ export async function run({ page, app }) {
           || d.lines.slice(0, whole).some((line, k) => line !== b.lines[k])) {
         problems.push(`lines ${JSON.stringify(d.lines)} on the desktop, ${JSON.stringify(b.lines)} in the page`);
       }
-      const dw = Math.abs(d.width - b.width);
+      // The desktop gives a cut text the whole width it was cut at; only its height compares.
+      const dw = d.cut ? 0 : Math.abs(d.width - b.width);
       const dh = Math.abs(d.height - b.height);
       widthOff = Math.max(widthOff, dw);
       heightOff = Math.max(heightOff, dh);
