@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,6 +47,13 @@ class WebClientApp {
   // The page has its own copy of the store's bytes handed over as `id`.
   void StoreBytesTaken(int id);
 
+  // After each frame's drawing, whatever else must run once a frame (a test build's script).
+  void OnFrameEnd(std::function<void()> step) { frameEnd_ = std::move(step); }
+
+  // Null until the client has started.
+  Scene* scene() { return scene_.get(); }
+  Runtime& runtime() { return runtime_; }
+  bool QuitRequested() const { return app_.QuitRequested(); }
   InputRouter& input() { return *router_; }
   DomTextField& textField() { return *textField_; }
   DomAccessibility& mirror() { return *mirror_; }
@@ -83,6 +91,7 @@ class WebClientApp {
   int lastWrite_ = 0;
   bool firstFrameLogged_ = false;
   bool inFrame_ = false;
+  std::function<void()> frameEnd_;
 };
 
 }  // namespace rorizar

@@ -5,7 +5,7 @@
 // - the page coming back to the front (hidden, then visible) is reported to the client once per
 //   return, as the desktop window's return is.
 import assert from 'node:assert/strict';
-import { started, texts } from './web_client.mjs';
+import { started, texts } from './by_mirror.mjs';
 
 // What had the focus when the page's listeners, registered after the client's, saw the events.
 async function watchFocus(page) {

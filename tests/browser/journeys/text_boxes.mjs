@@ -1,8 +1,8 @@
 // The page's text against the desktop's: every text the desktop draws on every screen (written
 // by the desktop_text_boxes program, named by RORIZAR_DESKTOP_TEXT_BOXES) is laid out again by
-// the page's canvas code with the web fonts, and the two must break their lines in the same
-// places. One row per screen: its texts, those whose lines differ, and the largest differences
-// in size.
+// the page's canvas code with the web fonts (through the test build's hook), and the two must
+// break their lines in the same places. One row per screen: its texts, those whose lines differ,
+// and the largest differences in size.
 //
 // Tolerance: the lines must be the same, character for character, and so must a cut. The sizes
 // may differ by up to 1.5 device pixels in width (the two engines position glyphs at fractions of
@@ -24,8 +24,8 @@ export async function run({ page, app }) {
   const desktop = JSON.parse(execFileSync(program, { encoding: 'utf8', maxBuffer: 64 << 20 }));
   assert.ok(desktop.screens.length > 20, `only ${desktop.screens.length} screens were laid out`);
 
-  await page.goto(`${app}?lang=ru&test-hooks`);
-  await page.waitForFunction(() => window.Module && Module.rorizarTextBoxes
+  await page.goto(`${app}?lang=ru`);
+  await page.waitForFunction(() => window.rorizarTextBoxes
     && document.fonts.check('16px "DejaVu Sans"') && document.fonts.check('bold 16px "DejaVu Sans"'),
   null, { timeout: 30000 });
   const scale = await page.evaluate(() => window.devicePixelRatio);
@@ -35,7 +35,7 @@ export async function run({ page, app }) {
   const faults = [];
   for (const screen of desktop.screens) {
     assert.ok(screen.boxes.length > 0, `${screen.name}: no text was laid out`);
-    const laid = await page.evaluate((boxes) => Module.rorizarTextBoxes(boxes), screen.boxes);
+    const laid = await page.evaluate((boxes) => window.rorizarTextBoxes(boxes), screen.boxes);
     let differing = 0;
     let widthOff = 0;
     let heightOff = 0;

@@ -2,12 +2,7 @@
 // canvas_renderer.cpp. Coordinates are canvas pixels, y downward; colours 0xAARRGGBB.
 mergeInto(LibraryManager.library, {
   // A library's objects are written out as text: the map is made when the page runs.
-  // The text boxes hook is for the tests that compare the page's line breaks with the desktop's,
-  // and only a page opened with `test-hooks` in its address has it.
-  $RorizarCanvas__postset: 'RorizarCanvas.pictures = new Map();' +
-    'if (typeof document !== "undefined" && ' +
-    'new URLSearchParams(location.search).has("test-hooks")) ' +
-    'Module.rorizarTextBoxes = RorizarCanvas.textBoxes;',
+  $RorizarCanvas__postset: 'RorizarCanvas.pictures = new Map();',
   $RorizarCanvas: {
     context: null,
     alphas: [],
@@ -124,7 +119,7 @@ mergeInto(LibraryManager.library, {
       return RorizarCanvas.lines(c, text, w, h, size, (flags & 2) !== 0);
     },
     // Lays out boxes ({text, w, h, size, flags}, device pixels) as the canvas draws them: their
-    // lines, the widest line's width and the height of them all.
+    // lines, the widest line's width and the height of them all (for the test build's hook).
     textBoxes: function (boxes) {
       var c = document.createElement('canvas').getContext('2d');
       return boxes.map(function (box) {
