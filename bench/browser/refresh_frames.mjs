@@ -178,5 +178,6 @@ try {
   console.log(`figure: the 100,000-machine refresh without DevTools' network agent, ${runs} runs: the client's longest frame ${spread(client)} ms; the longest gap between frames ${spread(gaps)} ms`);
 } finally {
   server.kill('SIGTERM');
-  rmSync(work, { recursive: true, force: true });
+  // The browser's helpers may still be writing into its profile for a moment.
+  rmSync(work, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 }

@@ -26,8 +26,9 @@ class MirrorWrites {
     std::function<void(const std::vector<std::string>& order)> order;
   };
 
-  // At least this many nodes are written in each frame, however long they take.
-  static constexpr std::size_t kEachFrame = 8;
+  // At least this many nodes are written in each frame, however long they take (a node is a few
+  // tenths of a millisecond on a loaded phone).
+  static constexpr std::size_t kEachFrame = 2;
 
   void Take(const MirrorChanges& changes);
   // Every node anew (the page's scale changed), with the reading order.

@@ -63,20 +63,25 @@ TEST(MirrorWrites, AScreenOfNodesIsWrittenOverFramesAndItsOrderOnlyOnceAllAreThe
 TEST(MirrorWrites, ANodeThatChangesOrGoesWhileItWaitsIsWrittenAsItIsNow) {
   MirrorWrites writes;
   Page page;
+  const std::size_t k = MirrorWrites::kEachFrame;
+  auto key = [](std::size_t i) { return "n" + std::to_string(i); };
   MirrorChanges first;
-  for (int i = 0; i < 12; ++i) first.added.push_back(Node("n" + std::to_string(i)));
+  for (std::size_t i = 0; i < k + 4; ++i) first.added.push_back(Node(key(i)));
   writes.Take(first);
-  // n10 changes and n11 goes before either was written; n0 goes after it was.
+  // After one frame the last four wait: one of them changes and one goes before either was
+  // written, and n0 goes after it was.
   writes.Write(page.Sink(), kNoTimeLeft);
   page.Take();
   MirrorChanges second;
-  second.changed.push_back(Node("n10", "renamed"));
-  second.removed = {"n11", "n0"};
-  second.order = {"n1", "n10"};
+  second.changed.push_back(Node(key(k + 2), "renamed"));
+  second.removed = {key(k + 3), "n0"};
+  second.order = {"n1", key(k + 2)};
   writes.Take(second);
-  writes.Write(page.Sink(), kNoTimeLeft);
-  const std::vector<std::string> expected = {"remove n11", "remove n0",       "set n8 n8",
-                                             "set n9 n9",  "set n10 renamed", "order n1 n10"};
+  writes.Write(page.Sink(), [] { return true; });
+  const std::vector<std::string> expected = {
+      "remove " + key(k + 3),           "remove n0",
+      "set " + key(k) + " " + key(k),   "set " + key(k + 1) + " " + key(k + 1),
+      "set " + key(k + 2) + " renamed", "order n1 " + key(k + 2)};
   EXPECT_EQ(page.Take(), expected);
 
   // Gone and back again before the next frame: removed, then written anew.
