@@ -128,8 +128,9 @@ void LayOutRows(const std::string& language, LaidScreens& out) {
        Machine(56, "ул. Мамина-Сибиряка, 12"),
        Machine(900001, "Petropavlovsk-Kamchatsky, Lenin Street 100, building 4")}};
   Orders orders;
-  const char* states[][2] = {
-      {"Оплачен", "Выдана"}, {"Отклонён", "Не выдана"}, {"Оплачен", "Ожидает выдачи"}};
+  const char* states[][2] = {{"Оплачен", "Выдана"},
+                             {"Отклонён", "Не выдана"},
+                             {"Оплачен", "Заказ принят, ожидает подтверждения оплаты банком"}};
   for (int i = 0; i < 3; ++i) {
     Order order;
     order.id = 1000 + i;
@@ -163,6 +164,12 @@ void LayOutRows(const std::string& language, LaidScreens& out) {
         Laid(language + " " + client.scene->Screens()[static_cast<std::size_t>(screen)]->name() +
                  " with rows",
              client, renderer));
+  }
+  manager->SwitchScreen(Screen::Home);
+  client.RunFor(2);
+  if (client.Tap("HomeScreen/HistoryButton")) {
+    client.RunFor(2);
+    out.screens.push_back(Laid(language + " the purchase history", client, renderer));
   }
 }
 
