@@ -1,6 +1,9 @@
 #include "app/web/web_client_app.hpp"
 
+#include <cstdint>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "app/client_components.hpp"
 #include "app/frame_steps.hpp"
@@ -8,8 +11,9 @@
 #include "platform/ui/visual_tree.hpp"
 #include "platform/web/page_calls.hpp"
 
-// js/library_store.js: the page reads the bytes where they are and says when it has them.
-extern "C" int rorizar_store_write(int id, const char* data, int length);
+// js/library_store.js: `pieces` holds an address and a length for each of `count` pieces; the
+// page copies them out and then says so (rorizar_store_taken with the same `id`).
+extern "C" int rorizar_store_write(int id, const std::uint32_t* pieces, int count, double total);
 
 namespace rorizar {
 
@@ -32,19 +36,24 @@ WebClientApp::WebClientApp(const std::string& settings, const std::string& langu
                            const std::string& storeBytes)
     : settings_(settings),
       store_(log_,
-             [this](std::shared_ptr<const std::string> bytes) {
+             [this](std::shared_ptr<const SealedStore::Record> record) {
                const int id = ++lastWrite_;
-               const std::string& plain = *bytes;
-               writes_.emplace(id, std::move(bytes));
-               if (rorizar_store_write(id, plain.data(), static_cast<int>(plain.size())) != 0) {
-                 return true;
+               std::vector<std::uint32_t> places;
+               places.reserve(record->Pieces().size() * 2);
+               for (std::string_view piece : record->Pieces()) {
+                 places.push_back(
+                     static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(piece.data())));
+                 places.push_back(static_cast<std::uint32_t>(piece.size()));
                }
+               const double total = static_cast<double>(record->Total());
+               const int count = static_cast<int>(record->Pieces().size());
+               writes_.emplace(id, std::move(record));
+               if (rorizar_store_write(id, places.data(), count, total) != 0) return true;
                writes_.erase(id);
                return false;
              }),
       localisation_(language) {
   store_.Load(storeBytes);
-  store_.SerialiseIn(background_);
   platform_ = std::make_unique<Platform>(Platform{log_, http_, store_, pictures_, location_,
                                                   location_, webView_, gallery_, push_,
                                                   localisation_, app_, wallClock_, background_});

@@ -86,8 +86,8 @@ class WebClientApp {
   std::unique_ptr<InputRouter> router_;
   std::unique_ptr<DomTextField> textField_;
   std::unique_ptr<DomAccessibility> mirror_;
-  // The store's bytes the page reads in place until it has its own copy, by hand-over.
-  std::map<int, std::shared_ptr<const std::string>> writes_;
+  // The store's records the page reads in place until it has its own copy, by hand-over.
+  std::map<int, std::shared_ptr<const SealedStore::Record>> writes_;
   int lastWrite_ = 0;
   bool firstFrameLogged_ = false;
   bool inFrame_ = false;

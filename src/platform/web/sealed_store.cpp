@@ -23,26 +23,34 @@ bool TakeLength(std::string_view& in, std::size_t& length) {
 
 }  // namespace
 
+std::shared_ptr<const SealedStore::Record> SealedStore::MakeRecord(Values values) {
+  auto record = std::make_shared<Record>();
+  record->values_ = std::move(values);
+  // The lengths must not move while the pieces point at them, hence the reserve.
+  record->lengths_.reserve(record->values_.size() * 8);
+  record->pieces_.reserve(record->values_.size() * 4);
+  for (const auto& [key, value] : record->values_) {
+    const std::size_t at = record->lengths_.size();
+    PutLength(record->lengths_, key.size());
+    PutLength(record->lengths_, value->size());
+    record->pieces_.emplace_back(record->lengths_.data() + at, 4);
+    record->pieces_.emplace_back(key);
+    record->pieces_.emplace_back(record->lengths_.data() + at + 4, 4);
+    record->pieces_.emplace_back(*value);
+    record->total_ += 8 + key.size() + value->size();
+  }
+  return record;
+}
+
 std::string SealedStore::Serialise(const std::map<std::string, std::string, std::less<>>& values) {
   Values shared;
   for (const auto& [key, value] : values) {
     shared.emplace(key, std::make_shared<const std::string>(value));
   }
-  return Serialise(shared);
-}
-
-std::string SealedStore::Serialise(const Values& values) {
-  // Sized once: growing a buffer of megabytes step by step copies it over and over.
-  std::size_t size = 0;
-  for (const auto& [key, value] : values) size += 8 + key.size() + value->size();
+  const std::shared_ptr<const Record> record = MakeRecord(std::move(shared));
   std::string out;
-  out.reserve(size);
-  for (const auto& [key, value] : values) {
-    PutLength(out, key.size());
-    out += key;
-    PutLength(out, value->size());
-    out += *value;
-  }
+  out.reserve(record->Total());
+  for (std::string_view piece : record->Pieces()) out += piece;
   return out;
 }
 
@@ -107,44 +115,14 @@ void SealedStore::DeleteAll() {
   dirty_ = true;
 }
 
-bool SealedStore::HandOver(std::shared_ptr<const std::string> bytes, std::uint64_t generation) {
-  if (generation <= handed_) return true;
-  if (!writer_ || !writer_(std::move(bytes))) {
+bool SealedStore::Flush() {
+  if (!dirty_) return true;
+  // The values' pointers only: the record names the bytes, it copies none of them.
+  if (!writer_ || !writer_(MakeRecord(values_))) {
     log_.Error("The preferences could not be handed to the page's store");
-    dirty_ = true;
     return false;
   }
-  handed_ = generation;
-  return true;
-}
-
-bool SealedStore::Flush() {
-  // A flush under way may be older than the values: this one hands over what they are now.
-  if (!dirty_ && handed_ == generation_) return true;
   dirty_ = false;
-  const std::uint64_t generation = ++generation_;
-  return HandOver(std::make_shared<const std::string>(Serialise(values_)), generation);
-}
-
-bool SealedStore::FlushSoon() {
-  if (background_ == nullptr) return Flush();
-  if (!dirty_) return true;
-  dirty_ = false;
-  const std::uint64_t generation = ++generation_;
-  // The values' pointers only: the work lays out the bytes while the client goes on.
-  auto snapshot = std::make_shared<const Values>(values_);
-  auto bytes = std::make_shared<std::shared_ptr<const std::string>>();
-  background_->Run(
-      [snapshot, bytes] { *bytes = std::make_shared<const std::string>(Serialise(*snapshot)); },
-      // The background work drops this when it is destroyed, which happens before the store.
-      [this, bytes, generation] {
-        if (*bytes) {
-          HandOver(std::move(*bytes), generation);
-        } else if (generation > handed_) {
-          log_.Error("The preferences could not be laid out for the page's store");
-          dirty_ = true;
-        }
-      });
   return true;
 }
 

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "platform/background_work.hpp"
 #include "platform/key_value_store.hpp"
 #include "platform/log.hpp"
 
@@ -21,16 +21,33 @@ namespace rorizar {
 // record or the new one. A record that does not open (or does not read) is set aside by the
 // page, and the client starts with an empty store: signed out.
 class SealedStore final : public KeyValueStore {
- public:
-  // `writer` takes the plain bytes of the whole store; it seals and replaces the record. It may
-  // keep the bytes (shared, never changed) until the page has taken them.
-  using Writer = std::function<bool(std::shared_ptr<const std::string> bytes)>;
-  SealedStore(Log& log, Writer writer) : log_(log), writer_(std::move(writer)) {}
+ private:
+  // Values are shared and never changed in place, so that a record handed over keeps the ones it
+  // names while the client sets new ones.
+  using Values = std::map<std::string, std::shared_ptr<const std::string>, std::less<>>;
 
-  // Where FlushSoon lays out the bytes: off the page's thread, since a machine list is
-  // megabytes. Without it FlushSoon is Flush. `background` must outlive its work's completions
-  // reaching this store (it drops them when destroyed first).
-  void SerialiseIn(BackgroundWork& background) { background_ = &background; }
+ public:
+  // The plain bytes of the whole store as the pieces that follow one another in them (`total`
+  // bytes in all). The pieces point into the store's own values, which the record keeps alive and
+  // unchanged for as long as it is held: handed over this way, a machine list is never copied in
+  // the module's memory on its way to the page, and the page can copy it out off its own thread.
+  class Record {
+   public:
+    const std::vector<std::string_view>& Pieces() const { return pieces_; }
+    std::size_t Total() const { return total_; }
+
+   private:
+    friend class SealedStore;
+    Values values_;
+    std::string lengths_;
+    std::vector<std::string_view> pieces_;
+    std::size_t total_ = 0;
+  };
+
+  // `writer` takes the record; it seals and replaces the page's record, and may hold the record
+  // until the page has copied it.
+  using Writer = std::function<bool(std::shared_ptr<const Record> record)>;
+  SealedStore(Log& log, Writer writer) : log_(log), writer_(std::move(writer)) {}
 
   // The bytes the page opened; false (the store stays empty) when they do not read.
   bool Load(std::string_view bytes);
@@ -42,7 +59,6 @@ class SealedStore final : public KeyValueStore {
   void DeleteKey(std::string_view key) override;
   void DeleteAll() override;
   bool Flush() override;
-  bool FlushSoon() override;
 
   // The record's plain form: for each entry, the key's and the value's lengths (four bytes each,
   // little-endian) and their bytes; keys in order.
@@ -51,21 +67,12 @@ class SealedStore final : public KeyValueStore {
       std::string_view bytes);
 
  private:
-  // Values are shared and never changed in place, so a flush under way keeps the ones it lays
-  // out while the client sets new ones.
-  using Values = std::map<std::string, std::shared_ptr<const std::string>, std::less<>>;
-  static std::string Serialise(const Values& values);
-  bool HandOver(std::shared_ptr<const std::string> bytes, std::uint64_t generation);
+  static std::shared_ptr<const Record> MakeRecord(Values values);
 
   Log& log_;
   Writer writer_;
-  BackgroundWork* background_ = nullptr;
   Values values_;
   bool dirty_ = false;
-  // Each flush's place in the order they were asked for; bytes older than the last handed over
-  // are dropped, so the record never goes back to an earlier state.
-  std::uint64_t generation_ = 0;
-  std::uint64_t handed_ = 0;
 };
 
 }  // namespace rorizar

@@ -168,8 +168,11 @@ TEST(TransferPace, ASlowTransferFailsAndASteadyOneIsWaitedFor) {
 TEST(SealedStore, KeepsWhatItWasGivenAndRefusesWhatItDidNotWrite) {
   RecordingLog log;
   std::vector<std::string> written;
-  SealedStore store(log, [&](std::shared_ptr<const std::string> bytes) {
-    written.push_back(*bytes);
+  SealedStore store(log, [&](std::shared_ptr<const SealedStore::Record> record) {
+    std::string bytes;
+    for (std::string_view piece : record->Pieces()) bytes += piece;
+    EXPECT_EQ(bytes.size(), record->Total());
+    written.push_back(bytes);
     return true;
   });
   store.SetString("access_token", "t0k");
@@ -213,7 +216,7 @@ TEST(SealedStore, AFlushThePageCannotTakeIsReportedAndTriedAgain) {
   RecordingLog log;
   bool accept = false;
   int calls = 0;
-  SealedStore store(log, [&](const std::shared_ptr<const std::string>&) {
+  SealedStore store(log, [&](const std::shared_ptr<const SealedStore::Record>&) {
     ++calls;
     return accept;
   });
@@ -225,79 +228,47 @@ TEST(SealedStore, AFlushThePageCannotTakeIsReportedAndTriedAgain) {
   EXPECT_EQ(calls, 2);
 }
 
-// Background work the test runs when it says: the work, then its completion, in order.
-class HeldBackgroundWork final : public BackgroundWork {
- public:
-  void Run(std::function<void()> work, OnceCallback<void()> then) override {
-    held_.push_back({std::move(work), std::move(then)});
-  }
-  void DeliverCompletions() override {}
-  std::size_t Held() const { return held_.size(); }
-  // Runs the oldest held work and its completion.
-  void RunOldest() {
-    Job job = std::move(held_.front());
-    held_.erase(held_.begin());
-    job.work();
-    if (job.then) std::move(job.then)();
-  }
-
- private:
-  struct Job {
-    std::function<void()> work;
-    OnceCallback<void()> then;
-  };
-  std::vector<Job> held_;
-};
-
-// A flush that lays out its bytes in the background hands over the values as they were when it
-// was asked for, and never after a newer flush has handed over later ones.
-TEST(SealedStore, AFlushInTheBackgroundHandsOverItsOwnValuesAndNeverAnOlderRecord) {
+// The page copies a record out of the module's memory later, off its own thread: until it lets
+// the record go, the record reads as the store was at the flush, whatever the client changes.
+TEST(SealedStore, ARecordHandedOverKeepsItsBytesWhileTheStoreChanges) {
   RecordingLog log;
-  std::vector<std::string> written;
-  bool accept = true;
-  SealedStore store(log, [&](std::shared_ptr<const std::string> bytes) {
-    if (accept) written.push_back(*bytes);
-    return accept;
+  std::vector<std::shared_ptr<const SealedStore::Record>> held;
+  SealedStore store(log, [&](std::shared_ptr<const SealedStore::Record> record) {
+    held.push_back(std::move(record));
+    return true;
   });
-  HeldBackgroundWork background;
-  store.SerialiseIn(background);
-  auto valueIn = [&](const std::string& bytes, const char* key) {
-    SealedStore reopened(log, nullptr);
-    EXPECT_TRUE(reopened.Load(bytes));
-    return reopened.GetString(key).value_or("(none)");
+  auto bytesOf = [](const SealedStore::Record& record) {
+    std::string bytes;
+    for (std::string_view piece : record.Pieces()) bytes += piece;
+    return bytes;
   };
-
   store.PutString("allVodomats", std::string(200000, 'a'));
-  ASSERT_TRUE(store.FlushSoon());
-  EXPECT_TRUE(written.empty()) << "handed over before the background work ran";
-  store.SetString("savedTime", "2");
-  background.RunOldest();
-  ASSERT_EQ(written.size(), 1u);
-  EXPECT_EQ(valueIn(written[0], "allVodomats").size(), 200000u);
-  EXPECT_EQ(valueIn(written[0], "savedTime"), "(none)");
+  store.SetString("savedTime", "1");
+  ASSERT_TRUE(store.Flush());
+  ASSERT_EQ(held.size(), 1u);
+  const std::string before = bytesOf(*held[0]);
 
-  // A flush now overtakes the one still in the background, which then hands over nothing.
-  ASSERT_TRUE(store.FlushSoon());
-  store.SetString("savedTime", "3");
+  store.PutString("allVodomats", std::string(10, 'b'));
+  store.DeleteKey("savedTime");
   ASSERT_TRUE(store.Flush());
-  ASSERT_EQ(written.size(), 2u);
-  EXPECT_EQ(valueIn(written[1], "savedTime"), "3");
-  background.RunOldest();
-  EXPECT_EQ(written.size(), 2u) << "an older record was handed over after a newer one";
+  store.DeleteAll();
+  store.SetString("phoneNumber", "79001112233");
   ASSERT_TRUE(store.Flush());
-  EXPECT_EQ(written.size(), 2u) << "nothing changed, yet it was written again";
+  ASSERT_EQ(held.size(), 3u);
 
-  // Bytes the page could not take are tried again by the next flush.
-  accept = false;
-  store.SetString("savedTime", "4");
-  ASSERT_TRUE(store.FlushSoon());
-  background.RunOldest();
-  EXPECT_FALSE(log.lines.empty());
-  accept = true;
-  ASSERT_TRUE(store.Flush());
-  ASSERT_EQ(written.size(), 3u);
-  EXPECT_EQ(valueIn(written[2], "savedTime"), "4");
-  EXPECT_EQ(background.Held(), 0u);
+  EXPECT_EQ(bytesOf(*held[0]), before);
+  SealedStore first(log, nullptr);
+  ASSERT_TRUE(first.Load(before));
+  EXPECT_EQ(first.GetString("allVodomats")->size(), 200000u);
+  EXPECT_EQ(first.GetString("savedTime"), "1");
+  SealedStore second(log, nullptr);
+  ASSERT_TRUE(second.Load(bytesOf(*held[1])));
+  EXPECT_EQ(second.GetString("allVodomats"), std::string(10, 'b'));
+  EXPECT_FALSE(second.HasKey("savedTime"));
+  SealedStore third(log, nullptr);
+  ASSERT_TRUE(third.Load(bytesOf(*held[2])));
+  EXPECT_FALSE(third.HasKey("allVodomats"));
+  EXPECT_EQ(third.GetString("phoneNumber"), "79001112233");
 }
 
 TEST(DomTextField, EditsTurnIntoDeletionsAndTypedText) {

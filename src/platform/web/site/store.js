@@ -39,6 +39,18 @@ var RorizarSealedStore = (function () {
     return key;
   }
 
+  // The record's bytes in one buffer of their own: `places` are [address, length] pieces of the
+  // module's memory that follow one another, `total` bytes in all.
+  function gather(memory, places, total) {
+    var bytes = new Uint8Array(total);
+    var at = 0;
+    for (var i = 0; i < places.length; i++) {
+      bytes.set(new Uint8Array(memory, places[i][0], places[i][1]), at);
+      at += places[i][1];
+    }
+    return bytes;
+  }
+
   // Replaces the record with `bytes` sealed under `key`.
   async function seal(db, key, bytes) {
     var iv = crypto.getRandomValues(new Uint8Array(12));
@@ -57,8 +69,8 @@ var RorizarSealedStore = (function () {
       console.warn('WARN The preferences are sealed on the page\'s thread: ' + (e && e.message || e));
     }
     if (!worker) {
-      return function (memory, at, length, taken) {
-        var bytes = new Uint8Array(memory, at, length).slice();
+      return function (memory, places, total, taken) {
+        var bytes = gather(memory, places, total);
         taken();
         return seal(db, key, bytes);
       };
@@ -81,17 +93,17 @@ var RorizarSealedStore = (function () {
     };
     // The worker reads the bytes out of the module's shared memory itself, so that the page's
     // thread never copies a network's worth of machines; `taken` runs once it has them.
-    return function (memory, at, length, taken) {
+    return function (memory, places, total, taken) {
       var id = ++next;
       return new Promise(function (resolve, reject) {
         waiting.set(id, { resolve: resolve, reject: reject, taken: taken });
-        worker.postMessage({ id: id, key: key, memory: memory, at: at, length: length });
+        worker.postMessage({ id: id, key: key, memory: memory, places: places, total: total });
       });
     };
   }
 
   // { plain: Uint8Array, setAside: bool,
-  //   writeShared(memory, at, length, taken) -> Promise: seals `length` bytes at `at` of the
+  //   writeShared(memory, places, total, taken) -> Promise: seals the pieces `places` of the
   //   module's memory; `taken` runs as soon as they are copied out of it }
   async function open() {
     var db = await openDatabase();
@@ -116,5 +128,5 @@ var RorizarSealedStore = (function () {
       writeShared: sealer(db, key),
     };
   }
-  return { open: open, openDatabase: openDatabase, seal: seal };
+  return { open: open, openDatabase: openDatabase, seal: seal, gather: gather };
 })();

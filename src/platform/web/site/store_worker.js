@@ -1,5 +1,5 @@
 // The page's preference writes, sealed and stored off the page's thread (see store.js). Each
-// message is {id, key, memory, at, length}: the bytes in the module's shared memory. The first
+// message is {id, key, memory, places, total}: the bytes as pieces of the module's shared memory. The first
 // answer {id, copied} comes once they are copied out of it, the second {id, error} once the record
 // is replaced.
 'use strict';
@@ -12,7 +12,7 @@ var chain = Promise.resolve();
 self.onmessage = function (event) {
   var message = event.data;
   // A copy of its own at once, so the module can let its bytes go while sealing waits its turn.
-  var bytes = new Uint8Array(message.memory, message.at, message.length).slice();
+  var bytes = RorizarSealedStore.gather(message.memory, message.places, message.total);
   self.postMessage({ id: message.id, copied: true });
   chain = chain.then(async function () {
     try {
