@@ -53,6 +53,28 @@ struct Slope {
   }
 };
 
+// Squared distances below the first bound are surely closer than `limit`, those at or above the
+// second surely not, whatever the rounding of the square root that the comparison itself takes:
+// the bounds keep a relative margin of 10^-12, far above that rounding. Between them the square
+// root decides, so the answer is always that of comparing the distance.
+double SureWithin(double limit) {
+  return limit > 0 ? limit * limit * (1 - 1e-12) : -1;
+}
+double SureBeyond(double limit) {
+  return limit * limit * (1 + 1e-12);
+}
+
+// Whether (ax, ay) and (bx, by) are closer than `limit`, exactly as TileDistance compares.
+bool CloserThan(double ax, double ay, double bx, double by, double limit, double sureIn,
+                double sureOut) {
+  const double dx = ax - bx;
+  const double dy = ay - by;
+  const double squared = dx * dx + dy * dy;
+  if (squared < sureIn) return true;
+  if (squared >= sureOut) return false;
+  return std::sqrt(squared) < limit;
+}
+
 // A group being built: the running sums of the members' single-precision positions. Summing in
 // join order gives exactly the sum of all members added up from the first, so the centre is the
 // same as when it is summed afresh after every join.
@@ -110,17 +132,27 @@ class GroupBuilder {
     approxY_ = anchorY_ + step * dyPerDegree_;
     error_ = curvature_ * (std::fabs(anchorLat_ - seedLat_) + std::fabs(step)) * std::fabs(step) +
              rounding_;
+    const double in = threshold_ - error_;
+    const double out = threshold_ + error_;
+    approxIn_ = SureWithin(in);
+    approxOut_ = SureBeyond(out);
   }
 
   // Whether a point at (x, y) is closer than the threshold to the centre as it stands.
   bool Near(double x, double y) {
     if (!exact_) {
-      const double distance = TileDistance(approxX_, approxY_, x, y);
+      const double dx = approxX_ - x;
+      const double dy = approxY_ - y;
+      const double squared = dx * dx + dy * dy;
+      if (squared < approxIn_) return true;
+      if (!(squared < approxOut_)) return false;
+      const double distance = std::sqrt(squared);
       if (distance < threshold_ - error_) return true;
       if (distance >= threshold_ + error_) return false;
       Project();
     }
-    return TileDistance(group_.tilePositionX, group_.tilePositionY, x, y) < threshold_;
+    return CloserThan(group_.tilePositionX, group_.tilePositionY, x, y, threshold_, exactIn_,
+                      exactOut_);
   }
 
   // Where the centre is, to within a thousandth of the threshold.
@@ -162,6 +194,8 @@ class GroupBuilder {
   std::int32_t zoom_;
   double worldTiles_;
   double threshold_;
+  double exactIn_ = SureWithin(threshold_), exactOut_ = SureBeyond(threshold_);
+  double approxIn_ = -1, approxOut_ = 0;
   PointGroup& group_;
   float sumX_ = 0;
   float sumY_ = 0;
@@ -303,6 +337,7 @@ class Grouper {
 
   std::span<const GroupingPoint> points_;
   double threshold_;
+  double sureIn_ = SureWithin(threshold_), sureOut_ = SureBeyond(threshold_);
   double toFinestAtZero_ = 1;  // level-0 tiles -> finest cells
   bool oneCell_ = false;
   std::vector<double> baseX_, baseY_;
@@ -323,6 +358,13 @@ class Grouper {
     return ((key * 0xD6E8FEB86659FD93ull) >> 20) & mask;
   }
   void MarkOccupied();
+  // Points with no other point closer than the threshold, a bit each: such a point seeds no
+  // group. Each level keeps only points that were alone at the level above, since distances
+  // halve from one level to the next; once few are left the search is not worth its pass.
+  std::vector<std::uint64_t> alone_;
+  bool searchAlone_ = true;
+  bool Alone(std::size_t point) const { return ((alone_[point >> 6] >> (point & 63)) & 1) != 0; }
+  void FindAlone();
   std::vector<Place> placeOf_;        // point -> where it is; entry kNone without a finite position
   std::vector<std::uint64_t> taken_;  // point -> taken by a group of this level, a bit each
   std::vector<std::uint64_t> grouped_;  // point -> in a group of this level, a bit each
@@ -350,6 +392,7 @@ Grouper::Grouper(std::span<const GroupingPoint> points, double threshold)
   placeOf_.resize(n);
   taken_.resize((n + 63) / 64);
   grouped_.resize((n + 63) / 64);
+  alone_.assign((n + 63) / 64, ~std::uint64_t{0});
   SortFinest();
 }
 
@@ -558,6 +601,48 @@ void Grouper::OpenCursors(const Box& box, std::uint32_t near, std::uint32_t afte
   }
 }
 
+void Grouper::FindAlone() {
+  if (!searchAlone_) return;
+  std::size_t left = 0;
+  // A point is alone when none of the points of the cells its box touches is closer than the
+  // threshold; a point with many points around it is left not alone without searching them all.
+  constexpr int kBudget = 24;
+  for (std::uint32_t r = 0; r < runs_.size(); ++r) {
+    for (std::uint32_t at = runs_[r].start; at < runs_[r].end; ++at) {
+      const Entry& entry = entries_[at];
+      if (!Alone(entry.index)) continue;
+      const double x = entry.x * scale_;
+      const double y = entry.y * scale_;
+      const Box box = BoxAround(x, y);
+      int budget = kBudget;
+      bool near = false;
+      for (std::uint32_t cx = box.x0; cx <= box.x1 && !near; ++cx) {
+        for (std::uint32_t cy = box.y0; cy <= box.y1 && !near; ++cy) {
+          const std::uint32_t run = FindRun(CellKey(cx, cy), r);
+          if (run == kNone) continue;
+          for (std::uint32_t other = runs_[run].start; other < runs_[run].end; ++other) {
+            if (other == at) continue;
+            if (--budget < 0 || TileDistance(x, y, entries_[other].x * scale_,
+                                             entries_[other].y * scale_) < threshold_) {
+              near = true;
+              break;
+            }
+          }
+        }
+      }
+      if (near) {
+        alone_[entry.index >> 6] &= ~(std::uint64_t{1} << (entry.index & 63));
+      } else {
+        ++left;
+      }
+    }
+  }
+  if (left * 16 < points_.size()) {
+    searchAlone_ = false;
+    std::fill(alone_.begin(), alone_.end(), 0);
+  }
+}
+
 void Grouper::GroupLevel(std::int32_t zoom, std::vector<PointGroup>& groups,
                          std::vector<float>& minZoom) {
   if (zoom_ <= kGroupingMaxZoom) MergeLevel();
@@ -568,13 +653,16 @@ void Grouper::GroupLevel(std::int32_t zoom, std::vector<PointGroup>& groups,
   toFinest_ = toFinestAtZero_ / scale_;
   shift_ = kFinestShift - zoom;
   std::fill(taken_.begin(), taken_.end(), 0);
+  FindAlone();
   std::fill(grouped_.begin(), grouped_.end(), 0);
   const std::size_t n = points_.size();
 
   // A seed's memory is fetched in two steps ahead of its turn: its own entry and cell first,
   // then, once those are at hand, the cells around it. Whether it is taken only ever changes
   // to yes, so a seed found taken ahead is taken at its turn too.
-  auto wanted = [&](std::size_t s) { return s < n && placeOf_[s].entry != kNone && !Taken(s); };
+  auto wanted = [&](std::size_t s) {
+    return s < n && placeOf_[s].entry != kNone && !Taken(s) && !Alone(s);
+  };
   auto fetchOwn = [&](std::size_t s) {
     if (!wanted(s)) return;
     __builtin_prefetch(&entries_[placeOf_[s].entry]);
@@ -594,6 +682,7 @@ void Grouper::GroupLevel(std::int32_t zoom, std::vector<PointGroup>& groups,
     // Already taken by a group of this level.
     if (Taken(seed)) continue;
     Take(place.entry);
+    if (Alone(seed)) continue;
 
     const double px0 = baseX_[seed] * scale_;
     const double py0 = baseY_[seed] * scale_;
@@ -640,7 +729,8 @@ void Grouper::GroupLevel(std::int32_t zoom, std::vector<PointGroup>& groups,
       const Entry& entry = entries_[at];
       const double x = entry.x * scale_;
       const double y = entry.y * scale_;
-      const bool near = builder ? builder->Near(x, y) : TileDistance(px, py, x, y) < threshold_;
+      const bool near =
+          builder ? builder->Near(x, y) : CloserThan(px, py, x, y, threshold_, sureIn_, sureOut_);
       if (!near) {
         cursor.at = Live(at + 1, cursor.end);
         continue;
