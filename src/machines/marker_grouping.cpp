@@ -456,6 +456,14 @@ void Grouper::MergeLevel() {
   spare_.resize(entries_.size());
   spareRuns_.clear();
   std::uint32_t out = 0;
+  // Each point comes out still to be compared at the new level.
+  auto move = [&](std::uint32_t at, std::uint32_t run) {
+    Entry entry = entries_[at];
+    entry.next = out;
+    spare_[out] = entry;
+    placeOf_[entry.index] = Place{out, run};
+    ++out;
+  };
   for (std::size_t r = 0; r < runs_.size();) {
     const std::uint64_t key = oneCell_ ? 0 : runs_[r].key >> 2;
     std::size_t last = r + 1;
@@ -464,13 +472,7 @@ void Grouper::MergeLevel() {
     const std::uint32_t start = out;
     if (last == r + 1) {
       // A cell alone in its parent: its points move as they are.
-      for (std::uint32_t at = runs_[r].start; at < runs_[r].end; ++at) {
-        Entry entry = entries_[at];
-        entry.next = out;
-        spare_[out] = entry;
-        placeOf_[entry.index] = Place{out, run};
-        ++out;
-      }
+      for (std::uint32_t at = runs_[r].start; at < runs_[r].end; ++at) move(at, run);
       spareRuns_.push_back(Run{key, start, out});
       r = last;
       continue;
@@ -490,11 +492,7 @@ void Grouper::MergeLevel() {
         }
       }
       if (best == count) break;
-      Entry entry = entries_[heads[best].at++];
-      entry.next = out;
-      spare_[out] = entry;
-      placeOf_[entry.index] = Place{out, run};
-      ++out;
+      move(heads[best].at++, run);
     }
     spareRuns_.push_back(Run{key, start, out});
     r = last;
