@@ -384,9 +384,10 @@ Grouper::Grouper(std::span<const GroupingPoint> points, double threshold)
   }
   // The cell width 2^k tiles; a threshold so small or so large that such a width would leave
   // the range where scaling by powers of two stays exact puts every point in one cell.
-  const int k = static_cast<int>(std::ceil(std::log2(threshold_ * 2.05)));
-  oneCell_ = !std::isfinite(threshold_) || k < -200 || k > 200;
-  toFinestAtZero_ = oneCell_ ? 1 : std::ldexp(1.0, kFinestShift - k);
+  // The exponent is checked before it becomes an integer: an unbounded threshold has none.
+  const double exponent = std::ceil(std::log2(threshold_ * 2.05));
+  oneCell_ = !(exponent >= -200 && exponent <= 200);
+  toFinestAtZero_ = oneCell_ ? 1 : std::ldexp(1.0, kFinestShift - static_cast<int>(exponent));
   slopes_.resize(n);
   slopeKnown_.assign(n, 0);
   placeOf_.resize(n);
