@@ -3,6 +3,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <boost/mp11/algorithm.hpp>
 #include <cmath>
@@ -13,6 +14,10 @@
 #include <string>
 #include <system_error>
 #include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "backend/json_read.hpp"
 #include "backend/json_traits.hpp"
@@ -66,6 +71,21 @@ int HexValue(char c) {
 // The first quote, backslash or control character from `at`, or `end`. Eight bytes at a time,
 // since strings (the addresses above all) are most of a machine list's bytes.
 ALWAYS_INLINE const char* FindStringStop(const char* at, const char* end) {
+#if defined(__SSE2__)
+  // Sixteen at a time where every x86-64 processor can: the same test, a byte per lane.
+  const __m128i quotes = _mm_set1_epi8('"');
+  const __m128i backslashes = _mm_set1_epi8('\\');
+  const __m128i controls = _mm_set1_epi8(0x1F);
+  while (end - at >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i found = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, quotes), _mm_cmpeq_epi8(bytes, backslashes)),
+        _mm_cmpeq_epi8(_mm_min_epu8(bytes, controls), bytes));
+    const int marks = _mm_movemask_epi8(found);
+    if (marks != 0) return at + std::countr_zero(static_cast<unsigned>(marks));
+    at += 16;
+  }
+#endif
   constexpr std::uint64_t kOnes = 0x0101010101010101ull;
   constexpr std::uint64_t kHigh = 0x8080808080808080ull;
   while (end - at >= 8) {
@@ -229,6 +249,26 @@ class Reader {
     return same;
   }
 
+  // Whether the text goes on with exactly the `N` bytes at `bytes`; if so they are passed. The
+  // loads overlap rather than read past either.
+  template <std::size_t N>
+  ALWAYS_INLINE bool Follows(const char* bytes) {
+    if (Left() < N) return false;
+    bool same = true;
+    if constexpr (N >= 4 && N <= 8) {
+      same = Load32(at_) == Load32(bytes) && Load32(at_ + N - 4) == Load32(bytes + N - 4);
+    } else if constexpr (N > 8 && N <= 16) {
+      same = Load64(at_) == Load64(bytes) && Load64(at_ + N - 8) == Load64(bytes + N - 8);
+    } else if constexpr (N > 16 && N <= 24) {
+      same = Load64(at_) == Load64(bytes) && Load64(at_ + 8) == Load64(bytes + 8) &&
+             Load64(at_ + N - 8) == Load64(bytes + N - 8);
+    } else {
+      same = std::memcmp(at_, bytes, N) == 0;
+    }
+    if (same) at_ += N;
+    return same;
+  }
+
   // A string without escapes, at its opening quote: passed, with its text in `text`. False, with
   // nothing passed, for any other.
   ALWAYS_INLINE bool PlainString(std::string_view& text) {
@@ -268,6 +308,28 @@ class Reader {
     }
   }
 
+  // An integer for a 32-bit field. What is not one as it stands (a fraction, an exponent, too many
+  // digits, a leading zero) is refused, and the reference reader says why.
+  ALWAYS_INLINE std::int64_t SmallInteger() {
+    if (Peek() == '\0') Refuse();
+    const char* p = at_;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    if (!IsDigit(*p)) Refuse();
+    std::uint64_t value = 0;
+    if (*p == '0') {
+      ++p;
+    } else {
+      const char* first = p;
+      for (; IsDigit(*p) && p - first < 11; ++p)
+        value = value * 10 + static_cast<unsigned>(*p - '0');
+    }
+    if (IsDigit(*p) || *p == '.' || *p == 'e' || *p == 'E') Refuse();
+    at_ = p;
+    const auto magnitude = static_cast<std::int64_t>(value);
+    return negative ? -magnitude : magnitude;
+  }
+
   // The text ends in '}' (FastRead makes sure), so a scan of a number's characters stops inside
   // the text without looking for its end.
   ALWAYS_INLINE NumberToken Number() {
@@ -283,7 +345,7 @@ class Reader {
     if (*p == '0') {
       ++p;  // a leading zero stands alone; a digit after it ends the number, and the grammar fails
     } else {
-      p = Digits(p, token);
+      p = Digits<false>(p, token);
     }
     if (*p == '.') {
       token.integer = false;
@@ -293,7 +355,7 @@ class Reader {
       if (token.digits == 0) {
         while (*p == '0') ++p;  // not significant
       }
-      p = Digits(p, token);
+      p = Digits<true>(p, token);
       token.exponent -= p - fraction;
     }
     if (*p == 'e' || *p == 'E') {
@@ -318,12 +380,14 @@ class Reader {
   }
 
  private:
-  // Runs of digits are read eight bytes at a time: coordinates and machine numbers are most of a
-  // machine list's numbers and have six or more digits each.
+  // Runs of digits, of a fraction, are read eight bytes at a time: the coordinates' fractions are
+  // most of a machine list's digits. The whole part before the point is mostly short, and a byte at
+  // a time is quicker for it.
+  template <bool kWords>
   ALWAYS_INLINE const char* Digits(const char* p, NumberToken& token) {
     const char* start = p;
     std::uint64_t digits = token.digits;
-    if constexpr (std::endian::native == std::endian::little) {
+    if constexpr (kWords && std::endian::native == std::endian::little) {
       while (end_ - p >= 8) {
         const std::uint64_t word = Load64(p);
         const int count = LeadingDigits(word);
@@ -503,6 +567,23 @@ void ReadField(Reader& in, T& field, int depth) {
   ReadValue(in, field, depth);
 }
 
+// The text that comes before a member's value where the record is written as our writer and the
+// service write it: `,"name":`, or without the comma for the first member.
+template <class T, std::size_t I>
+struct MemberKey {
+  static constexpr std::string_view kName = MemberNames(Members<T>{})[I];
+  static constexpr std::size_t kSize = kName.size() + 4;
+  static constexpr std::array<char, kSize> kBytes = [] {
+    std::array<char, kSize> bytes{};
+    bytes[0] = ',';
+    bytes[1] = '"';
+    for (std::size_t i = 0; i < kName.size(); ++i) bytes[2 + i] = kName[i];
+    bytes[kSize - 2] = '"';
+    bytes[kSize - 1] = ':';
+    return bytes;
+  }();
+};
+
 template <class T>
 void ReadMembers(Reader& in, T& record, int depth) {
   if (depth > kMaxDepth) Refuse();
@@ -514,23 +595,34 @@ void ReadMembers(Reader& in, T& record, int depth) {
     return;
   }
   // Replies and our writer list the keys in member order: while they come so, each member is
-  // read by code of its own, with no search and no dispatch.
+  // read by code of its own, with no search and no dispatch, and when nothing stands between the
+  // tokens, the comma, the key and the colon are one comparison.
   std::size_t next = 0;
-  bool inOrder = true;
+  bool inOrder = true;  // when it turns false, the text is at a key
   bool closed = false;
   boost::mp11::mp_for_each<boost::mp11::mp_iota_c<kCount>>([&](auto index) {
+    constexpr std::size_t kIndex = decltype(index)::value;
     if (!inOrder || closed) return;
-    if (!in.template KeyIs<kNames[index].size()>(kNames[index].data())) {
-      inOrder = false;
-      next = index;
-      return;
+    using Key = MemberKey<T, kIndex>;
+    constexpr std::size_t kSkip = kIndex == 0 ? 1 : 0;
+    if (!in.template Follows<Key::kSize - kSkip>(Key::kBytes.data() + kSkip)) {
+      if constexpr (kIndex > 0) {
+        if (!in.More('}')) {
+          closed = true;
+          return;
+        }
+      }
+      if (!in.template KeyIs<Key::kName.size()>(Key::kName.data())) {
+        inOrder = false;
+        next = kIndex;
+        return;
+      }
+      in.Expect(':');
     }
-    using D = boost::mp11::mp_at_c<Members<T>, decltype(index)::value>;
-    in.Expect(':');
+    using D = boost::mp11::mp_at_c<Members<T>, kIndex>;
     ReadField(in, record.*D::pointer, depth + 1);
-    closed = !in.More('}');
   });
-  if (closed) return;
+  if (closed || (inOrder && !in.More('}'))) return;
   // The rest in any order, searched from the member after the one found last.
   for (;;) {
     if (in.Peek() != '"') Refuse();
@@ -586,7 +678,7 @@ void ReadValue(Reader& in, T& target, int depth) {
   if constexpr (std::is_same_v<T, bool>) {
     target = in.Bool();
   } else if constexpr (std::is_same_v<T, std::int32_t>) {
-    const std::int64_t number = IntegerValue(in.Number());
+    const std::int64_t number = in.SmallInteger();
     if (number < std::numeric_limits<std::int32_t>::min() ||
         number > std::numeric_limits<std::int32_t>::max()) {
       Refuse();
