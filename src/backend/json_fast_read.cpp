@@ -22,6 +22,7 @@
 #include "backend/json_read.hpp"
 #include "backend/json_traits.hpp"
 #include "platform/float_chars.hpp"
+#include "platform/utf8.hpp"
 
 namespace rorizar::json_detail {
 namespace {
@@ -137,24 +138,6 @@ ALWAYS_INLINE std::uint64_t EightDigits(std::uint64_t values) {
   return (((values & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
           (((values >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
          32;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
 }
 
 // A number as written: its digits without the point as one integer, and the power of ten that
@@ -461,7 +444,7 @@ class Reader {
           if (low < 0xDC00 || low > 0xDFFF) Refuse();
           code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
         }
-        if (out) AppendUtf8(*out, code);
+        if (out) AppendUtf8(*out, static_cast<char32_t>(code));
         return;
       }
       default:
