@@ -644,13 +644,15 @@ void ReadMembers(Reader& in, T& record, int depth) {
 }
 
 // Room for a long list at once, guessed from its first element, so that it does not move (and
-// stand twice in memory) while it grows. The guess is capped by the text left, so a small first
-// element cannot ask for much more than the text could hold.
+// stand twice in memory) while it grows. A small first element could ask for far more room than
+// the list needs, so the room asked for is never more than the bytes of text left: a list of
+// machines takes less than its text.
 template <class V>
 bool GuessLength(V& list, std::size_t firstBytes, std::size_t left) {
   if (left < kGuessLengthFrom) return false;
   const std::size_t guess = left / (firstBytes + 1);
-  const std::size_t wanted = std::min(1 + guess + guess / 10 + 16, 1 + left / 16);
+  const std::size_t wanted =
+      std::min(1 + guess + guess / 10 + 16, left / sizeof(typename V::value_type));
   if (wanted <= list.capacity()) return false;
   list.reserve(wanted);
   return true;
