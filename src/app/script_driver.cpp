@@ -66,43 +66,71 @@ std::string CheckText(const ScriptStep& step) {
   return {};
 }
 
-class Driver {
- public:
-  Driver(const Script& script, ScriptHost& host, std::ostream& report)
-      : script_(script), host_(host), report_(report) {}
+}  // namespace
 
-  ScriptOutcome Run() {
-    for (const ScriptStep& step : script_.steps) {
-      step_ = &step;
-      Result r = Result::Ok;
-      if (host_.runtime().FrameCount() == 0 && !host_.Frame()) {
-        r = Result::Quit;
-      } else {
-        r = Do(step);
-      }
-      if (r == Result::Failed) return outcome_;
-      if (r == Result::Quit) return EndedAt(step);
+class ScriptRun::Driver {
+ public:
+  Driver(Script script, ScriptHost& host, std::ostream& report)
+      : script_(std::move(script)), host_(host), report_(report) {}
+
+  bool Resume() {
+    if (ended_) return false;
+    if (!started_) {
+      started_ = true;
+      // The first step looks at a tree that has been through a frame.
+      if (!script_.steps.empty() && host_.runtime().FrameCount() == 0) return true;
     }
-    return ScriptOutcome{};
+    while (index_ < script_.steps.size()) {
+      step_ = &script_.steps[index_];
+      const Result r = Do(*step_);
+      if (r == Result::Frame) return true;
+      if (r == Result::Failed) {
+        ended_ = true;
+        return false;
+      }
+      ++index_;
+      phase_ = 0;
+    }
+    ended_ = true;
+    outcome_ = ScriptOutcome{};
+    return false;
   }
 
+  void ClientEnded() {
+    if (ended_) return;
+    ended_ = true;
+    if (index_ < script_.steps.size()) {
+      step_ = &script_.steps[index_];
+      EndedAt(*step_);
+    }
+  }
+
+  bool Ended() const { return ended_; }
+  const ScriptOutcome& outcome() const { return outcome_; }
+
  private:
-  enum class Result { Ok, Failed, Quit };
+  // Frame: the step goes on after the next frame, in the phase it has set.
+  enum class Result { Ok, Failed, Frame };
 
   // The client quitting on the last step is how a script may end; quitting earlier leaves steps
   // that never ran, and a run that skipped its checks has not passed.
-  ScriptOutcome EndedAt(const ScriptStep& step) {
-    if (&step == &script_.steps.back()) return Quit();
+  void EndedAt(const ScriptStep& step) {
+    if (&step == &script_.steps.back()) {
+      outcome_ = ScriptOutcome{};
+      outcome_.kind = ScriptOutcome::Kind::Quit;
+      outcome_.line = step.line;
+      return;
+    }
     Fail("the client to run on for the steps after this one", "it ended here");
-    return outcome_;
   }
 
-  ScriptOutcome Quit() {
-    ScriptOutcome o;
-    o.kind = ScriptOutcome::Kind::Quit;
-    o.line = step_ != nullptr ? step_->line : 0;
-    return o;
+  // The step's action has been given to the input router: it acts in the next frame, after
+  // which the step is done.
+  Result ThenFrame() {
+    ++phase_;
+    return Result::Frame;
   }
+  bool Acted() const { return phase_ > 0; }
 
   Result Fail(const std::string& expected, const std::string& found) {
     outcome_.kind = ScriptOutcome::Kind::Failed;
@@ -110,13 +138,6 @@ class Driver {
     outcome_.message = script_.name + ":" + std::to_string(step_->line) + ": expected " + expected +
                        ", found " + found;
     return Result::Failed;
-  }
-
-  Result Frames(int n) {
-    for (int i = 0; i < n; ++i) {
-      if (!host_.Frame()) return Result::Quit;
-    }
-    return Result::Ok;
   }
 
   View* Lookup(const std::string& path, std::string& error) {
@@ -203,8 +224,9 @@ class Driver {
       case Op::TabTo:
         return TabTo(step);
       case Op::Back:
+        if (Acted()) return Result::Ok;
         host_.input().PressKey(Key::Back);
-        return Frames(1);
+        return ThenFrame();
       case Op::Key:
         return PressKey(step);
       case Op::Wait:
@@ -230,16 +252,18 @@ class Driver {
   }
 
   Result Tap(const ScriptStep& step) {
+    if (Acted()) return Result::Ok;
     std::string error;
     View* v = Lookup(step.path, error);
     if (v == nullptr) return Fail("a view at " + step.path, "none (" + error + ")");
     if (Result r = Tappable(*v, step.path); r != Result::Ok) return r;
     host_.input().TapView(v->GetWeak());
-    return Frames(1);
+    return ThenFrame();
   }
 
   // The button, toggle or field under a shown text is what takes the tap.
   Result TapText(const ScriptStep& step) {
+    if (Acted()) return Result::Ok;
     View* v = FindShownText(host_.scene(), step.text);
     if (v == nullptr) return Fail("a shown element with text " + Quote(step.text), "none");
     const Rect r = VisibleRect(*v);
@@ -250,12 +274,13 @@ class Driver {
     }
     if (Result res = Tappable(*hit.handler, hit.handler->Path()); res != Result::Ok) return res;
     host_.input().TapView(hit.handler->GetWeak());
-    return Frames(1);
+    return ThenFrame();
   }
 
   // A marker is no view: it is tapped where it is drawn, through the pointer, as a finger would,
   // so whatever covers the map there gets the tap instead.
   Result TapMarker(const ScriptStep& step) {
+    if (Acted()) return Result::Ok;
     MapView* map = MapView::Instance();
     if (map == nullptr || !map->view().ActiveInHierarchy()) {
       return Fail("a shown map with a marker " + Quote(step.text), "no map shown");
@@ -272,45 +297,55 @@ class Driver {
                       found->rect.y + found->rect.height / 2};
     host_.input().PointerDown(centre);
     host_.input().PointerUp(centre);
-    return Frames(1);
+    return ThenFrame();
   }
 
+  // Phase 0 focuses the field; then, a frame each, the field is emptied or one character is
+  // typed.
   Result TypeOrClear(const ScriptStep& step) {
-    std::string error;
-    View* v = Lookup(step.path, error);
-    if (v == nullptr) return Fail("a text field at " + step.path, "none (" + error + ")");
-    TextInput* field = v->GetComponent<TextInput>();
-    if (field == nullptr) return Fail("a text field at " + step.path, "no text field");
-    if (!ShownOnScreen(*v)) return Fail(step.path + " to be visible", "it hidden");
-    if (!field->interactable) return Fail(step.path + " to be enabled", "it disabled");
-    Weak<View> target = v->GetWeak();
-    host_.input().Focus(target);
-    if (Result r = Frames(1); r != Result::Ok) return r;
+    if (phase_ == 0) {
+      std::string error;
+      View* v = Lookup(step.path, error);
+      if (v == nullptr) return Fail("a text field at " + step.path, "none (" + error + ")");
+      TextInput* field = v->GetComponent<TextInput>();
+      if (field == nullptr) return Fail("a text field at " + step.path, "no text field");
+      if (!ShownOnScreen(*v)) return Fail(step.path + " to be visible", "it hidden");
+      if (!field->interactable) return Fail(step.path + " to be enabled", "it disabled");
+      target_ = v->GetWeak();
+      host_.input().Focus(target_);
+      return ThenFrame();
+    }
     if (step.op == ScriptStep::Op::Clear) {
+      if (phase_ > 1) return Result::Ok;
       // Emptying the field is one change, as selecting all and deleting is.
-      host_.runtime().input().Post([target] {
+      host_.runtime().input().Post([target = target_] {
         View* view = target.Get();
         if (TextInput* f = view != nullptr ? view->GetComponent<TextInput>() : nullptr) {
           f->SetText("");
         }
       });
-      return Frames(1);
+      return ThenFrame();
     }
-    for (const std::string& character : Utf8Characters(step.text)) {
-      host_.input().Text(character);
-      if (Result r = Frames(1); r != Result::Ok) return r;
+    return TypeNext(step, static_cast<std::size_t>(phase_ - 1));
+  }
+
+  // One character of the step's text a frame, the `index`th now.
+  Result TypeNext(const ScriptStep& step, std::size_t index) {
+    const std::vector<std::string> characters = Utf8Characters(step.text);
+    if (index >= characters.size()) return Result::Ok;
+    if (!host_.TypeCharacter(characters[index])) {
+      return Fail("a way to type into the field with the keyboard", "none on this device");
     }
-    return Result::Ok;
+    return ThenFrame();
   }
 
   // Typing on the keyboard, into whichever field has it, as a person using keys only does.
   Result TypeFocused(const ScriptStep& step) {
-    for (const std::string& character : Utf8Characters(step.text)) {
-      if (!host_.input().HasFocus()) return Fail("a field with the keyboard", "none");
-      host_.input().Text(character);
-      if (Result r = Frames(1); r != Result::Ok) return r;
+    const std::size_t index = static_cast<std::size_t>(phase_);
+    if (index < Utf8Characters(step.text).size() && !host_.input().HasFocus()) {
+      return Fail("a field with the keyboard", "none");
     }
-    return Result::Ok;
+    return TypeNext(step, index);
   }
 
   Result ExpectFocus(const ScriptStep& step) {
@@ -326,26 +361,32 @@ class Driver {
   // Tab, a press a frame, until the ring is on the view: what a person using keys does to reach
   // a control, whatever loading sign or message is in the way for a moment.
   Result TabTo(const ScriptStep& step) {
-    const double deadline = host_.runtime().Time() + step.seconds;
-    for (;;) {
-      std::string error;
-      View* v = Lookup(step.path, error);
-      const View* ringed = host_.input().KeyboardFocus();
-      if (v != nullptr && ringed == v) return Result::Ok;
-      if (host_.runtime().Time() >= deadline) {
-        return Fail("Tab to reach " + step.path + " within " + Seconds(step.seconds),
-                    v == nullptr        ? "no view (" + error + ")"
-                    : ringed == nullptr ? "no focus ring"
-                                        : "the ring on " + ringed->Path());
-      }
-      host_.input().Navigate(NavigationKey::Next);
-      if (Result r = Frames(1); r != Result::Ok) return r;
+    StartDeadline(step);
+    std::string error;
+    View* v = Lookup(step.path, error);
+    const View* ringed = host_.input().KeyboardFocus();
+    if (v != nullptr && ringed == v) return Result::Ok;
+    if (host_.runtime().Time() >= deadline_) {
+      return Fail("Tab to reach " + step.path + " within " + Seconds(step.seconds),
+                  v == nullptr        ? "no view (" + error + ")"
+                  : ringed == nullptr ? "no focus ring"
+                                      : "the ring on " + ringed->Path());
     }
+    host_.input().Navigate(NavigationKey::Next);
+    return Result::Frame;
+  }
+
+  // A waiting step's time limit counts from the frame the step began in.
+  void StartDeadline(const ScriptStep& step) {
+    if (phase_ != 0) return;
+    deadline_ = host_.runtime().Time() + step.seconds;
+    phase_ = 1;
   }
 
   // Each key as the window's keyboard sends it: a field with the keyboard takes what it would
   // take there first.
   Result PressKey(const ScriptStep& step) {
+    if (Acted()) return Result::Ok;
     InputRouter& in = host_.input();
     const std::string& k = step.text;
     const bool field = in.HasFocus();
@@ -387,29 +428,24 @@ class Driver {
     } else if (!field) {  // up, down: a field has no use for them
       in.Navigate(k == "up" ? NavigationKey::Up : NavigationKey::Down);
     }
-    return Frames(1);
+    return ThenFrame();
   }
 
   Result Wait(const ScriptStep& step) {
-    const double until = host_.runtime().Time() + step.seconds - 1e-9;
-    while (host_.runtime().Time() < until) {
-      if (!host_.Frame()) return Result::Quit;
-    }
-    return Result::Ok;
+    StartDeadline(step);
+    return host_.runtime().Time() < deadline_ - 1e-9 ? Result::Frame : Result::Ok;
   }
 
   Result Until(const ScriptStep& step) {
+    StartDeadline(step);
     std::string error;
-    const double deadline = host_.runtime().Time() + step.seconds;
-    for (;;) {
-      View* v = Lookup(step.path, error);
-      if (v != nullptr && Holds(*v, step)) return Result::Ok;
-      if (host_.runtime().Time() >= deadline) {
-        return Fail(step.path + " " + CheckText(step) + " within " + Seconds(step.seconds),
-                    v == nullptr ? "no view (" + error + ")" : Describe(*v, step.check));
-      }
-      if (!host_.Frame()) return Result::Quit;
+    View* v = Lookup(step.path, error);
+    if (v != nullptr && Holds(*v, step)) return Result::Ok;
+    if (host_.runtime().Time() >= deadline_) {
+      return Fail(step.path + " " + CheckText(step) + " within " + Seconds(step.seconds),
+                  v == nullptr ? "no view (" + error + ")" : Describe(*v, step.check));
     }
+    return Result::Frame;
   }
 
   Result Expect(const ScriptStep& step) {
@@ -461,32 +497,35 @@ class Driver {
   }
 
   Result PageRun(const ScriptStep& step) {
+    if (Acted()) return Result::Ok;
     ScriptPage* page = host_.page();
+    if (page != nullptr && !page->RunsScripts()) {
+      return Fail("a web page that runs script text",
+                  "pages here run their own files only (their content policy)");
+    }
     if (page == nullptr || !page->Run(step.text)) {
       return Fail("a web page shown to run the script in", "none");
     }
     // The script runs in the page's own process; the next frame is the earliest it can act.
-    return host_.Frame() ? Result::Ok : Result::Quit;
+    return ThenFrame();
   }
 
   Result PageUntil(const ScriptStep& step) {
     ScriptPage* page = host_.page();
     if (page == nullptr) return Fail("a web view", "none on this device");
     const bool address = step.check == Check::PageAddress;
-    const double deadline = host_.runtime().Time() + step.seconds;
-    for (;;) {
-      std::string seen;
-      if (page->Shown()) {
-        seen = address ? page->Address() : page->Text();
-        if (seen.find(step.text) != std::string::npos) return Result::Ok;
-      }
-      if (host_.runtime().Time() >= deadline) {
-        return Fail(std::string("the page's ") + (address ? "address" : "text") + " to contain " +
-                        Quote(step.text) + " within " + Seconds(step.seconds),
-                    page->Shown() ? Quote(seen) : "no page shown");
-      }
-      if (!host_.Frame()) return Result::Quit;
+    StartDeadline(step);
+    std::string seen;
+    if (page->Shown()) {
+      seen = address ? page->Address() : page->Text();
+      if (seen.find(step.text) != std::string::npos) return Result::Ok;
     }
+    if (host_.runtime().Time() >= deadline_) {
+      return Fail(std::string("the page's ") + (address ? "address" : "text") + " to contain " +
+                      Quote(step.text) + " within " + Seconds(step.seconds),
+                  page->Shown() ? Quote(seen) : "no page shown");
+    }
+    return Result::Frame;
   }
 
   Result Pick(const ScriptStep& step) {
@@ -511,17 +550,51 @@ class Driver {
     return Result::Ok;
   }
 
-  const Script& script_;
+  const Script script_;
   ScriptHost& host_;
   std::ostream& report_;
+  std::size_t index_ = 0;
   const ScriptStep* step_ = nullptr;
+  // Where the step is: 0 when it starts; each step counts on from there as it needs.
+  int phase_ = 0;
+  double deadline_ = 0;
+  Weak<View> target_;
+  bool started_ = false;
+  bool ended_ = false;
   ScriptOutcome outcome_;
 };
 
-}  // namespace
+ScriptRun::ScriptRun(Script script, ScriptHost& host, std::ostream& report)
+    : driver_(std::make_unique<Driver>(std::move(script), host, report)) {}
 
-ScriptOutcome RunScript(const Script& script, ScriptHost& host, std::ostream& report) {
-  return Driver(script, host, report).Run();
+ScriptRun::~ScriptRun() = default;
+
+bool ScriptRun::Resume() {
+  return driver_->Resume();
+}
+
+void ScriptRun::ClientEnded() {
+  driver_->ClientEnded();
+}
+
+bool ScriptRun::Ended() const {
+  return driver_->Ended();
+}
+
+const ScriptOutcome& ScriptRun::outcome() const {
+  return driver_->outcome();
+}
+
+ScriptOutcome RunScript(const Script& script, ScriptHost& host, const std::function<bool()>& frame,
+                        std::ostream& report) {
+  ScriptRun run(script, host, report);
+  while (run.Resume()) {
+    if (!frame()) {
+      run.ClientEnded();
+      break;
+    }
+  }
+  return run.outcome();
 }
 
 }  // namespace rorizar

@@ -248,6 +248,14 @@ void AddressesScreen::ShowCityWhileLocating() {
   if (manager == nullptr) return;
   manager->currentVodomats = CityList(*manager, ScreenContext(*this).FindCatalogue());
   RememberListed(Listed::City);
+  SetShown(locatingNotice, true);
+  // The list may come only after a customer went to the map: they stay there, with the city's
+  // machines placed on it.
+  const View* mapPanel = map.Get();
+  if (mapPanel != nullptr && mapPanel->activeSelf()) {
+    ActivateMap();
+    return;
+  }
   ShowList();
   SetShown(locatingNotice, true);
 }

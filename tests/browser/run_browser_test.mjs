@@ -142,7 +142,7 @@ async function main() {
     };
     const journey = await import(pathToFileURL(args.journey).href);
     await journey.run({
-      page, context, base: server.base, app: `${server.base}/app/`, shot, problems,
+      page, context, browser, base: server.base, app: `${server.base}/app/`, shot, shots, problems,
       database: join(work, 'devserver.sqlite'),
     });
     console.log(`run_browser_test: ${args.journey} passed; screenshots in ${shots}`);

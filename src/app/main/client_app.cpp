@@ -262,7 +262,8 @@ int ClientApp::Run() {
   if (!Start()) return 2;
   int status = 0;
   if (script) {
-    const ScriptOutcome outcome = RunScript(*script, *this, std::cout);
+    const ScriptOutcome outcome = RunScript(
+        *script, *this, [this] { return Frame(); }, std::cout);
     if (outcome.kind == ScriptOutcome::Kind::Failed) {
       log_->Error("Script failed: " + outcome.message);
       std::cerr << outcome.message << "\n";

@@ -48,7 +48,8 @@ class ClientApp final : public ScriptHost {
   Runtime& runtime() override { return runtime_; }
   InputRouter& input() override { return *router_; }
   const ComponentRegistry& registry() override;
-  bool Frame() override;
+  // Runs one frame; false once the client is quitting.
+  bool Frame();
   bool Shot(const std::string& path, std::string& source, std::string& error) override;
   std::string ScreenshotFolder() override { return screenshotFolder_; }
   std::string DumpFolder() override { return cl_.dumps.empty() ? screenshotFolder_ : cl_.dumps; }

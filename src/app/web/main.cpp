@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/web/test_hooks.hpp"
 #include "app/web/web_client_app.hpp"
 #include "platform/ui/visual_tree.hpp"
 #include "platform/web/page_calls.hpp"
@@ -120,6 +121,7 @@ EMSCRIPTEN_KEEPALIVE int rorizar_start(char* settings, char* language, char* sto
     g_app.reset();
     return 0;
   }
+  rorizar::InstallTestHooks(*g_app);
   return 1;
 }
 }

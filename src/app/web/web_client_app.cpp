@@ -93,6 +93,7 @@ void WebClientApp::Frame(int canvasWidth, int canvasHeight) {
     log_.Info(line.str());
     rorizar_page_event("onFirstFrame");
   }
+  if (frameEnd_) frameEnd_();
 }
 
 }  // namespace rorizar

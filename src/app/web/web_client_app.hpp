@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,13 @@ class WebClientApp {
   bool Start();
   void Frame(int canvasWidth, int canvasHeight);
 
+  // After each frame's drawing, whatever else must run once a frame (a test build's script).
+  void OnFrameEnd(std::function<void()> step) { frameEnd_ = std::move(step); }
+
+  // Null until the client has started.
+  Scene* scene() { return scene_.get(); }
+  Runtime& runtime() { return runtime_; }
+  bool QuitRequested() const { return app_.QuitRequested(); }
   InputRouter& input() { return *router_; }
   DomTextField& textField() { return *textField_; }
   DomAccessibility& mirror() { return *mirror_; }
@@ -71,6 +79,7 @@ class WebClientApp {
   std::unique_ptr<DomTextField> textField_;
   std::unique_ptr<DomAccessibility> mirror_;
   bool firstFrameLogged_ = false;
+  std::function<void()> frameEnd_;
 };
 
 }  // namespace rorizar

@@ -4,7 +4,7 @@
 // its load. A message on the return channel that names any other address is not taken.
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
-import { texts, signIn, press } from './web_client.mjs';
+import { texts, signIn, press } from './by_mirror.mjs';
 
 // The provider's form on a second loopback origin; its submit sends the customer to `back`.
 function startProvider(back) {
@@ -46,6 +46,9 @@ export async function run({ page, context, app, shot }) {
     await press(page, 'checkbox', t.accept);
     await press(page, 'button', t.next);
     await page.getByText(t.home, { exact: true }).first().waitFor({ state: 'attached', timeout: 15000 });
+    // The customer's build has no way in for a script: neither the page's hook nor the module's.
+    assert.deepEqual(await page.evaluate(() => [typeof window.rorizarScript,
+      typeof Module._rorizar_script_start]), ['undefined', 'undefined']);
 
     // The service names the provider's form instead of its own.
     await page.route('**/api/v1/user/cards/bind', async (route) => {

@@ -58,7 +58,7 @@ class HarnessHost final : public ScriptHost {
   Runtime& runtime() override { return client_.runtime; }
   InputRouter& input() override { return router_; }
   const ComponentRegistry& registry() override { return ClientComponents(); }
-  bool Frame() override {
+  bool Frame() {
     client_.Frames(1);
     ++frames;
     return !client_.fakes.app.QuitRequested();
@@ -70,9 +70,14 @@ class HarnessHost final : public ScriptHost {
   }
   std::string ScreenshotFolder() override { return folder; }
   ScriptPage* page() override { return shownPage; }
+  bool TypeCharacter(const std::string& character) override {
+    if (!typing) return false;
+    return ScriptHost::TypeCharacter(character);
+  }
 
   SceneRenderer renderer{1};
   ScriptPage* shownPage = nullptr;
+  bool typing = true;  // false: a device with no way to type
   std::string folder = ::testing::TempDir() + "/rorizar-shots";
   int frames = 0;
 

@@ -151,7 +151,8 @@ struct DemoRun {
     auto script = ParseScript("journey.script", text, error);
     EXPECT_TRUE(script) << error;
     if (!script) return {};
-    return RunScript(*script, host, report);
+    return RunScript(
+        *script, host, [this] { return host.Frame(); }, report);
   }
 
   ClientHarness client;
@@ -354,6 +355,90 @@ TEST_F(ScriptRun, AClientThatQuitsBeforeTheLastStepFailsTheRun) {
     EXPECT_EQ(o.message, c.message);
     EXPECT_EQ(fresh.client.Text("DemoScreen/Clicks"), "1") << "a step after the quit ran";
   }
+}
+
+// A host whose frames come from an event loop calls in once a frame: each call does what falls
+// between two frames and no more, so typing still arrives a character a frame, waits end on the
+// client's time, and a client that stops mid-script ends the run where it stopped.
+TEST_F(ScriptRun, PlayedAFrameAtATimeEachCallDoesOnlyWhatFallsBetweenTwoFrames) {
+  std::vector<std::string> changes;
+  client.Get<TextInput>("DemoScreen/Name")->onValueChanged.AddListener([&](const std::string& t) {
+    changes.push_back(t);
+  });
+  std::string error;
+  auto script = ParseScript("journey.script",
+                            "type DemoScreen/Name Ёж\n"
+                            "tap @DemoScreen.Press\n"
+                            "wait 0.5\n"
+                            "until DemoScreen/Clicks text=1\n"
+                            "expect DemoScreen/Changes text=2\n",
+                            error);
+  ASSERT_TRUE(script) << error;
+  rorizar::ScriptRun run(*script, host, report);
+  int calls = 0;
+  std::vector<std::size_t> seen;
+  while (run.Resume()) {
+    ++calls;
+    seen.push_back(changes.size());
+    ASSERT_LT(calls, 1000) << "the run never ended";
+    host.Frame();
+  }
+  EXPECT_TRUE(run.Ended());
+  EXPECT_EQ(run.outcome().kind, ScriptOutcome::Kind::Passed) << run.outcome().message;
+  EXPECT_EQ(changes, (std::vector<std::string>{"Ё", "Ёж"}));
+  // Each character takes a frame of its own before the next step looks: never two at once.
+  for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_LE(seen[i], seen[i - 1] + 1) << i;
+  EXPECT_NE(std::find(seen.begin(), seen.end(), 1u), seen.end());
+  EXPECT_GE(client.runtime.Time(), 0.5);
+  EXPECT_FALSE(run.Resume()) << "an ended run asks for no frame";
+
+  DemoRun stopped;
+  auto waits = ParseScript("journey.script", "wait 5\nexpect DemoScreen/Clicks text=0\n", error);
+  ASSERT_TRUE(waits) << error;
+  rorizar::ScriptRun halted(*waits, stopped.host, stopped.report);
+  ASSERT_TRUE(halted.Resume());
+  stopped.host.Frame();
+  ASSERT_TRUE(halted.Resume());
+  halted.ClientEnded();
+  EXPECT_TRUE(halted.Ended());
+  EXPECT_FALSE(halted.Resume());
+  EXPECT_EQ(halted.outcome().kind, ScriptOutcome::Kind::Failed);
+  EXPECT_EQ(halted.outcome().message,
+            "journey.script:1: expected the client to run on for the steps after this one, found "
+            "it ended here");
+}
+
+// Where the device offers no way to type, or its pages run no script text, a step that needs
+// them says so instead of passing unseen.
+TEST_F(ScriptRun, ADeviceWithoutTypingOrPageScriptsFailsTheStepsThatNeedThem) {
+  host.typing = false;
+  ScriptOutcome o = Run("type DemoScreen/Name a\n");
+  ASSERT_EQ(o.kind, ScriptOutcome::Kind::Failed);
+  EXPECT_EQ(o.message,
+            "journey.script:1: expected a way to type into the field with the keyboard, found "
+            "none on this device");
+  EXPECT_EQ(client.Text("DemoScreen/Changes"), "0");
+
+  class PolicyPage final : public ScriptPage {
+   public:
+    bool Shown() override { return true; }
+    bool Run(const std::string&) override {
+      ++runs;
+      return true;
+    }
+    std::string Address() override { return "http://127.0.0.1:8080/cards/form/ab"; }
+    std::string Text() override { return "Номер карты"; }
+    bool RunsScripts() override { return false; }
+    int runs = 0;
+  } page;
+  host.shownPage = &page;
+  o = Run("page-until text Номер\npage-run x()\n");
+  ASSERT_EQ(o.kind, ScriptOutcome::Kind::Failed);
+  EXPECT_EQ(o.message,
+            "journey.script:2: expected a web page that runs script text, found pages here run "
+            "their own files only (their content policy)");
+  EXPECT_EQ(page.runs, 0);
+  host.shownPage = nullptr;
 }
 
 // Keys drive the focus ring as the window's keyboard does; the ring and the keyboard are checked

@@ -437,26 +437,36 @@ TEST_F(AddressRows, TabsShowOnePanelAndMarkItInTheBrandColour) {
 }
 
 // The list that came while the customer was already on the map threw them back to the list
-// panel: with a fix when the near list arrived, without one when the location wait ended.
+// panel: with a fix when the near list arrived, without one when the location wait ended, and
+// without one when the whole list had to be fetched first (a first showing in a browser).
 TEST_F(AddressRows, TheMapChosenWhileTheListIsOnItsWayStaysShown) {
   struct Case {
     const char* name;
     bool fix;
+    bool fetched;
     std::vector<std::int32_t> listed;
   };
   const Case cases[] = {
-      {"the near list arrives", true, {20, 10}},
-      {"the location wait ends", false, {10, 20, 30}},
+      {"the near list arrives", true, false, {20, 10}},
+      {"the location wait ends", false, false, {10, 20, 30}},
+      {"the whole list arrives", false, true, {10, 20, 30}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Restart();
-    StoreList(all, 1);
+    if (!c.fetched) StoreList(all, 1);
     Start();
     if (c.fix) client->fakes.location.Place(58.0105f, 56.2502f);
+    if (c.fetched) client->fakes.http.HoldAll(true);
     Open();
     client->Frames(2);
     ASSERT_TRUE(client->Tap("AddressesScreen/Tabs/MapTab"));
+    if (c.fetched) {
+      client->Frames(2);
+      EXPECT_EQ(SentTo(kAllUrl), 1u) << "the list is still on its way";
+      client->fakes.http.HoldAll(false);
+      client->fakes.http.ReleaseAll();
+    }
     client->RunFor(11);
     EXPECT_TRUE(client->Visible("AddressesScreen/Map"));
     EXPECT_FALSE(client->Visible("AddressesScreen/List"));
