@@ -1,7 +1,8 @@
 // What a frame of the map view costs while the customer pans it with 100,000 machine markers
-// loaded: the map moves a few pixels, the display list is built (tiles, the markers the index
-// finds, the controls above the map) and the whole screen is drawn, as the desktop does 30 times a
-// second while a finger drags.
+// loaded: the map moves a few whole pixels, the display list is built (tiles, the markers the
+// index finds, the controls above the map) and the screen is drawn as the desktop draws it 30
+// times a second while a finger drags: where it changed, with the map's pixels still in view
+// moved rather than drawn again.
 //
 // Three marker sets: a national network grouped as the addresses screen leaves it (machine
 // markers shown only from close zooms, one group marker per occupied 30-pixel cell of each
@@ -14,13 +15,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "machines/marker_group.hpp"
 #include "machines/marker_grouping.hpp"
+#include "machines/marker_picture.hpp"
 #include "platform/desktop/scene_renderer.hpp"
 #include "platform/ui/button.hpp"
 #include "platform/ui/canvas.hpp"
@@ -113,9 +117,14 @@ void FitToGrouping(MapMarker& marker) {
 // Group markers as per-level grouping leaves them: at each level one marker per occupied cell of
 // 30 pixels, shown at that level only; machine markers shown from the level above the last one
 // at which their cell held another machine.
+// Each group shows its count, drawn once per distinct count into the group image at the size the
+// map draws it, as the addresses screen does.
 void AddGrouped(MapScene& s, const std::vector<std::pair<double, double>>& machines,
-                std::shared_ptr<Texture> groupImage) {
+                const Texture& groupImage, const Texture& digits) {
   std::vector<int> shownFrom(machines.size(), 1);
+  std::map<std::size_t, std::shared_ptr<Texture>> pictures;
+  const auto side = static_cast<int>(
+      std::lround(MarkerFootprint(kDefaultGroupingDistance) * MapView::kPixelsPerUnit));
   for (int z = 20; z >= 3; --z) {
     std::map<std::pair<std::int64_t, std::int64_t>, std::vector<std::size_t>> cells;
     for (std::size_t i = 0; i < machines.size(); ++i) {
@@ -131,7 +140,10 @@ void AddGrouped(MapScene& s, const std::vector<std::pair<double, double>>& machi
         lat += machines[i].second;
         if (shownFrom[i] == 1) shownFrom[i] = z + 1;
       }
-      auto g = s.map->markers().Create(lon / members.size(), lat / members.size(), groupImage);
+      auto& picture = pictures[members.size()];
+      if (!picture)
+        picture = ShrunkTexture(CountDrawnOn(groupImage, members.size(), digits, 0.5f), side);
+      auto g = s.map->markers().Create(lon / members.size(), lat / members.size(), picture);
       g->SetAlign(MarkerAlign::Center);
       FitToGrouping(*g);
       g->SetZoomRange({static_cast<float>(z), static_cast<float>(z), 1, 20});
@@ -185,7 +197,22 @@ std::unique_ptr<MapScene> Build(MarkerSet set) {
     }
     group->SetPixels32(px);
     group->Apply();
-    AddGrouped(*s, machines, group);
+    // A digit sheet of the client's size (five columns, two rows), each digit a white pattern of
+    // its own with soft edges.
+    auto digits = Texture::Create(120, 64);
+    std::vector<std::uint32_t> ink(120 * 64, 0);
+    for (int y = 0; y < 64; ++y) {
+      for (int x = 0; x < 120; ++x) {
+        const int digit = x / 24 + (y < 32 ? 5 : 0);
+        const int cx = x % 24, cy = y % 32;
+        if (cx < 4 || cx > 19 || cy < 4 || cy > 27) continue;
+        const int v = (cx * 7 + cy * 3 + digit * 5) % 11;
+        if (v < 4) ink[y * 120 + x] = v == 0 ? 0x80FFFFFFu : 0xFFFFFFFFu;
+      }
+    }
+    digits->SetPixels32(std::move(ink));
+    digits->Apply();
+    AddGrouped(*s, machines, *group, *digits);
   } else {
     for (const auto& [lon, lat] : machines) {
       auto m = s->map->markers().Create(lon, lat);
@@ -194,6 +221,19 @@ std::unique_ptr<MapScene> Build(MarkerSet set) {
     }
   }
   return s;
+}
+
+// One frame's move of a dragging finger: some 4 units across and 1.5 down (or back), in whole
+// device pixels, as a pointer moves.
+Vec2 PointerStep(float dx, float scale) {
+  const float dy = 1.5f * (dx > 0 ? 1 : -1);
+  return Vec2{std::round(dx * scale) / scale, std::round(dy * scale) / scale};
+}
+
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 void BM_MapPanFrame(benchmark::State& state) {
@@ -214,34 +254,61 @@ void BM_MapPanFrame(benchmark::State& state) {
   SceneRenderer renderer(scale);
   UiState ui;
   ui.mapTiles = &tiles;
-  // Warm: every tile of the path converted once, as frames before a pan would have.
-  for (int i = 0; i < 120; ++i) {
-    s->map->Pan({4, 1.5f});
+  // Warm: the path there and back drawn once, as frames before a pan would have, ending where
+  // the timed frames start, so that the first of them is a pan too and not a jump.
+  for (int i = 0; i < 240; ++i) {
+    const float dx = i < 120 ? 4.0f : -4.0f;
+    s->map->Pan(PointerStep(dx, scale));
     renderer.Render(*s->scene, ui);
   }
-  s->map->SetCenter(55.75, 37.62);
   std::vector<MapView::DrawnMarker> drawn;
   std::vector<double> frames;
+  const std::uint64_t drawnBefore = renderer.FramesDrawn();
+  const std::uint64_t scrolledBefore = renderer.FramesScrolled();
+  // A frame's own work, apart from the time others' work on a loaded machine takes from it: the
+  // thread's CPU time, and the pictures the frame had to convert before drawing them.
+  double maxCpu = 0;
+  std::uint64_t maxMade = 0;
   int frame = 0;
   for (auto _ : state) {
+    const std::uint64_t made = renderer.SurfacesMade();
+    const double cpuStart = ThreadCpuMs();
     const auto start = std::chrono::steady_clock::now();
     // Back and forth along one path, so that every frame draws a moved map.
     const float dx = (frame++ / 120) % 2 == 0 ? 4.0f : -4.0f;
-    s->map->Pan({dx, 1.5f * (dx > 0 ? 1 : -1)});
+    s->map->Pan(PointerStep(dx, scale));
     benchmark::DoNotOptimize(renderer.Render(*s->scene, ui));
     frames.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
             .count());
+    maxCpu = std::max(maxCpu, ThreadCpuMs() - cpuStart);
+    maxMade = std::max(maxMade, renderer.SurfacesMade() - made);
   }
   std::sort(frames.begin(), frames.end());
   if (!frames.empty()) {
     state.counters["frame_min_ms"] = frames.front();
     state.counters["frame_median_ms"] = frames[frames.size() / 2];
     state.counters["frame_max_ms"] = frames.back();
+    state.counters["frame_max_cpu_ms"] = maxCpu;
+    state.counters["surfaces_made_max"] = static_cast<double>(maxMade);
+    // How many of the frames moved the map's pixels rather than drawing them all.
+    state.counters["frames_moved_share"] =
+        static_cast<double>(renderer.FramesScrolled() - scrolledBefore) /
+        static_cast<double>(std::max<std::uint64_t>(1, renderer.FramesDrawn() - drawnBefore));
   }
   s->map->VisibleMarkers(drawn);
   state.counters["markers_drawn"] = static_cast<double>(drawn.size());
   state.counters["markers_loaded"] = static_cast<double>(s->map->markers().Count());
+  // What the markers' pictures hold, each distinct picture counted once.
+  std::set<const Picture*> pictures;
+  double pictureBytes = 0;
+  for (const auto& m : s->map->markers().items()) {
+    if (!m->texture()) continue;
+    const Picture* p = m->texture()->picture().get();
+    if (pictures.insert(p).second) pictureBytes += 4.0 * p->Width() * p->Height();
+  }
+  state.counters["marker_pictures"] = static_cast<double>(pictures.size());
+  state.counters["marker_picture_kib"] = pictureBytes / 1024;
   const char* names[] = {"network, grouped", "one city, grouped", "network, ungrouped"};
   state.SetLabel(std::string(names[static_cast<int>(set)]) + ", scale " +
                  std::to_string(static_cast<int>(scale)) + ", zoom " + std::to_string(zoom));

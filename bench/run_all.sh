@@ -69,17 +69,21 @@ const runs = JSON.parse(fs.readFileSync(process.argv[2], 'utf8').replace(/\bNaN\
   .benchmarks.filter((b) => (b.run_type || 'iteration') === 'iteration');
 const byName = new Map();
 for (const b of runs) {
-  if (!byName.has(b.label)) byName.set(b.label, {medians: [], max: 0});
+  if (!byName.has(b.label)) byName.set(b.label, {medians: [], max: 0, cpu: 0});
   const entry = byName.get(b.label);
   entry.medians.push(b.frame_median_ms);
   entry.max = Math.max(entry.max, b.frame_max_ms);
+  entry.cpu = Math.max(entry.cpu, b.frame_max_cpu_ms || 0);
 }
-for (const [label, {medians, max}] of byName) {
+// The slowest frame's wall time counts what other work on the machine took from it; the CPU
+// time beside it is the most any frame itself did.
+for (const [label, {medians, max, cpu}] of byName) {
   medians.sort((a, b) => a - b);
   const median = medians[medians.length >> 1];
   console.log(`map_frame         ${label.padEnd(44)} frame median ${medians[0].toFixed(2)} / ` +
               `${median.toFixed(2)} / ${medians[medians.length - 1].toFixed(2)} ms, ` +
-              `slowest frame ${max.toFixed(2)} ms (${medians.length} runs)`);
+              `slowest frame ${max.toFixed(2)} ms (its own work at most ${cpu.toFixed(2)} ms ` +
+              `CPU) (${medians.length} runs)`);
 }
 SCRIPT
 

@@ -108,16 +108,13 @@ void DigitCell(int digit, int cw, int ch, int& cx, int& cy) {
 
 }  // namespace
 
-void MarkerGroup::Apply(const Texture& font, float digitHeight) {
-  const std::shared_ptr<Texture>& current =
-      instance->texture() ? instance->texture()
-                          : (instance->map() ? instance->map()->DefaultMarkerTexture() : nullptr);
-  if (!current) return;
-  const int w = current->width();
-  const int h = current->height();
-  std::vector<std::uint32_t> c = current->GetPixels32();
+std::shared_ptr<Texture> CountDrawnOn(const Texture& image, std::size_t count, const Texture& font,
+                                      float digitHeight) {
+  const int w = image.width();
+  const int h = image.height();
+  std::vector<std::uint32_t> c = image.GetPixels32();
 
-  const std::string text = std::to_string(markers.size());
+  const std::string text = std::to_string(count);
   const int n = static_cast<int>(text.size());
   const std::vector<std::uint32_t>& f = font.GetPixels32();
   const int fw = font.width();
@@ -177,7 +174,15 @@ void MarkerGroup::Apply(const Texture& font, float digitHeight) {
   auto drawn = Texture::Create(w, h);
   drawn->SetPixels32(std::move(c));
   drawn->Apply();
-  instance->SetTexture(std::move(drawn));
+  return drawn;
+}
+
+void MarkerGroup::Apply(const Texture& font, float digitHeight) {
+  const std::shared_ptr<Texture>& current =
+      instance->texture() ? instance->texture()
+                          : (instance->map() ? instance->map()->DefaultMarkerTexture() : nullptr);
+  if (!current) return;
+  instance->SetTexture(CountDrawnOn(*current, markers.size(), font, digitHeight));
 }
 
 }  // namespace rorizar

@@ -44,6 +44,11 @@ class MarkerGroup {
   float sumY_ = 0;
 };
 
+// A copy of `image` with `count` drawn into it from the digit sheet `font`, as MarkerGroup::Apply
+// draws a group's count.
+std::shared_ptr<Texture> CountDrawnOn(const Texture& image, std::size_t count, const Texture& font,
+                                      float digitHeight = 0);
+
 // The side, in layout units, of the square a marker may fill on the map without reaching the next
 // one: markers shown at one zoom stand at least the grouping distance apart, less what a group's
 // centre drifts as members join after the comparison that kept a neighbour out of it.

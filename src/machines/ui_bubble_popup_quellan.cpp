@@ -1,10 +1,12 @@
 #include "machines/ui_bubble_popup_quellan.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <utility>
 
 #include "machines/marker_grouping.hpp"
+#include "machines/marker_picture.hpp"
 #include "platform/customer_texts.hpp"
 #include "platform/platform.hpp"
 #include "platform/runtime/waits.hpp"
@@ -158,16 +160,19 @@ void UIBubblePopupQuellan::GroupMarkers(MapView& map) {
     platform().log.Warning("UIBubblePopupQuellan: no digit sheet; group counts are not drawn");
     return;
   }
-  // Groups of the same size get the same picture: it is drawn once per size and shared.
+  // Groups of the same size get the same picture: it is drawn once per size, kept at the size the
+  // map draws it, and shared.
+  const float footprint = MarkerFootprint(distance);
+  const auto side = static_cast<int>(std::lround(footprint * MapView::kPixelsPerUnit));
   std::map<std::size_t, std::shared_ptr<Texture>> drawn;
   for (MarkerGroup& group : groups) {
     auto [it, fresh] = drawn.try_emplace(group.markers.size());
     if (fresh) {
       group.Apply(*font_, kCountHeight);
-      it->second = group.instance->texture();
-    } else {
-      group.instance->SetTexture(it->second);
+      it->second = ShrunkTexture(group.instance->texture(), side);
     }
+    group.instance->SetTexture(it->second);
+    group.instance->SetScale(ScaleToFit(*group.instance, footprint));
   }
 }
 

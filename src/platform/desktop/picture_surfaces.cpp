@@ -23,12 +23,15 @@ PictureSurfaces::~PictureSurfaces() {
 cairo_surface_t* PictureSurfaces::Convert(const Picture& picture, Color tint) {
   const int w = picture.Width();
   const int h = picture.Height();
+  const auto& pixels = picture.Pixels();
   // A picture without a see-through pixel (a map tile, a photo) is kept without alpha: drawing
-  // it is then a copy of its pixels rather than a blend of each with what lies below.
-  const auto& all = picture.Pixels();
-  const bool opaque = tint.a == 255 && std::all_of(all.begin(), all.end(), [](std::uint32_t p) {
-                        return (p >> 24) == 0xFF;
-                      });
+  // it is then a copy of its pixels rather than a blend of each with what lies below. The test
+  // is one AND over every pixel, which the compiler runs many pixels at a time: tiles arrive
+  // while the map is dragged, and converting them is work of the frame that shows them.
+  std::uint32_t all = 0xFFFFFFFFu;
+  for (std::uint32_t p : pixels) all &= p;
+  const bool opaque = tint.a == 255 && (all >> 24) == 0xFF;
+  const bool untinted = tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255;
   cairo_surface_t* surface =
       cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, w, h);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return surface;
@@ -36,13 +39,30 @@ cairo_surface_t* PictureSurfaces::Convert(const Picture& picture, Color tint) {
   unsigned char* data = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
   const std::uint32_t tr = tint.r, tg = tint.g, tb = tint.b, ta = tint.a;
-  const auto& pixels = picture.Pixels();
   for (int y = 0; y < h; ++y) {
     // Pictures keep their bottom row first; cairo wants the top row first.
     const std::uint32_t* src = pixels.data() + static_cast<std::size_t>(h - 1 - y) * w;
     auto* dst = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    if (opaque && untinted) {
+      // Premultiplying by full alpha changes nothing.
+      std::copy(src, src + w, dst);
+      continue;
+    }
     for (int x = 0; x < w; ++x) {
       const std::uint32_t p = src[x];
+      if (untinted) {
+        // The same sums as below with every tint factor 255/255, without the divisions.
+        const std::uint32_t a = p >> 24;
+        if (a == 0xFF) {
+          dst[x] = p;
+        } else if (a == 0) {
+          dst[x] = 0;
+        } else {
+          dst[x] = (a << 24) | ((((p >> 16) & 0xFF) * a / 255) << 16) |
+                   ((((p >> 8) & 0xFF) * a / 255) << 8) | ((p & 0xFF) * a / 255);
+        }
+        continue;
+      }
       const std::uint32_t a = ((p >> 24) & 0xFF) * ta / 255;
       const std::uint32_t r = ((p >> 16) & 0xFF) * tr / 255 * a / 255;
       const std::uint32_t g = ((p >> 8) & 0xFF) * tg / 255 * a / 255;
@@ -85,6 +105,7 @@ cairo_surface_t* PictureSurfaces::Get(const std::shared_ptr<const Picture>& pict
     // The address now belongs to another picture.
     Erase(it);
   }
+  ++made_;
   cairo_surface_t* converted = Convert(*picture, tint);
   if (width != picture->Width() || height != picture->Height()) {
     cairo_surface_t* scaled = Scaled(converted, picture->Width(), picture->Height(), width, height);

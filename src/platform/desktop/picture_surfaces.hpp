@@ -36,6 +36,8 @@ class PictureSurfaces {
   void EndFrame();
   std::size_t Size() const { return surfaces_.size(); }
   std::size_t Bytes() const { return bytes_; }
+  // Surfaces converted so far: work a frame does for a picture it had not drawn lately.
+  std::uint64_t Made() const { return made_; }
 
   // A new surface holding the picture's pixels, tinted; the caller owns it.
   static cairo_surface_t* Convert(const Picture& picture, Color tint);
@@ -60,6 +62,7 @@ class PictureSurfaces {
   std::uint64_t frame_ = 0;
   std::size_t limitBytes_;
   std::size_t bytes_ = 0;
+  std::uint64_t made_ = 0;
 };
 
 }  // namespace rorizar

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "platform/desktop/vector_icons.hpp"
+#include "platform/ui/display_list_scroll.hpp"
 #include "platform/ui/visual_tree.hpp"
 
 namespace rorizar {
@@ -33,11 +35,6 @@ void RoundedRect(cairo_t* cr, const Rect& r, double radius) {
   cairo_arc(cr, x0 + radius, y1 - radius, radius, M_PI / 2, M_PI);
   cairo_arc(cr, x0 + radius, y0 + radius, radius, M_PI, 3 * M_PI / 2);
   cairo_close_path(cr);
-}
-
-bool Structural(DrawOp::Kind kind) {
-  return kind == DrawOp::Kind::Clip || kind == DrawOp::Kind::Unclip ||
-         kind == DrawOp::Kind::Group || kind == DrawOp::Kind::Ungroup;
 }
 
 Rect Union(const Rect& a, const Rect& b) {
@@ -123,30 +120,73 @@ void SceneRenderer::SetScale(float scale) {
 bool SceneRenderer::Render(const Scene& scene, const UiState& ui) {
   BuildDisplayList(scene, ui, scale_, next_);
   const Rect whole{0, 0, static_cast<float>(width_), static_cast<float>(height_)};
+  const float margin = 3 * scale_;
   std::optional<Rect> area = whole;
   if (valid_) {
-    area = Damage(current_, next_, whole, 3 * scale_);
+    area = Damage(current_, next_, whole, margin);
     if (!area) {
       ++skipped_;
       return false;
+    }
+    // A panned map: the pixels still in view move instead of being drawn again.
+    if (std::optional<ListScroll> scroll = FindScroll(current_, next_, whole, margin)) {
+      current_.swap(next_);
+      MovePixels(*scroll);
+      Draw(scroll->redraw);
+      ++drawn_;
+      ++partial_;
+      ++scrolled_;
+      return true;
     }
   }
   current_.swap(next_);
   const bool inPart = !(area->x == whole.x && area->y == whole.y && area->width == whole.width &&
                         area->height == whole.height);
-  Draw(*area);
+  areas_.assign(1, *area);
+  Draw(areas_);
   valid_ = true;
   ++drawn_;
   if (inPart) ++partial_;
   return true;
 }
 
-void SceneRenderer::Draw(const Rect& area) {
+void SceneRenderer::MovePixels(const ListScroll& scroll) {
+  cairo_surface_flush(surface_);
+  unsigned char* data = cairo_image_surface_get_data(surface_);
+  const int stride = cairo_image_surface_get_stride(surface_);
+  const PixelBox& to = scroll.kept;
+  const std::size_t bytes = static_cast<std::size_t>(to.width) * sizeof(std::uint32_t);
+  auto row = [&](int y) {
+    unsigned char* dst =
+        data + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(to.x) * 4;
+    const unsigned char* src = data + static_cast<std::ptrdiff_t>(y - scroll.dy) * stride +
+                               static_cast<std::ptrdiff_t>(to.x - scroll.dx) * 4;
+    std::memmove(dst, src, bytes);
+  };
+  // Rows are moved in the order that reads each before it is overwritten.
+  if (scroll.dy > 0) {
+    for (int y = to.y + to.height - 1; y >= to.y; --y) row(y);
+  } else {
+    for (int y = to.y; y < to.y + to.height; ++y) row(y);
+  }
+  cairo_surface_mark_dirty(surface_);
+}
+
+void SceneRenderer::Draw(const std::vector<Rect>& areas) {
   cairo_t* cr = cr_;
   cairo_reset_clip(cr);
   cairo_identity_matrix(cr);
-  cairo_rectangle(cr, area.x, area.y, area.width, area.height);
+  cairo_new_path(cr);
+  Rect bounds{0, 0, 0, 0};
+  for (const Rect& area : areas) {
+    cairo_rectangle(cr, area.x, area.y, area.width, area.height);
+    bounds = Union(bounds, area);
+  }
   cairo_clip(cr);
+  auto reaches = [&](const Rect& r) {
+    if (!Meets(r, bounds)) return false;
+    return std::any_of(areas.begin(), areas.end(), [&](const Rect& a) { return Meets(r, a); });
+  };
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   SetColor(cr, kBackground);
   cairo_paint(cr);
@@ -155,7 +195,7 @@ void SceneRenderer::Draw(const Rect& area) {
   cutTexts_.clear();
   int saves = 0;
   for (const DrawOp& op : current_) {
-    if (!Structural(op.kind) && !Meets(op.rect, area)) {
+    if (!Structural(op.kind) && !reaches(op.rect)) {
       // Not drawn, but still a text that its rectangle cuts.
       if (op.kind == DrawOp::Kind::Text && !op.text.empty() &&
           pango_layout_is_ellipsized(TextLayout(op))) {
@@ -243,10 +283,11 @@ void SceneRenderer::DrawPicture(const DrawOp& op) {
   const int pw = op.picture->Width();
   const int ph = op.picture->Height();
   // Whole pixels: the picture is scaled to them once and then copied as it is.
-  const double x = std::round(op.rect.x);
-  const double y = std::round(op.rect.y);
-  const int w = static_cast<int>(std::lround(op.rect.x + op.rect.width) - x);
-  const int h = static_cast<int>(std::lround(op.rect.y + op.rect.height) - y);
+  const PixelBox box = SnappedBox(op.rect);
+  const double x = box.x;
+  const double y = box.y;
+  const int w = box.width;
+  const int h = box.height;
   if (pw <= 0 || ph <= 0 || w <= 0 || h <= 0) return;
   cairo_surface_t* surface = pictures_.Get(op.picture, op.color, w, h);
   if (surface == nullptr || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return;

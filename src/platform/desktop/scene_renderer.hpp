@@ -9,6 +9,7 @@
 #include "platform/desktop/picture_surfaces.hpp"
 #include "platform/desktop/text_layouts.hpp"
 #include "platform/ui/display_list.hpp"
+#include "platform/ui/display_list_scroll.hpp"
 #include "platform/ui/scene.hpp"
 
 namespace rorizar {
@@ -46,6 +47,9 @@ class SceneRenderer {
   std::uint64_t FramesSkipped() const { return skipped_; }
   // Frames drawn again only in part, where they differed from the last one.
   std::uint64_t FramesDrawnInPart() const { return partial_; }
+  // Of those, frames of a panned map whose pixels still in view were moved rather than drawn.
+  std::uint64_t FramesScrolled() const { return scrolled_; }
+  std::uint64_t SurfacesMade() const { return pictures_.Made(); }
   std::size_t UnknownGlyphs() const { return texts_.UnknownGlyphs(); }
   // Texts of the last drawing that did not fit their rectangle and were cut with an ellipsis.
   const std::vector<std::string>& CutTexts() const { return cutTexts_; }
@@ -55,8 +59,10 @@ class SceneRenderer {
   static constexpr Color kBackground = kScreenBackground;
 
  private:
-  // Draws the steps that reach `area` (device pixels), over the background, inside it only.
-  void Draw(const Rect& area);
+  // Draws the steps that reach `areas` (device pixels), over the background, inside them only.
+  void Draw(const std::vector<Rect>& areas);
+  // Moves the last frame's pixels as a pan of the map moved its content.
+  void MovePixels(const ListScroll& scroll);
   void DrawStep(const DrawOp& op);
   PangoLayout* TextLayout(const DrawOp& op);
   void DrawText(const DrawOp& op);
@@ -80,6 +86,8 @@ class SceneRenderer {
   std::uint64_t drawn_ = 0;
   std::uint64_t skipped_ = 0;
   std::uint64_t partial_ = 0;
+  std::uint64_t scrolled_ = 0;
+  std::vector<Rect> areas_;
 };
 
 }  // namespace rorizar

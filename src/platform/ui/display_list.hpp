@@ -60,6 +60,8 @@ struct DrawOp {
     kBox = 1 << 8,
     kTop = 1 << 9,
     kBottom = 1 << 10,
+    // Drawn with a map's content (its tiles and markers): moves as one with the map when it pans.
+    kMoves = 1 << 11,
   };
 
   Kind kind = Kind::Fill;
@@ -75,6 +77,12 @@ struct DrawOp {
 
   friend bool operator==(const DrawOp&, const DrawOp&) = default;
 };
+
+// Steps that draw nothing themselves but change how the steps after them are drawn.
+inline bool Structural(DrawOp::Kind kind) {
+  return kind == DrawOp::Kind::Clip || kind == DrawOp::Kind::Unclip ||
+         kind == DrawOp::Kind::Group || kind == DrawOp::Kind::Ungroup;
+}
 
 // Turns the drawn part of the scene into drawing steps at `scale` device pixels per layout unit.
 // `out` is overwritten in place, so a list kept from frame to frame reuses its storage.

@@ -11,17 +11,22 @@ namespace {
 constexpr float kAttributionHeight = 16;
 constexpr float kAttributionFont = 10;
 
-// Tiles from the middle outward: the ones the customer looks at are fetched first.
-void MiddleFirst(std::vector<MapView::VisibleTile>& tiles, const Rect& view) {
+// Tiles from the middle outward: the ones the customer looks at are fetched first. They are
+// still drawn row by row, an order a pan does not change, so that a panned frame draws the
+// same steps as the last one, only moved.
+void MiddleFirst(const std::vector<MapView::VisibleTile>& tiles, const Rect& view,
+                 std::vector<std::size_t>& order) {
   const float cx = view.x + view.width / 2;
   const float cy = view.y + view.height / 2;
-  auto distance = [&](const MapView::VisibleTile& t) {
-    const float dx = t.rect.x + t.rect.width / 2 - cx;
-    const float dy = t.rect.y + t.rect.height / 2 - cy;
+  auto distance = [&](std::size_t i) {
+    const float dx = tiles[i].rect.x + tiles[i].rect.width / 2 - cx;
+    const float dy = tiles[i].rect.y + tiles[i].rect.height / 2 - cy;
     return dx * dx + dy * dy;
   };
-  std::stable_sort(tiles.begin(), tiles.end(),
-                   [&](const auto& a, const auto& b) { return distance(a) < distance(b); });
+  order.resize(tiles.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return distance(a) < distance(b); });
 }
 
 // Whether the tiles reach every edge of the view (they are whole rows and columns of the grid).
@@ -46,21 +51,24 @@ void DrawMapView(MapView& map, MapTileSource* tiles, float scale, const EmitDraw
   thread_local std::vector<MapView::VisibleTile> visible;
   thread_local std::vector<MapView::DrawnMarker> markers;
   thread_local std::vector<std::shared_ptr<const Picture>> tilePictures;
+  thread_local std::vector<std::size_t> order;
 
   emit(DrawOp::Kind::Clip, view);
   bool missing = true;
   tilePictures.clear();
   if (tiles != nullptr) {
     map.VisibleTiles(visible);
-    MiddleFirst(visible, view);
+    MiddleFirst(visible, view, order);
     missing = visible.empty() || !CoversView(visible, view);
-    for (const auto& t : visible) {
+    tilePictures.resize(visible.size());
+    for (std::size_t i : order) {
+      const auto& t = visible[i];
       std::shared_ptr<const Picture> picture = tiles->Tile(t.zoom, t.x, t.y);
       if (!picture || picture->Empty()) {
         missing = true;
         picture.reset();
       }
-      tilePictures.push_back(std::move(picture));
+      tilePictures[i] = std::move(picture);
     }
   }
   // The ground shows where a tile is missing or failed, and beyond the world's edge; when every
@@ -71,6 +79,7 @@ void DrawMapView(MapView& map, MapTileSource* tiles, float scale, const EmitDraw
     DrawOp& op = emit(DrawOp::Kind::Picture, visible[i].rect);
     op.picture = std::move(tilePictures[i]);
     op.color = Color::Rgba(255, 255, 255);
+    op.flags = DrawOp::kMoves;
   }
   map.VisibleMarkers(markers);
   for (const auto& m : markers) {
@@ -78,6 +87,7 @@ void DrawMapView(MapView& map, MapTileSource* tiles, float scale, const EmitDraw
     DrawOp& op = emit(DrawOp::Kind::Picture, m.rect);
     op.picture = m.picture;
     op.color = Color::Rgba(255, 255, 255);
+    op.flags = DrawOp::kMoves;
   }
   if (tiles != nullptr && !tiles->Attribution().empty()) {
     const float width = std::min(view.width, 240.0f);

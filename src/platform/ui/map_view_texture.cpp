@@ -59,7 +59,9 @@ bool Texture::SetPixels32(std::vector<std::uint32_t> pixels) {
 
 void Texture::Apply() {
   if (!working_) return;
-  applied_ = std::make_shared<const Picture>(*working_);
+  // The working copy becomes the drawn picture: a texture that is written once and then only drawn
+  // holds its pixels once, and a later write starts a new working copy from it.
+  applied_ = std::shared_ptr<const Picture>(std::move(working_));
 }
 
 }  // namespace rorizar

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/command_line.hpp"
@@ -403,6 +406,133 @@ TEST_F(MapOnScreen, DrawsGroundThenTilesThenMarkersInsideTheViewAndTheAttributio
   map->Pan({10, 0});
   Build();
   EXPECT_NE(ops, still);
+}
+
+// Tiles whose every pixel tells where it is, so that pixels moved by a wrong offset show; one of
+// them has see-through pixels, which the plain screen behind the map shows through.
+class PatternTiles final : public MapTileSource {
+ public:
+  std::shared_ptr<const Picture> Tile(int zoom, int x, int y) override {
+    auto& slot = tiles_[{zoom, x, y}];
+    if (!slot) {
+      auto p = std::make_shared<Picture>(256, 256);
+      for (int py = 0; py < 256; ++py) {
+        for (int px = 0; px < 256; ++px) {
+          const std::uint32_t alpha = (x + y) % 5 == 0 && px > 200 ? 0x60u : 0xFFu;
+          p->SetPixel(px, py,
+                      (alpha << 24) | (static_cast<std::uint32_t>(px) << 16) |
+                          (static_cast<std::uint32_t>(py) << 8) |
+                          static_cast<std::uint32_t>((x * 31 + y * 17) & 0xFF));
+        }
+      }
+      slot = std::move(p);
+    }
+    return slot;
+  }
+  const std::string& Attribution() const override { return attribution_; }
+
+ private:
+  std::map<std::tuple<int, int, int>, std::shared_ptr<const Picture>> tiles_;
+  std::string attribution_ = "Map tiles: test";
+};
+
+// A pan moves the pixels still in view on the surface and draws only the rest; the result must
+// be exactly the frame drawn in full, whatever moved, came into view or changed with it.
+TEST_F(MapOnScreen, APanMovesThePixelsStillInViewAndMatchesAFullDrawing) {
+  // See-through discs that overlap each other and reach past the panel's edges.
+  auto disc = Texture::Create(40, 40);
+  std::vector<std::uint32_t> px(40 * 40, 0);
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      const int d = (x - 20) * (x - 20) + (y - 20) * (y - 20);
+      if (d < 400) px[y * 40 + x] = (static_cast<std::uint32_t>(255 - d / 2) << 24) | 0x29D124u;
+    }
+  }
+  disc->SetPixels32(std::move(px));
+  disc->Apply();
+  std::vector<std::shared_ptr<MapMarker>> markers;
+  for (int i = 0; i < 60; ++i) {
+    markers.push_back(map->markers().Create(37.62 + 0.004 * ((i * 37) % 29 - 14),
+                                            55.75 + 0.003 * ((i * 53) % 31 - 15), disc));
+  }
+  PatternTiles tiles;
+  UiState ui = router.State();
+  ui.mapTiles = &tiles;
+
+  // A drag by whole device pixels, as a pointer moves.
+  float scale = 2;
+  auto pan = [&](float dx, float dy) { map->Pan({dx / scale, dy / scale}); };
+  enum class Moved { Yes, No, Either };
+  struct Step {
+    const char* what;
+    std::function<void()> apply;
+    Moved moved;
+  };
+  const std::vector<Step> steps = {
+      {"right", [&] { pan(10, 0); }, Moved::Yes},
+      {"down", [&] { pan(0, -6); }, Moved::Yes},
+      {"diagonally back", [&] { pan(-14, 8); }, Moved::Yes},
+      {"one pixel", [&] { pan(1, 1); }, Moved::Yes},
+      {"far enough for new tiles", [&] { pan(140, -80); }, Moved::Yes},
+      {"less than a pixel", [&] { pan(0.6f, 0); }, Moved::Either},
+      {"a marker in the middle goes while the map pans",
+       [&] {
+         const Rect view = map->ViewRect();
+         const Vec2 middle{view.x + view.width / 2, view.y + view.height / 2};
+         MapMarker* nearest = nullptr;
+         float best = 1e9f;
+         for (const auto& m : markers) {
+           const Vec2 p =
+               map->GeoToScreen(m->positionDouble().longitude, m->positionDouble().latitude);
+           const float d = std::abs(p.x - middle.x) + std::abs(p.y - middle.y);
+           if (d < best) {
+             best = d;
+             nearest = m.get();
+           }
+         }
+         ASSERT_NE(nearest, nullptr);
+         ASSERT_LT(best, 100.0f);
+         ASSERT_TRUE(map->markers().Remove(*nearest));
+         std::erase_if(markers, [&](const auto& m) { return m.get() == nearest; });
+         pan(6, 0);
+       },
+       Moved::No},
+      {"a marker gets another picture",
+       [&] {
+         markers[7]->SetTexture(Texture::Create(40, 40));
+         pan(-6, 0);
+       },
+       Moved::Either},
+      {"farther than the panel", [&] { pan(1000, 0); }, Moved::No},
+      {"a zoom", [&] { map->ZoomIn(); }, Moved::No},
+  };
+  // The headless scale, where the panel's edges fall on whole pixels, and a window's scale,
+  // where they cut through pixels and a layout unit is not a whole number of them.
+  for (const float each : {2.0f, 1.75f}) {
+    scale = each;
+    SCOPED_TRACE(scale);
+    map->SetZoom(12);
+    map->SetCenter(55.75, 37.62);
+    SceneRenderer r(scale);
+    ASSERT_TRUE(r.Render(*client.scene, ui));
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.what);
+      const std::uint64_t scrolled = r.FramesScrolled();
+      step.apply();
+      ASSERT_TRUE(r.Render(*client.scene, ui));
+      if (step.moved != Moved::Either) {
+        EXPECT_EQ(r.FramesScrolled() - scrolled, step.moved == Moved::Yes ? 1u : 0u);
+      }
+      SceneRenderer full(scale);
+      ASSERT_TRUE(full.Render(*client.scene, ui));
+      std::size_t differing = 0;
+      for (int y = 0; y < r.PixelHeight(); ++y) {
+        for (int x = 0; x < r.PixelWidth(); ++x) differing += r.PixelAt(x, y) != full.PixelAt(x, y);
+      }
+      EXPECT_EQ(differing, 0u);
+    }
+    EXPECT_GE(r.FramesScrolled(), 3u) << "pans moved pixels";
+  }
 }
 
 TEST_F(MapOnScreen, DragPansTapsReachMarkersOrTheMapAndTheWheelZooms) {

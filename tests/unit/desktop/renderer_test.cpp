@@ -445,6 +445,64 @@ TEST(Icons, EveryIconPutsInkInsideItsSquareOnly) {
   cairo_surface_destroy(s);
 }
 
+// Converted pictures are premultiplied and tinted the same whichever way the conversion goes:
+// untinted pictures take a quicker path than tinted ones, and wholly opaque ones lose their alpha.
+TEST(PictureSurfacesConversion, PremultipliesTintsAndDropsAlphaOnlyWhenNothingShowsThrough) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint32_t> pixels;  // a 2 × 1 picture
+    Color tint;
+    cairo_format_t format;
+    std::uint32_t left;
+    std::uint32_t right;
+  };
+  const Color white = Color::Rgba(255, 255, 255);
+  const std::vector<Case> cases = {
+      {"opaque, untinted",
+       {0xFF102030u, 0xFFFFFFFFu},
+       white,
+       CAIRO_FORMAT_RGB24,
+       0xFF102030u,
+       0xFFFFFFFFu},
+      {"see-through, untinted",
+       {0x80FF0000u, 0x40102030u},
+       white,
+       CAIRO_FORMAT_ARGB32,
+       0x80800000u,
+       0x4004080Cu},
+      {"one transparent pixel keeps alpha",
+       {0xFF102030u, 0x00FFFFFFu},
+       white,
+       CAIRO_FORMAT_ARGB32,
+       0xFF102030u,
+       0u},
+      {"tinted",
+       {0xFFFFFFFFu, 0xFF808080u},
+       Color::Rgba(255, 0, 0),
+       CAIRO_FORMAT_RGB24,
+       0xFFFF0000u,
+       0xFF800000u},
+      {"tinted see-through",
+       {0xFFFFFFFFu, 0x80FFFFFFu},
+       Color::Rgba(255, 0, 0, 128),
+       CAIRO_FORMAT_ARGB32,
+       0x80800000u,
+       0x40400000u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Picture picture(2, 1);
+    picture.Pixels() = c.pixels;
+    cairo_surface_t* s = PictureSurfaces::Convert(picture, c.tint);
+    ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_format(s), c.format);
+    const auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s));
+    EXPECT_EQ(row[0], c.left);
+    EXPECT_EQ(row[1], c.right);
+    cairo_surface_destroy(s);
+  }
+}
+
 // The drawn copies of pictures are memory too: past their budget the least recently drawn go,
 // never one the frame itself drew.
 TEST(PictureSurfacesBudget, TheLeastRecentlyDrawnGoPastTheBudget) {

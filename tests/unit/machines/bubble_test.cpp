@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "machines/marker_grouping.hpp"
 #include "machines/ui_bubble_popup_quellan.hpp"
+#include "tests/fakes/child_process.hpp"
+#include "tests/fakes/fake_pictures.hpp"
 #include "tests/unit/machines/addresses_fixture.hpp"
 
 namespace rorizar::machines_test {
@@ -15,7 +21,21 @@ namespace {
 // Two machines a few metres apart and one across town, listed for Perm, then the map tab.
 class MapMarkers : public AddressesTest {
  protected:
-  MapMarkers() {
+  MapMarkers() : MapMarkers(false) {}
+  // With the layout's marker pictures at hand (in the fakes' picture format), so that groups get
+  // their counts drawn.
+  explicit MapMarkers(bool withPictures) {
+    if (withPictures) {
+      const std::string folder = assets.Path() + "/assets/map";
+      std::filesystem::create_directories(folder);
+      const std::vector<std::pair<std::string, std::string>> files = {
+          {"group_marker.png", fakes::FakePictures::Bytes(96, 96, 0xFF29D124u)},
+          {"digits.png", fakes::FakePictures::Bytes(120, 64, 0xFFFFFFFFu)},
+          {"user_marker.png", fakes::FakePictures::Bytes(64, 64, 0xFF2060E0u)},
+      };
+      for (const auto& [name, bytes] : files) std::ofstream(folder + "/" + name) << bytes;
+      client->fakes.app.SetFolders(assets.Path(), client->fakes.app.WritableFolder());
+    }
     Rorizar a = Machine(1, "ул. Мира, 1");
     a.map_lat = 58.0100;
     a.map_lon = 56.2500;
@@ -55,6 +75,7 @@ class MapMarkers : public AddressesTest {
   bool BubbleShown() { return client->Visible("AddressesScreen/Map/Bubble"); }
   std::string BubbleText() { return client->Text("AddressesScreen/Map/Bubble/Title"); }
 
+  journey::TempFolder assets;
   PaymentProbe* probe = nullptr;
   MapView* map = nullptr;
   UIBubblePopupQuellan* quellan = nullptr;
@@ -113,6 +134,33 @@ TEST_F(MapMarkers, EveryMachineGetsAMarkerAndGroupsFollowTheGrouping) {
       EXPECT_LT(m->drawOrder(), own->drawOrder());
     }
   }
+}
+
+class MapMarkersWithPictures : public MapMarkers {
+ protected:
+  MapMarkersWithPictures() : MapMarkers(true) {}
+};
+
+TEST_F(MapMarkersWithPictures, GroupPicturesAreKeptAtTheDrawnSizeAndSharedPerCount) {
+  ASSERT_FALSE(quellan->groups.empty());
+  const auto side =
+      std::lround(MarkerFootprint(kDefaultGroupingDistance) * MapView::kPixelsPerUnit);
+  std::map<std::size_t, const Texture*> pictureOfCount;
+  for (const MarkerGroup& group : quellan->groups) {
+    const auto& picture = group.instance->texture();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(std::max(picture->width(), picture->height()), side) << "not the artwork's 96";
+    // Drawn no larger than before: the marker's scale makes up for the smaller picture.
+    const Vec2 size = group.instance->ImageSize();
+    EXPECT_FLOAT_EQ(std::max(size.x, size.y), MarkerFootprint(kDefaultGroupingDistance));
+    // The count is drawn into it: the white digits lighten the green disc's middle.
+    const std::uint32_t middle =
+        picture->picture()->GetPixel(picture->width() / 2, picture->height() / 2);
+    EXPECT_NE(middle, 0xFF29D124u);
+    auto [shared, fresh] = pictureOfCount.try_emplace(group.markers.size(), picture.get());
+    EXPECT_EQ(shared->second, picture.get()) << "groups of " << group.markers.size();
+  }
+  EXPECT_LT(pictureOfCount.size(), quellan->groups.size()) << "some groups share a count";
 }
 
 TEST_F(MapMarkers, AMachinesMarkerOpensPaymentAndTheBubbleShowsItsId) {

@@ -414,6 +414,14 @@ TEST(MapTexture, PixelsRunFromTheBottomAndShowOnlyOnceApplied) {
   EXPECT_EQ(t->picture()->GetPixel(0, 1), 0x800000FFu);
   EXPECT_EQ(before->GetPixel(1, 0), 0u) << "a picture once drawn never changes";
   EXPECT_FALSE(t->SetPixels(std::vector<PixelColor>(3))) << "a wrong pixel count is refused";
+  // Applied, the pixels are held once: what is read back is the drawn picture itself.
+  EXPECT_EQ(t->GetPixels32().data(), t->picture()->Pixels().data());
+  const auto drawn = t->picture();
+  ASSERT_TRUE(t->SetPixels32(std::vector<std::uint32_t>(4, 0xFF00FF00u)));
+  EXPECT_EQ(drawn->GetPixel(1, 0), 0xFFFF0000u) << "a later write leaves the drawn picture";
+  EXPECT_EQ(t->GetPixels32()[1], 0xFF00FF00u);
+  t->Apply();
+  EXPECT_EQ(t->picture()->GetPixel(1, 0), 0xFF00FF00u);
 }
 
 TEST(MapTexture, WrapsADecodedPictureWithoutChangingIt) {
