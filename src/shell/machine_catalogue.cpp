@@ -86,12 +86,25 @@ Task<void> MachineCatalogue::Load() {
 Task<bool> MachineCatalogue::Refresh(std::string reply, std::function<bool()> wanted) {
   const std::shared_ptr<const bool> life = life_.Flag();
   // The stored list still on its way is awaited first: the reply is then compared with it, and
-  // is taken after it, being the newer.
-  if (loading_) {
-    ConditionWait loaded = UntilLoaded();
-    co_await loaded;
+  // is taken after it, being the newer. So is a reply still being decoded: the home and the
+  // addresses screens ask one after the other and mostly get the same list, which is then
+  // recognised instead of held and decoded twice at once.
+  while (loading_ || refreshing_) {
+    const bool loading = loading_;
+    ConditionWait settled =
+        loading ? UntilLoaded() : Until([this, life] { return !*life || !refreshing_; });
+    co_await settled;
     if (!*life) co_return false;
   }
+  refreshing_ = true;
+  // Cleared however this ends, a reply that does not decode included.
+  struct Settled {
+    std::shared_ptr<const bool> life;
+    bool& refreshing;
+    ~Settled() {
+      if (*life) refreshing = false;
+    }
+  } settledAtEnd{life, refreshing_};
   auto job = std::make_shared<Decoding>();
   job->text = std::move(reply);
   // The service mostly sends the list it sent before, byte for byte: that text is not decoded

@@ -49,7 +49,8 @@ class MachineCatalogue {
   // into the store with the time of the save, flushed at once in the background. A reply that
   // is the very text the list was read from is not decoded again: the list stays, and only the
   // time of the save changes (and the list's text, if the store lost it). A reply that does not
-  // decode fails the task and changes nothing. True when the list was taken.
+  // decode fails the task and changes nothing. A reply that comes while another is still on its
+  // way waits for it and is then compared with it. True when the list was taken.
   Task<bool> Refresh(std::string reply, std::function<bool()> wanted);
 
   // Makes `list` the list, without storing it.
@@ -66,6 +67,7 @@ class MachineCatalogue {
   Platform& platform_;
   std::shared_ptr<const Vodomats> all_;
   bool loading_ = false;
+  bool refreshing_ = false;
   bool loaded_ = false;
   // Of the text the list was read from (the stored one or a reply); none for a list set by hand.
   std::optional<Fingerprint> source_;

@@ -1,6 +1,9 @@
 #include "app/web/web_client_app.hpp"
 
+#include <cstdint>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "app/client_components.hpp"
 #include "app/frame_steps.hpp"
@@ -8,7 +11,8 @@
 #include "platform/ui/visual_tree.hpp"
 #include "platform/web/page_calls.hpp"
 
-extern "C" int rorizar_store_write(const char* data, int length);
+// js/library_store.js: `pieces` holds an address and a length for each of `count` pieces.
+extern "C" int rorizar_store_write(const std::uint32_t* pieces, int count, double total);
 
 namespace rorizar {
 
@@ -31,8 +35,16 @@ WebClientApp::WebClientApp(const std::string& settings, const std::string& langu
                            const std::string& storeBytes)
     : settings_(settings),
       store_(log_,
-             [](const std::string& bytes) {
-               return rorizar_store_write(bytes.data(), static_cast<int>(bytes.size())) != 0;
+             [](const std::vector<std::string_view>& pieces, std::size_t total) {
+               std::vector<std::uint32_t> places;
+               places.reserve(pieces.size() * 2);
+               for (std::string_view piece : pieces) {
+                 places.push_back(
+                     static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(piece.data())));
+                 places.push_back(static_cast<std::uint32_t>(piece.size()));
+               }
+               return rorizar_store_write(places.data(), static_cast<int>(pieces.size()),
+                                          static_cast<double>(total)) != 0;
              }),
       localisation_(language) {
   store_.Load(storeBytes);

@@ -34,6 +34,11 @@ namespace rorizar {
 // copy. Only the newest map waiting is written; one written supersedes every earlier one. Flush
 // waits for a write under way, writes itself and returns once it is on disk; the destructor
 // waits for every write asked for.
+//
+// A value of `kLetGoBytes` or more (a network's machine list) is let go from memory once a file
+// on disk holds it, and read back from that file when it is asked for or written again: its
+// owner holds it in another form already, and keeping its text too would double what the list
+// costs for the rest of the run.
 class EncryptedStore final : public KeyValueStore {
  public:
   static constexpr const char* kFileName = "store.sealed";
@@ -42,6 +47,7 @@ class EncryptedStore final : public KeyValueStore {
   // damage, and loading it could exhaust memory at every start); a larger map is not written,
   // since it could not be read back.
   static constexpr std::size_t kMaxFileSize = std::size_t{256} << 20;
+  static constexpr std::size_t kLetGoBytes = std::size_t{1} << 20;
 
   EncryptedStore(std::filesystem::path folder, Log& log);
   EncryptedStore(std::filesystem::path folder, StoreKeySource& keys, Log& log);
@@ -60,14 +66,39 @@ class EncryptedStore final : public KeyValueStore {
 
   // False when the store keeps its data in memory only (see above).
   bool Persistent() const { return !memoryOnlyReason_; }
+  // The bytes of the values held in memory, those let go not counted.
+  std::size_t ResidentBytes() const;
 
  private:
+  // One value. Shared by the map and the copies of it handed to the writer, which lets it go
+  // once written; hence the lock.
+  class Value {
+   public:
+    explicit Value(std::string text)
+        : size_(text.size()), text_(std::make_shared<const std::string>(std::move(text))) {}
+    std::size_t Size() const { return size_; }
+    // The text, or null when only the file on disk holds it.
+    std::shared_ptr<const std::string> Text() const;
+    void LetGo();
+    // Neither in memory nor in the file any more (the file was damaged meanwhile).
+    void Lose();
+    bool Lost() const;
+
+   private:
+    const std::size_t size_;
+    mutable std::mutex mutex_;
+    std::shared_ptr<const std::string> text_;
+    bool lost_ = false;
+  };
   void Open(StoreKeySource& keys);
   void KeepInMemory(std::string reason) { memoryOnlyReason_ = std::move(reason); }
   // Values are shared with the maps handed to the writer, which therefore costs no copy of them.
-  using Values = std::map<std::string, std::shared_ptr<const std::string>, std::less<>>;
+  using Values = std::map<std::string, std::shared_ptr<Value>, std::less<>>;
 
-  void Put(std::string_view key, std::shared_ptr<const std::string> value);
+  void Put(std::string_view key, std::string value);
+  // The file on disk opened in place, for the values let go; logs and returns nothing when it
+  // cannot be read, and sets a damaged file aside.
+  std::optional<StoreMapView> ReadBack(std::string& file) const;
   // Seals and writes one map; logs and returns false when it cannot.
   bool Write(const Values& map);
   void WriteInBackground();

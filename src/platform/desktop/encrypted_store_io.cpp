@@ -198,9 +198,9 @@ ReadResult ReadFileAt(int folder, const std::string& name, std::size_t limit) {
 
 namespace {
 
-bool WriteAtomically(int folder, const std::string& name, std::string_view bytes,
-                     std::string* owned, mode_t mode, Replace replace, std::string& problem,
-                     int* errorOut) {
+bool WriteAtomically(int folder, const std::string& name,
+                     const std::function<bool(int fd, int& error)>& writeBody, mode_t mode,
+                     Replace replace, std::string& problem, int* errorOut) {
   int error = 0;
   const std::string temporary = TemporaryName(name);
   auto fail = [&](std::string what, bool created) {
@@ -219,8 +219,7 @@ bool WriteAtomically(int folder, const std::string& name, std::string_view bytes
     error = errno;
     return fail("cannot set the mode of " + temporary, true);
   }
-  if (!WriteAll(fd.Get(), bytes, error)) return fail("cannot write " + temporary, true);
-  if (owned != nullptr) std::string().swap(*owned);
+  if (!writeBody(fd.Get(), error)) return fail("cannot write " + temporary, true);
   if (FsyncRetrying(fd.Get()) != 0) {
     error = errno;
     return fail("cannot sync " + temporary, true);
@@ -249,13 +248,33 @@ bool WriteAtomically(int folder, const std::string& name, std::string_view bytes
 
 bool WriteFileAtomically(int folder, const std::string& name, std::string_view bytes, mode_t mode,
                          Replace replace, std::string& problem, int* error) {
-  return WriteAtomically(folder, name, bytes, nullptr, mode, replace, problem, error);
+  const std::function<bool(int, int&)> body = [bytes](int fd, int& failure) {
+    return WriteAll(fd, bytes, failure);
+  };
+  return WriteAtomically(folder, name, body, mode, replace, problem, error);
 }
 
 bool WriteFileAtomically(int folder, const std::string& name, std::string&& bytes, mode_t mode,
                          Replace replace, std::string& problem, int* error) {
-  const std::string_view view = bytes;
-  return WriteAtomically(folder, name, view, &bytes, mode, replace, problem, error);
+  const std::function<bool(int, int&)> body = [&bytes](int fd, int& failure) {
+    const bool written = WriteAll(fd, bytes, failure);
+    std::string().swap(bytes);
+    return written;
+  };
+  return WriteAtomically(folder, name, body, mode, replace, problem, error);
+}
+
+bool WriteFileInPieces(int folder, const std::string& name, const PieceWriter& produce, mode_t mode,
+                       Replace replace, std::string& problem, int* error) {
+  const std::function<bool(int, int&)> body = [&produce](int fd, int& failure) {
+    const std::function<bool(std::string_view)> sink = [fd, &failure](std::string_view piece) {
+      return WriteAll(fd, piece, failure);
+    };
+    // A producer that stops without a failed write has its own reason, logged by its caller.
+    if (!produce(sink) && failure == 0) failure = ECANCELED;
+    return failure == 0;
+  };
+  return WriteAtomically(folder, name, body, mode, replace, problem, error);
 }
 
 bool IsTemporaryOf(std::string_view candidate, std::string_view name) {

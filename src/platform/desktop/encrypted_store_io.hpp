@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -79,6 +80,12 @@ bool WriteFileAtomically(int folder, const std::string& name, std::string_view b
 // the waits for the disk, so that a large file is not held in memory while the disk catches up.
 bool WriteFileAtomically(int folder, const std::string& name, std::string&& bytes, mode_t mode,
                          Replace replace, std::string& problem, int* error = nullptr);
+
+// The same for bytes made while they are written: `produce` hands them to the sink it is given,
+// piece by piece, and returns false to give up (the name then keeps its previous content).
+using PieceWriter = std::function<bool(const std::function<bool(std::string_view)>& sink)>;
+bool WriteFileInPieces(int folder, const std::string& name, const PieceWriter& produce, mode_t mode,
+                       Replace replace, std::string& problem, int* error = nullptr);
 
 // Names of the temporaries WriteFileAtomically uses for `name`; a crash can leave one behind.
 bool IsTemporaryOf(std::string_view candidate, std::string_view name);

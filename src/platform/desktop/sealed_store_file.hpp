@@ -74,9 +74,17 @@ std::string_view DescribeSealedFileError(SealedFileError error);
 std::string SealStoreFile(const StoreMap& map, const StoreKey& key);
 // The same for entries held elsewhere, without copying them.
 std::string SealStoreView(const StoreMapView& map, const StoreKey& key);
+// The same bytes handed to `sink` piece by piece (each at most 64 KiB), so that a large store is
+// never whole in memory; stops and returns false as soon as the sink does.
+bool SealStoreViewInPieces(const StoreMapView& map, const StoreKey& key,
+                           const std::function<bool(std::string_view)>& sink);
 
 // Opens a sealed file. Any input is handled: it either yields the map or says why not.
 std::variant<StoreMap, SealedFileError> OpenSealedStoreFile(std::string_view file,
                                                             const StoreKey& key);
+// The same without a copy: the file is decrypted where it lies and the entries point into it.
+// Its plain bytes are then the caller's to wipe.
+std::variant<StoreMapView, SealedFileError> ViewSealedStoreFile(std::string& file,
+                                                                const StoreKey& key);
 
 }  // namespace rorizar

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <new>
 #include <utility>
 
 extern "C" {
@@ -17,14 +18,22 @@ void rorizar_fetch_part(int id, const char* name, const char* data, int length,
 void rorizar_fetch_send(int id);
 void rorizar_fetch_abort(int id);
 
-// The page's answer: the body is the module's to free.
+// Room for the body of request `id`, which the page fills before it answers; null when the
+// request is gone or the room cannot be had.
+EMSCRIPTEN_KEEPALIVE char* rorizar_fetch_body_space(int id, int length) {
+  rorizar::FetchHttp* http = rorizar::CurrentFetchHttp();
+  return http != nullptr ? http->BodySpace(id, length > 0 ? static_cast<std::size_t>(length) : 0)
+                         : nullptr;
+}
+
+// The page's answer: a body, when there is one, is in the room asked for above.
 EMSCRIPTEN_KEEPALIVE void rorizar_fetch_answered(int id, int kind, int status, char* body,
                                                  int length, char* error) {
-  std::string text(body != nullptr ? body : "", body != nullptr ? length : 0);
   std::string errorText(error != nullptr ? error : "");
-  std::free(body);
   std::free(error);
   if (rorizar::FetchHttp* http = rorizar::CurrentFetchHttp()) {
+    std::string text =
+        body != nullptr ? http->TakeBody(id, length > 0 ? length : 0) : std::string();
     http->Answered(id, kind, status, std::move(text), std::move(errorText));
   }
 }
@@ -83,12 +92,39 @@ HttpRequestHandle FetchHttp::Send(HttpRequest request, HttpCompletion onComplete
     rorizar_fetch_body(id, request.body->data(), static_cast<int>(request.body->size()));
   }
   inFlight_.emplace(
-      id,
-      InFlight{std::move(onComplete), call, request.decodePicture, request.pictureMaxSide, limit,
-               TransferPace(emscripten_get_now() / 1000.0, options_.lowSpeedBytesPerSecond,
-                            options_.stallTimeoutSeconds)});
+      id, InFlight{std::move(onComplete),
+                   call,
+                   request.decodePicture,
+                   request.pictureMaxSide,
+                   limit,
+                   TransferPace(emscripten_get_now() / 1000.0, options_.lowSpeedBytesPerSecond,
+                                options_.stallTimeoutSeconds),
+                   {}});
   rorizar_fetch_send(id);
   return HttpRequestHandle(call);
+}
+
+char* FetchHttp::BodySpace(int id, std::size_t length) {
+  auto it = inFlight_.find(id);
+  if (it == inFlight_.end() || length > it->second.limit) return nullptr;
+  std::string& body = it->second.body;
+  try {
+    // With the padding a JSON parser reads past the end: a list parsed in place then needs no
+    // bigger copy of itself.
+    std::string().swap(body);
+    body.reserve(length + kReplyPadding);
+    body.resize(length);
+  } catch (const std::bad_alloc&) {
+    std::string().swap(body);
+    return nullptr;
+  }
+  return body.data();
+}
+
+std::string FetchHttp::TakeBody(int id, std::size_t length) {
+  auto it = inFlight_.find(id);
+  if (it == inFlight_.end() || it->second.body.size() != length) return {};
+  return std::move(it->second.body);
 }
 
 void FetchHttp::Moved(int id, std::size_t bytes, double nowSeconds) {

@@ -39,6 +39,13 @@ class FetchHttp final : public Http {
   // The page's answer for request `id`: `kind` 0 a reply, 1 no connection, 2 a reply longer than
   // its limit, 3 a redirect (not followed).
   void Answered(int id, int kind, int status, std::string body, std::string error);
+  // A buffer of `length` bytes for the body of request `id`, which the page fills and then
+  // answers with; TakeBody hands it over. Null (and an empty body) for a request that is gone,
+  // a length past its limit or memory that cannot be had.
+  char* BodySpace(int id, std::size_t length);
+  std::string TakeBody(int id, std::size_t length);
+  // Bytes a JSON parser may read past the end of a body.
+  static constexpr std::size_t kReplyPadding = 64;
 
   // The page's report that `bytes` more of request `id` arrived (0 when it only checks in); a
   // transfer below the low-speed rule is aborted and fails as a dead connection.
@@ -56,6 +63,7 @@ class FetchHttp final : public Http {
     int pictureMaxSide = 0;
     std::size_t limit = 0;
     TransferPace pace;
+    std::string body;
   };
   struct Finished {
     HttpResponse response;

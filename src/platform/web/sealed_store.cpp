@@ -12,6 +12,28 @@ void PutLength(std::string& out, std::size_t length) {
   for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((n >> shift) & 0xff));
 }
 
+// The record's plain form as pieces: the lengths are written into `lengths` (which must not grow
+// while the pieces are in use, hence its reserve), the keys and values are pointed at.
+std::vector<std::string_view> Pieces(const std::map<std::string, std::string, std::less<>>& values,
+                                     std::string& lengths, std::size_t& total) {
+  lengths.clear();
+  lengths.reserve(values.size() * 8);
+  std::vector<std::string_view> pieces;
+  pieces.reserve(values.size() * 4);
+  total = 0;
+  for (const auto& [key, value] : values) {
+    const std::size_t at = lengths.size();
+    PutLength(lengths, key.size());
+    PutLength(lengths, value.size());
+    pieces.emplace_back(lengths.data() + at, 4);
+    pieces.emplace_back(key);
+    pieces.emplace_back(lengths.data() + at + 4, 4);
+    pieces.emplace_back(value);
+    total += 8 + key.size() + value.size();
+  }
+  return pieces;
+}
+
 bool TakeLength(std::string_view& in, std::size_t& length) {
   if (in.size() < 4) return false;
   std::uint32_t n = 0;
@@ -24,13 +46,12 @@ bool TakeLength(std::string_view& in, std::size_t& length) {
 }  // namespace
 
 std::string SealedStore::Serialise(const std::map<std::string, std::string, std::less<>>& values) {
+  std::string lengths;
+  std::size_t total = 0;
+  const std::vector<std::string_view> pieces = Pieces(values, lengths, total);
   std::string out;
-  for (const auto& [key, value] : values) {
-    PutLength(out, key.size());
-    out += key;
-    PutLength(out, value.size());
-    out += value;
-  }
+  out.reserve(total);
+  for (std::string_view piece : pieces) out += piece;
   return out;
 }
 
@@ -94,7 +115,10 @@ void SealedStore::DeleteAll() {
 
 bool SealedStore::Flush() {
   if (!dirty_) return true;
-  if (!writer_ || !writer_(Serialise(values_))) {
+  std::string lengths;
+  std::size_t total = 0;
+  const std::vector<std::string_view> pieces = Pieces(values_, lengths, total);
+  if (!writer_ || !writer_(pieces, total)) {
     log_.Error("The preferences could not be handed to the page's store");
     return false;
   }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/key_value_store.hpp"
 #include "platform/log.hpp"
@@ -19,8 +21,11 @@ namespace rorizar {
 // page, and the client starts with an empty store: signed out.
 class SealedStore final : public KeyValueStore {
  public:
-  // `writer` takes the plain bytes of the whole store; it seals and replaces the record.
-  using Writer = std::function<bool(const std::string& bytes)>;
+  // `writer` takes the plain bytes of the whole store, as the pieces that follow one another in
+  // them (`total` bytes in all); it seals and replaces the record. Handed over in pieces, a
+  // machine list is not copied once more in the module's memory on its way to the page.
+  using Writer =
+      std::function<bool(const std::vector<std::string_view>& pieces, std::size_t total)>;
   SealedStore(Log& log, Writer writer) : log_(log), writer_(std::move(writer)) {}
 
   // The bytes the page opened; false (the store stays empty) when they do not read.

@@ -148,6 +148,56 @@ TEST(MachineCatalogue, AReplyDuringTheStartUpLoadWaitsForItAndIsComparedWithIt) 
   EXPECT_EQ(catalogue.All(), loaded);
 }
 
+// The home and the addresses screens each ask for the list, and the second reply can come while
+// the first is still being decoded: it waits for it, so the same list is decoded and written out
+// once, and another list is taken after the first, being the newer. A first reply that fails
+// leaves the way clear for the next.
+TEST(MachineCatalogue, AReplyWhileAnotherIsDecodedWaitsForItAndIsComparedWithIt) {
+  struct Case {
+    const char* name;
+    std::string first;
+    std::string second;
+    bool firstTaken;
+    Vodomats list;
+  };
+  const std::string list = ToJson(Numbered({5, 6}));
+  const std::vector<Case> cases = {
+      {"the same list twice", list, list, true, Numbered({5, 6})},
+      {"another list second", list, ToJson(Numbered({7})), true, Numbered({7})},
+      {"a first reply that is no list", R"({"vodomats":{}})", list, false, Numbered({5, 6})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto client = Client();
+    MachineCatalogue& catalogue = Catalogue(*client);
+    client->fakes.background.Hold(true);
+    Task<bool> first = catalogue.Refresh(c.first, Always());
+    Task<bool> second = catalogue.Refresh(c.second, Always());
+    client->Frames(3);
+    // Only the first reply is with the worker; the second waits.
+    EXPECT_EQ(client->fakes.background.Waiting(), 1u);
+    client->fakes.background.Hold(false);
+    std::shared_ptr<const Vodomats> afterFirst;
+    for (int i = 0; i < 10 && !second.Done(); ++i) {
+      client->Frames(1);
+      if (first.Done() && !afterFirst) afterFirst = catalogue.All();
+    }
+    ASSERT_TRUE(first.Done());
+    ASSERT_TRUE(second.Done());
+    if (c.firstTaken) {
+      EXPECT_TRUE(first.Result());
+    } else {
+      EXPECT_THROW(first.Result(), JsonError);
+    }
+    EXPECT_TRUE(second.Result());
+    EXPECT_EQ(*catalogue.All(), c.list);
+    if (c.first == c.second) {
+      EXPECT_EQ(catalogue.All(), afterFirst) << "decoded once";
+    }
+    EXPECT_EQ(client->fakes.store.Durable("allVodomats"), ToJson(c.list));
+  }
+}
+
 TEST(MachineCatalogue, AReplyThatIsNoListFailsAndChangesNothing) {
   for (const char* reply : {"<html>Bad gateway</html>", R"({"vodomats":{}})",
                             R"({"vodomats":[{"externalNumber":"12"}]})"}) {

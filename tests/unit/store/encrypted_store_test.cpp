@@ -474,6 +474,78 @@ TEST_F(EncryptedStoreTest, ABackgroundFlushOfAStoreKeptInMemoryFailsAtOnce) {
   EXPECT_EQ(ReadBytes(StoreFile()), "evidence");
 }
 
+// A machine list is let go from memory once a file holds it; every later read and write takes it
+// back from that file, and nothing is let go that no file holds yet.
+TEST_F(EncryptedStoreTest, ABigValueIsLetGoOnlyOnceWrittenAndReadBackWhenWanted) {
+  static_assert(EncryptedStore::kLetGoBytes <= (1u << 20));
+  FakeLog log;
+  EncryptedStore store(folder_.path(), log);
+  store.PutString("allVodomats", LargeValue());
+  store.SetString("phoneNumber", kPhone);
+  const std::size_t small = kPhone.size();
+  EXPECT_EQ(store.ResidentBytes(), LargeValue().size() + small);
+
+  // A flush that fails leaves the memory as the value's one copy.
+  std::filesystem::create_directories(StoreFile() / "blocker");
+  EXPECT_FALSE(store.Flush());
+  EXPECT_EQ(store.ResidentBytes(), LargeValue().size() + small);
+  ASSERT_EQ(log.Count(LogLevel::Error), 1u);
+  std::filesystem::remove_all(StoreFile());
+
+  ASSERT_TRUE(store.Flush());
+  EXPECT_EQ(store.ResidentBytes(), small);
+  EXPECT_TRUE(store.HasKey("allVodomats"));
+  EXPECT_EQ(store.GetString("allVodomats"), LargeValue());
+  EXPECT_EQ(store.ResidentBytes(), small) << "a read back is not kept";
+
+  // Rewritten twice with the list only on disk, in the background and in the foreground.
+  store.SetString("savedTime", "01.01.2027 12:00:00");
+  ASSERT_TRUE(store.FlushSoon());
+  store.SetString("userInfo", kToken);
+  ASSERT_TRUE(store.Flush());
+  EXPECT_EQ(store.GetString("allVodomats"), LargeValue());
+  // The same text put again is written again, not compared with the file.
+  store.PutString("allVodomats", LargeValue());
+  ASSERT_TRUE(store.Flush());
+  EXPECT_EQ(log.Count(LogLevel::Error), 1u) << "only the blocked flush";
+
+  FakeLog readLog;
+  EncryptedStore reopened(folder_.path(), readLog);
+  EXPECT_EQ(reopened.GetString("allVodomats"), LargeValue());
+  EXPECT_EQ(reopened.GetString("savedTime"), "01.01.2027 12:00:00");
+  EXPECT_EQ(reopened.GetString("userInfo"), kToken);
+  EXPECT_EQ(readLog.Count(LogLevel::Error), 0u);
+}
+
+TEST_F(EncryptedStoreTest, AFileDamagedAfterABigValueWasLetGoLosesOnlyThatValue) {
+  FakeLog log;
+  EncryptedStore store(folder_.path(), log);
+  store.PutString("allVodomats", LargeValue());
+  store.SetString("phoneNumber", kPhone);
+  ASSERT_TRUE(store.Flush());
+  WriteBytes(StoreFile(), "damaged behind the store's back");
+
+  EXPECT_FALSE(store.GetString("allVodomats").has_value());
+  EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+  EXPECT_EQ(store.GetString("phoneNumber"), kPhone);
+
+  store.SetString("savedTime", "01.01.2027 12:00:00");
+  ASSERT_TRUE(store.Flush());
+  EXPECT_FALSE(store.HasKey("allVodomats")) << "the list is gone and must be fetched again";
+  const std::set<std::string> names = FileNames(folder_.path());
+  EXPECT_TRUE(names.contains(std::string(EncryptedStore::kFileName) + ".corrupt"));
+  EXPECT_EQ(ReadBytes(folder_.path() / (std::string(EncryptedStore::kFileName) + ".corrupt")),
+            "damaged behind the store's back");
+  ExpectNoSecretIn(log);
+
+  FakeLog readLog;
+  EncryptedStore reopened(folder_.path(), readLog);
+  EXPECT_FALSE(reopened.HasKey("allVodomats"));
+  EXPECT_EQ(reopened.GetString("phoneNumber"), kPhone);
+  EXPECT_EQ(reopened.GetString("savedTime"), "01.01.2027 12:00:00");
+  EXPECT_EQ(readLog.Count(LogLevel::Error), 0u);
+}
+
 TEST_F(EncryptedStoreTest, TemporariesOfAnInterruptedFlushAreCleanedAtOpen) {
   WriteSession();
   const std::string temporary = std::string(EncryptedStore::kFileName) + ".tmp-0123456789abcdef";

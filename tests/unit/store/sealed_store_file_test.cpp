@@ -2,8 +2,10 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <variant>
 
@@ -89,6 +91,49 @@ TEST(SealedStoreFile, OpensWhatWasSealedWithTheSameKeyOnly) {
   auto other = OpenSealedStoreFile(sealed, KeyOf(2));
   ASSERT_TRUE(std::holds_alternative<SealedFileError>(other));
   EXPECT_EQ(std::get<SealedFileError>(other), SealedFileError::AuthenticationFailed);
+}
+
+// Sealed a piece at a time, the file must still be what the library's one-call decryption
+// opens, whichever way the plain bytes fall across the pieces and cipher blocks.
+TEST(SealedStoreFile, SealedInPiecesOpensWithTheOneCallDecryption) {
+  constexpr std::size_t kPiece = std::size_t{64} << 10;
+  const StoreKey key = KeyOf(6);
+  // The entry count, key and lengths take 8 + 1 + 16 bytes before the value.
+  const std::size_t sizes[] = {0, 1, 63, 64, 65, kPiece - 25, kPiece - 24, kPiece, 3 * kPiece + 17};
+  for (const std::size_t size : sizes) {
+    std::string value(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) value[i] = static_cast<char>(i * 131 + 7);
+    const StoreMapView view{{"k", value}};
+    std::string file;
+    std::size_t largest = 0;
+    const std::function<bool(std::string_view)> sink = [&](std::string_view piece) {
+      largest = std::max(largest, piece.size());
+      file.append(piece);
+      return true;
+    };
+    ASSERT_TRUE(SealStoreViewInPieces(view, key, sink)) << size;
+    EXPECT_LE(largest, kPiece) << size;
+    ASSERT_EQ(file.size(), kSealedMinimumSize + 8 + 16 + 1 + size) << size;
+    const auto* in = reinterpret_cast<const unsigned char*>(file.data());
+    std::string plain(file.size() - kSealedMinimumSize, '\0');
+    unsigned long long plainSize = 0;
+    ASSERT_EQ(crypto_aead_xchacha20poly1305_ietf_decrypt(
+                  reinterpret_cast<unsigned char*>(plain.data()), &plainSize, nullptr,
+                  in + kSealedHeaderSize + kSealedNonceSize,
+                  file.size() - kSealedHeaderSize - kSealedNonceSize, in, kSealedHeaderSize,
+                  in + kSealedHeaderSize, key.data()),
+              0)
+        << size;
+    EXPECT_EQ(plain, Le64(1) + Entry("k", value)) << size;
+  }
+}
+
+TEST(SealedStoreFile, SealingInPiecesStopsWhenTheSinkDoes) {
+  const std::string value(std::size_t{1} << 20, 'v');
+  int pieces = 0;
+  const std::function<bool(std::string_view)> sink = [&](std::string_view) { return ++pieces < 3; };
+  EXPECT_FALSE(SealStoreViewInPieces({{"k", value}}, KeyOf(7), sink));
+  EXPECT_EQ(pieces, 3);
 }
 
 TEST(SealedStoreFile, EverySealUsesAFreshNonce) {

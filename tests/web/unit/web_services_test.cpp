@@ -168,7 +168,10 @@ TEST(TransferPace, ASlowTransferFailsAndASteadyOneIsWaitedFor) {
 TEST(SealedStore, KeepsWhatItWasGivenAndRefusesWhatItDidNotWrite) {
   RecordingLog log;
   std::vector<std::string> written;
-  SealedStore store(log, [&](const std::string& bytes) {
+  SealedStore store(log, [&](const std::vector<std::string_view>& pieces, std::size_t total) {
+    std::string bytes;
+    for (std::string_view piece : pieces) bytes += piece;
+    EXPECT_EQ(bytes.size(), total);
     written.push_back(bytes);
     return true;
   });
@@ -213,7 +216,7 @@ TEST(SealedStore, AFlushThePageCannotTakeIsReportedAndTriedAgain) {
   RecordingLog log;
   bool accept = false;
   int calls = 0;
-  SealedStore store(log, [&](const std::string&) {
+  SealedStore store(log, [&](const std::vector<std::string_view>&, std::size_t) {
     ++calls;
     return accept;
   });

@@ -13,9 +13,15 @@ mergeInto(LibraryManager.library, {
       var body = 0;
       var length = 0;
       if (bytes && bytes.length > 0) {
-        body = _malloc(bytes.length);
-        HEAPU8.set(bytes, body);
-        length = bytes.length;
+        // Copied once, into the very buffer the module then reads in place.
+        body = _rorizar_fetch_body_space(id, bytes.length);
+        if (!body) {
+          kind = 1;
+          error = 'no memory for a reply of ' + bytes.length + ' bytes';
+        } else {
+          HEAPU8.set(bytes, body);
+          length = bytes.length;
+        }
       }
       var errorPtr = 0;
       if (error) {

@@ -8,10 +8,18 @@ mergeInto(LibraryManager.library, {
     chain: null,
   },
   rorizar_store_write__deps: ['$RorizarStore'],
-  rorizar_store_write: function (data, length) {
-    var plain = HEAPU8.slice(data, data + length);
+  // The pieces are copied straight into the record's one buffer, outside the module's memory.
+  rorizar_store_write: function (pieces, count, total) {
     var store = Module.rorizarStore;
     if (!store) return 0;
+    var plain = new Uint8Array(total);
+    var at = 0;
+    for (var i = 0; i < count; i++) {
+      var data = HEAPU32[(pieces >> 2) + 2 * i];
+      var length = HEAPU32[(pieces >> 2) + 2 * i + 1];
+      plain.set(HEAPU8.subarray(data, data + length), at);
+      at += length;
+    }
     RorizarStore.chain = RorizarStore.chain.then(function () {
       return store.write(plain);
     }).catch(function (e) {
