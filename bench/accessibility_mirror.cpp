@@ -23,7 +23,7 @@ struct PaymentScene {
     client.fakes.http.SetHandler([](const HttpRequest&) { return fakes::FakeHttp::Ok("3.5"); });
     client.Frames(1);
     AppManager& manager = *SceneInstance<AppManager>();
-    manager.userInfo.access_token = "eyJhbGciOiJIUzI1NiJ9.c2Vzc2lvbg.c2lnbg";
+    manager.State().userInfo.access_token = "eyJhbGciOiJIUzI1NiJ9.c2Vzc2lvbg.c2lnbg";
     Rorizar machine;
     machine.id = "1012";
     machine.externalNumber = 12;

@@ -8,6 +8,10 @@
 #   cmake --preset release && cmake --build --preset release -j4 --target rorizar-devserver static_peer
 #   bench/load_against_static.sh [build/release] [machines] [rounds] [seconds]
 #
+# REPLIES="user" (or "vodomats") runs one reply only; CLIENTS="16" one client count only.
+# SERVER_CPUS and LOAD_CPUS (taskset lists, e.g. 0-7 and 8-11) pin both servers to the same
+# CPUs and wrk to others, so that on a shared machine the two servers meet the same neighbours.
+#
 # Prints one line per run and then min / median / max per reply and client count.
 set -euo pipefail
 
@@ -24,6 +28,11 @@ done
 for tool in wrk curl; do
   command -v "$tool" >/dev/null || { echo "load_against_static: $tool is not installed" >&2; exit 2; }
 done
+
+server_pin=()
+load_pin=()
+[ -n "${SERVER_CPUS:-}" ] && server_pin=(taskset -c "$SERVER_CPUS")
+[ -n "${LOAD_CPUS:-}" ] && load_pin=(taskset -c "$LOAD_CPUS")
 
 work=$(mktemp -d)
 pids=()
@@ -45,7 +54,7 @@ start() {
   exit 1
 }
 
-start "$work/server.out" "$server" --port 0 --db "$work/load.db" --reset --fixed-code 1234 \
+start "$work/server.out" "${server_pin[@]}" "$server" --port 0 --db "$work/load.db" --reset --fixed-code 1234 \
   --machines "$machines" --latency-ms 0
 server_port=$port
 base=http://127.0.0.1:$server_port
@@ -56,14 +65,14 @@ token=$(curl -sf -H 'Content-Type: application/json' -d '{"phone":"79000000001",
 curl -sf -H "token: $token" "$base/api/v1/user" >"$work/user.json"
 curl -sf -H "token: $token" "$base/api/v1/vodomats" >"$work/vodomats.json"
 
-start "$work/peer.out" "$peer" 0 "/api/v1/user=$work/user.json" \
+start "$work/peer.out" "${server_pin[@]}" "$peer" 0 "/api/v1/user=$work/user.json" \
   "/api/v1/vodomats=$work/vodomats.json"
 peer_port=$port
 
 # One wrk run: prints "REQ_PER_S P99_MS".
 load() {
   local url=$1 clients=$2 threads=$(($2 < 4 ? $2 : 4))
-  wrk -t "$threads" -c "$clients" -d "${seconds}s" --latency -H "token: $token" "$url" |
+  "${load_pin[@]}" wrk -t "$threads" -c "$clients" -d "${seconds}s" --latency -H "token: $token" "$url" |
     awk '/Requests\/sec/ {rps = $2}
          $1 == "99%" {v = $2; ms = v + 0;
                       if (v ~ /us$/) ms /= 1000; else if (v ~ /ms$/) ms += 0;
@@ -72,8 +81,8 @@ load() {
 }
 
 results=$work/results.txt
-for reply in user vodomats; do
-  for clients in 1 4 16; do
+for reply in ${REPLIES:-user vodomats}; do
+  for clients in ${CLIENTS:-1 4 16}; do
     for ((r = 0; r < rounds; ++r)); do
       read -r peer_rps peer_p99 < <(load "http://127.0.0.1:$peer_port/api/v1/$reply" "$clients")
       read -r ours_rps ours_p99 < <(load "$base/api/v1/$reply" "$clients")
@@ -85,9 +94,10 @@ for reply in user vodomats; do
 done
 
 echo
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg); CPUs: servers ${SERVER_CPUS:-any}, wrk ${LOAD_CPUS:-any}"
 echo "min / median / max over $rounds interleaved rounds of ${seconds} s ($machines machines, $(stat -c %s "$work/vodomats.json") bytes in the list, $(stat -c %s "$work/user.json") in the record):"
-for reply in user vodomats; do
-  for clients in 1 4 16; do
+for reply in ${REPLIES:-user vodomats}; do
+  for clients in ${CLIENTS:-1 4 16}; do
     awk -v reply="$reply" -v clients="$clients" '
       function stats(col,   n, i, j, t, v) {
         n = 0

@@ -38,8 +38,9 @@ struct FollowingClient {
     });
     client.Frames(1);
     AppManager& manager = *SceneInstance<AppManager>();
-    manager.userInfo.access_token = "eyJhbGciOiJIUzI1NiJ9.c2Vzc2lvbg.c2lnbg";
-    manager.userInfo.user->cards = std::vector<Card>{Card{"4242 **** **** 0001", "binding-1"}};
+    manager.State().userInfo.access_token = "eyJhbGciOiJIUzI1NiJ9.c2Vzc2lvbg.c2lnbg";
+    manager.State().userInfo.user->cards =
+        std::vector<Card>{Card{"4242 **** **** 0001", "binding-1"}};
     Rorizar machine;
     machine.id = "1012";
     machine.externalNumber = 12;
@@ -103,7 +104,7 @@ BENCHMARK(SecondWithNothingToFollow);
 // a frame that advances no time.
 void OrderRequestReadOverTheOrder(benchmark::State& state) {
   FollowingClient following;
-  WebHandler& web = *SceneInstance<WebHandler>();
+  WebHandler& web = Scene::Current()->AppObject<WebHandler>();
   BuyResp held = FromJson<BuyResp>(kOrderReply);
   std::int64_t sent = 0;
   for (auto _ : state) {

@@ -153,7 +153,7 @@ Figures RunClient(int port) {
   Figures figures;
   figures.baselineKb = StatusKb("VmRSS:");
   AppManager& manager = *SceneInstance<AppManager>();
-  manager.userInfo.access_token = "bench";
+  manager.State().userInfo.access_token = "bench";
   manager.SwitchScreen(Screen::Specials);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   int quiet = 0;
@@ -163,7 +163,8 @@ Figures RunClient(int port) {
   }
   figures.peakKb = StatusKb("VmHWM:");
   figures.finalKb = StatusKb("VmRSS:");
-  figures.pictures = static_cast<long>(SceneInstance<WebHandler>()->cachedImages.Size());
+  figures.pictures =
+      static_cast<long>(Scene::Current()->AppObject<WebHandler>().cachedImages.Size());
   if (std::getenv("RORIZAR_BENCH_LOG") != nullptr) {
     for (const auto& [level, line] : fakes.log.Lines()) {
       if (level != LogLevel::Info) std::fprintf(stderr, "%s\n", line.substr(0, 300).c_str());

@@ -187,19 +187,19 @@ void BM_FullRedrawSpecials(benchmark::State& state) {
     state.SkipWithError("no manager or no specials screen in the layout");
     return;
   }
-  manager->stocks = Stocks{};
+  manager->State().stocks = Stocks{};
   for (int i = 0; i < 6; ++i) {
     Articles a;
     a.title = "Бонусы за каждый литр, выпуск " + std::to_string(i + 1);
     a.body = "Оплачивайте воду банковской картой в приложении и получайте 5% от суммы бонусами.";
     a.imgUrl = "http://127.0.0.1:9/article" + std::to_string(i) + ".jpg";
-    manager->stocks.articles.push_back(a);
+    manager->State().stocks.articles.push_back(a);
   }
   for (int i = 0; i < 3; ++i) {
     Banner b;
     b.imgUrl = "http://127.0.0.1:9/banner" + std::to_string(i) + ".jpg";
     b.bannerUrl = "https://example.org/";
-    manager->stocks.banners.push_back(b);
+    manager->State().stocks.banners.push_back(b);
   }
   // The screen builds its rows when it is switched to; one left shown by an earlier benchmark is
   // switched away first, so that it builds them from these promotions.
@@ -217,7 +217,7 @@ void BM_FullRedrawSpecials(benchmark::State& state) {
   state.SetLabel(screen.name() + " with pictures");
   state.counters["steps"] = static_cast<double>(renderer.LastDisplayList().size());
   state.counters["pictures"] = pictures;
-  manager->stocks = Stocks{};
+  manager->State().stocks = Stocks{};
 }
 BENCHMARK(BM_FullRedrawSpecials)->Unit(benchmark::kMillisecond);
 

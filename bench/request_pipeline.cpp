@@ -98,7 +98,8 @@ struct Client {
     LoadLayout(*scene, ClientComponents(),
                LayoutFolder(std::string(RORIZAR_SOURCE_DIR) + "/layout"));
     scene->Start();
-    SceneInstance<AppManager>()->userInfo.access_token = "eyJhbGciOiJIUzI1NiJ9.c2Vzc2lvbg.c2lnbg";
+    SceneInstance<AppManager>()->State().userInfo.access_token =
+        "eyJhbGciOiJIUzI1NiJ9.c2Vzc2lvbg.c2lnbg";
   }
   ~Client() { scene.reset(); }
 
@@ -131,7 +132,7 @@ const std::string kUserReply =
 
 void GetThroughThePipeline(benchmark::State& state) {
   Client client(kUserReply);
-  WebHandler& web = *SceneInstance<WebHandler>();
+  WebHandler& web = Scene::Current()->AppObject<WebHandler>();
   std::size_t received = 0;
   for (auto _ : state) {
     // The typed call decodes its reply too: that is part of what every request costs now.
@@ -150,7 +151,7 @@ BENCHMARK(GetThroughThePipeline);
 void JsonPostThroughThePipeline(benchmark::State& state) {
   Client client(
       R"({"order":{"id":41,"amount":52.5,"payStatus":"принята","waterStatus":"в очереди"}})");
-  WebHandler& web = *SceneInstance<WebHandler>();
+  WebHandler& web = Scene::Current()->AppObject<WebHandler>();
   std::size_t received = 0;
   for (auto _ : state) {
     Task<BuyResp> task = web.Buy(Water{5, 1234, true, "bind-9"});

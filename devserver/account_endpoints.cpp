@@ -32,9 +32,17 @@ CustomerRow CurrentCustomer(Service& service, std::int64_t id) {
 }
 
 void ReplyCustomer(Service& service, Call& call) {
-  ReplyJson(call.response, 200,
-            UserInfoJson(CurrentCustomer(service, call.customerId), service.catalogue.Contacts(),
-                         nullptr));
+  // Taken before the reading, so that a change committed while it goes on leaves the reply kept
+  // under a version that is already past.
+  const auto version = service.db.DataVersion();
+  const bool kept = service.customerReplies.Use(
+      call.customerId, version,
+      [&](std::string_view json) { ReplyJson(call.response, 200, json); });
+  if (kept) return;
+  auto json = UserInfoJson(CurrentCustomer(service, call.customerId), service.catalogue.Contacts(),
+                           nullptr);
+  ReplyJson(call.response, 200, json);
+  service.customerReplies.Keep(call.customerId, version, std::move(json));
 }
 
 std::string Checked(const std::optional<std::string>& text, const char* field) {

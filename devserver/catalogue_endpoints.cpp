@@ -51,7 +51,8 @@ void AllMachines(Service& service, Call& call) {
     for (const auto& row : snapshot->rows) machines.push_back(MachineRecord(row));
     snapshot->reply = VodomatsJson(machines);
   });
-  ReplyJson(call.response, 200, snapshot->reply);
+  ReplyJsonShared(call.response, 200,
+                  std::shared_ptr<const std::string>(snapshot, &snapshot->reply));
 }
 
 void NearMachines(Service& service, Call& call) {

@@ -172,6 +172,7 @@ void Database::RemoveFiles(const std::string& path) {
 }
 
 Database::Database(const std::string& path, const Seeder& seed) : connection_(path) {
+  connection_.CountCommitsIn(commits_);
   connection_.ExecuteScript("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL;");
   const int version = UserVersion(connection_);
   if (version == kSchemaVersion) return;

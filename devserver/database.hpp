@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -26,6 +27,12 @@ class Database {
   std::unique_lock<std::mutex> Lock() { return std::unique_lock(mutex_); }
   Connection& Sql() { return connection_; }
 
+  // Changes with every commit to the file. A reading taken after this was read, and kept under
+  // it, is the file's for as long as this has not changed: replies asked for far more often than
+  // anything changes are kept that way, with no lock taken to find them. This process is the
+  // only writer of its file (one server to a database), so nothing can change it unseen.
+  std::uint64_t DataVersion() const { return commits_.load(); }
+
   // Opens a write transaction on a locked database; rolls back unless committed.
   class Transaction {
    public:
@@ -44,6 +51,7 @@ class Database {
 
  private:
   std::mutex mutex_;
+  std::atomic<std::uint64_t> commits_{0};
   Connection connection_;
 };
 

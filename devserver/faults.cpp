@@ -47,9 +47,11 @@ FaultSettings Faults::Settings() const {
 void Faults::Change(const FaultSettings& settings) {
   std::lock_guard guard(mutex_);
   settings_ = settings;
+  active_ = AnyOn(settings);
 }
 
 Faults::Decision Faults::Decide() {
+  if (!active_.load()) return {};
   std::lock_guard guard(mutex_);
   Decision decision;
   decision.latencyMs = settings_.latencyMs;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <random>
@@ -11,12 +12,14 @@ namespace rorizar::devserver {
 
 // Faults injected on demand so that the client's reliability can be tested against a service
 // that is slow, failing or gone. Decisions come from one seeded generator: the same seed and the
-// same sequence of requests give the same faults.
+// same sequence of requests give the same faults. While every switch is off a request takes no
+// lock and draws nothing, so the sequence starts where a switch is first turned on.
 class Faults {
  public:
   enum class Verdict { Serve, Fail, Drop };
 
-  Faults(const FaultSettings& settings, std::uint64_t seed) : settings_(settings), random_(seed) {}
+  Faults(const FaultSettings& settings, std::uint64_t seed)
+      : settings_(settings), random_(seed), active_(AnyOn(settings)) {}
 
   FaultSettings Settings() const;
   void Change(const FaultSettings& settings);
@@ -29,9 +32,14 @@ class Faults {
   Decision Decide();
 
  private:
+  static bool AnyOn(const FaultSettings& settings) {
+    return settings.failRate > 0 || settings.dropRate > 0 || settings.latencyMs > 0;
+  }
+
   mutable std::mutex mutex_;
   FaultSettings settings_;
   std::mt19937_64 random_;
+  std::atomic<bool> active_;
 };
 
 // Closes a connection of this process without a reply: the peer sees the connection end, as when

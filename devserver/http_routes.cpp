@@ -84,8 +84,9 @@ bool RunGuarded(httplib::Response& response, const std::function<void()>& body) 
 }
 
 // Form addresses are secrets of their own: anyone holding one can bind a card to its customer.
-std::string LoggedPath(const std::string& path) {
-  if (path.rfind(kCardFormPrefix, 0) == 0) return std::string(kCardFormPrefix) + "…";
+std::string_view LoggedPath(const std::string& path) {
+  static const std::string kHidden = std::string(kCardFormPrefix) + "…";
+  if (path.rfind(kCardFormPrefix, 0) == 0) return kHidden;
   return path;
 }
 
@@ -118,9 +119,20 @@ const char* ReasonOf(int status) {
 
 }  // namespace
 
-void ReplyJson(httplib::Response& response, int status, const std::string& json) {
+void ReplyJson(httplib::Response& response, int status, std::string_view json) {
   response.status = status;
-  response.set_content(json, kJsonType);
+  response.set_content(json.data(), json.size(), kJsonType);
+}
+
+void ReplyJsonShared(httplib::Response& response, int status,
+                     std::shared_ptr<const std::string> json) {
+  response.status = status;
+  const auto size = json->size();
+  response.set_content_provider(
+      size, kJsonType,
+      [json = std::move(json)](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        return sink.write(json->data() + offset, length);
+      });
 }
 
 void ReplyError(httplib::Response& response, int status, const std::string& message) {
@@ -239,7 +251,8 @@ void InstallServerHooks(httplib::Server& server, Service& service) {
   server.set_payload_max_length(kMaxRequest);
 
   server.set_pre_routing_handler([&service](const httplib::Request& req, httplib::Response& res) {
-    if (!req.has_header("Content-Length") && !req.has_header("Transfer-Encoding")) {
+    if (req.method != "GET" && req.method != "HEAD" && !req.has_header("Content-Length") &&
+        !req.has_header("Transfer-Encoding")) {
       // A request with neither header has an empty body (HTTP/1.1 message framing), but the
       // library would wait for the peer to close the connection and answer 400 — a POST
       // without a body, as the card binding sends, would hang for the read timeout. The
@@ -257,7 +270,7 @@ void InstallServerHooks(httplib::Server& server, Service& service) {
         return httplib::Server::HandlerResponse::Unhandled;
       case Faults::Verdict::Drop:
         if (DropConnection(req.remote_addr, req.remote_port, req.local_port)) {
-          LogLine("fault: dropped " + req.method + " " + LoggedPath(req.path));
+          LogLine("fault: dropped " + req.method + " " + std::string(LoggedPath(req.path)));
           res.status = 500;
           return httplib::Server::HandlerResponse::Handled;
         }
@@ -291,7 +304,11 @@ void InstallServerHooks(httplib::Server& server, Service& service) {
 
   // Method, path and status only: headers carry tokens and bodies carry codes and card data.
   server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-    LogLine(req.method + " " + LoggedPath(req.path) + " " + std::to_string(res.status));
+    // Put together in place: this runs for every request, and the line is copied once queued.
+    thread_local std::string line;
+    line.assign(req.method).append(" ").append(LoggedPath(req.path)).append(" ");
+    line.append(std::to_string(res.status));
+    LogLineSoon(line);
   });
 }
 

@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "service.hpp"
 
@@ -53,7 +55,11 @@ using Handler = std::function<void(Call&)>;
 enum class Access { Anyone, Customer, Admin };
 enum class Body { None, Json, Multipart, Form };
 
-void ReplyJson(httplib::Response& response, int status, const std::string& json);
+void ReplyJson(httplib::Response& response, int status, std::string_view json);
+// For a large text that many replies share: it is sent from where it is, not copied into each
+// reply, and kept alive until the reply has gone.
+void ReplyJsonShared(httplib::Response& response, int status,
+                     std::shared_ptr<const std::string> json);
 void ReplyError(httplib::Response& response, int status, const std::string& message);
 
 // Registers routes with what every one of them needs: the session check (403 for an unknown

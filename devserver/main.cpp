@@ -140,9 +140,12 @@ int main(int argc, char** argv) {
   server.set_tcp_nodelay(true);
   InstallServerHooks(server, service);
   Router router(server, service);
-  AddSignInEndpoints(router);
+  // The library tries a request's path against each route's regular expression in the order
+  // the routes were added, so the ones the client asks for most come first; no two routes match
+  // the same path, so the order changes nothing else.
   AddAccountEndpoints(router);
   AddCatalogueEndpoints(router);
+  AddSignInEndpoints(router);
   AddPurchaseEndpoints(router);
   AddCardEndpoints(router);
   AddAdminEndpoints(router);

@@ -6,6 +6,7 @@ namespace rorizar::devserver {
 
 Service::Service(const ServerOptions& options, Database& db)
     : options(options),
+      db(db),
       accounts(db),
       catalogue(db),
       orders(db),

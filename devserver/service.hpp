@@ -11,6 +11,7 @@
 #include "options.hpp"
 #include "order_store.hpp"
 #include "picture_cache.hpp"
+#include "reply_cache.hpp"
 #include "simulation.hpp"
 
 namespace rorizar::devserver {
@@ -20,6 +21,7 @@ struct Service {
   Service(const ServerOptions& options, Database& db);
 
   const ServerOptions& options;
+  Database& db;
   AccountStore accounts;
   CatalogueStore catalogue;
   OrderStore orders;
@@ -28,6 +30,8 @@ struct Service {
   Faults faults;
   PictureCache pictures;
   Simulation simulation;
+  // The customer record, by customer: the client asks for it on every screen it opens.
+  ReplyCache customerReplies;
   // "http://127.0.0.1:PORT": absolute addresses handed to the client (pictures, card form) must
   // name this server, whatever port it was given.
   std::string baseAddress;

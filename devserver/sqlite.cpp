@@ -179,4 +179,16 @@ int Connection::Changes() const {
   return sqlite3_changes(db_);
 }
 
+void Connection::CountCommitsIn(std::atomic<std::uint64_t>& counter) {
+  // Called inside COMMIT, before it is done and before the writer lets go of the database: a
+  // reader that sees the new count goes to the file and waits there for the commit to end.
+  sqlite3_commit_hook(
+      db_,
+      [](void* counted) {
+        static_cast<std::atomic<std::uint64_t>*>(counted)->fetch_add(1);
+        return 0;
+      },
+      &counter);
+}
+
 }  // namespace rorizar::devserver

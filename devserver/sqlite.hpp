@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -81,6 +82,9 @@ class Connection {
   void ExecuteScript(const char* sql);
   std::int64_t LastInsertId() const;
   int Changes() const;
+  // Raised by every commit that may have changed something, a transaction's or a single
+  // statement's, so that a reading kept in memory can tell whether it is still the file's.
+  void CountCommitsIn(std::atomic<std::uint64_t>& counter);
 
  private:
   friend class Statement;

@@ -4,7 +4,7 @@
 
 #include "platform/date_time.hpp"
 #include "platform/platform.hpp"
-#include "shell/app_manager.hpp"
+#include "shell/app_state.hpp"
 #include "shell/screen_context.hpp"
 
 namespace rorizar {
@@ -18,9 +18,9 @@ constexpr int kYearsBackByDefault = 30;
 void BirthDatePicker::OnEnable() {
   const CalendarDay today = Today();
   std::optional<CalendarDay> recorded;
-  if (const AppManager* manager = ScreenContext(*this).FindManager();
-      manager != nullptr && manager->userInfo.user) {
-    recorded = ParseBirthday(manager->userInfo.user->birthday.value_or(""));
+  if (const AppState* state = ScreenContext(*this).FindState();
+      state != nullptr && state->userInfo.user) {
+    recorded = ParseBirthday(state->userInfo.user->birthday.value_or(""));
   }
   shown_ =
       ClampBirthday(recorded.value_or(CalendarDay{today.year - kYearsBackByDefault, 1, 1}), today);
@@ -55,16 +55,16 @@ void BirthDatePicker::Show() {
 }
 
 void BirthDatePicker::Choose() {
-  AppManager* manager = ScreenContext(*this).FindManager();
+  AppState* state = ScreenContext(*this).FindState();
   UserProfileScreen* screen = profile.Get();
-  if (manager == nullptr || screen == nullptr) {
-    platform().log.Error("BirthDatePicker: no manager or profile screen; the date is not kept");
+  if (state == nullptr || screen == nullptr) {
+    platform().log.Error("BirthDatePicker: no profile screen; the date is not kept");
     return;
   }
   // Today may have moved on since the picker opened; the date still must lie before it.
   shown_ = ClampBirthday(shown_, Today());
-  if (!manager->userInfo.user) manager->userInfo.user = User{};
-  manager->userInfo.user->birthday = BirthdayText(shown_);
+  if (!state->userInfo.user) state->userInfo.user = User{};
+  state->userInfo.user->birthday = BirthdayText(shown_);
   view().SetActive(false);
   screen->BDateEdit();
 }

@@ -16,6 +16,7 @@
 #include "platform/runtime/waits.hpp"
 #include "platform/web_address.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/app_state.hpp"
 #include "shell/notice.hpp"
 #include "shell/pop_up.hpp"
 #include "shell/screen_context.hpp"
@@ -33,16 +34,14 @@ std::optional<std::string> GenderWord(Language language, std::int32_t choice) {
 }
 
 bool PhoneKnown(const ScreenContext& ctx) {
-  if (ctx.FindWeb() == nullptr) return false;
-  const AppManager* manager = ctx.FindManager();
-  if (manager == nullptr || !manager->userInfo.user) return false;
-  const auto& phone = manager->userInfo.user->phone;
+  const AppState* state = ctx.FindState();
+  if (state == nullptr || !state->userInfo.user) return false;
+  const auto& phone = state->userInfo.user->phone;
   return phone.has_value() && !phone->empty();
 }
 
-bool HasToken(const AppManager& manager) {
-  const auto& token = manager.userInfo.access_token;
-  return token.has_value() && !token->empty();
+bool HasToken(const AppState& state) {
+  return state.SignedIn();
 }
 
 // An address is stored only when it looks like one: an "@", a dot and no space.
@@ -51,9 +50,9 @@ bool AcceptableEmail(const std::string& text) {
          text.find('.') != std::string::npos && text.find(' ') == std::string::npos;
 }
 
-User& CustomerOf(AppManager& manager) {
-  if (!manager.userInfo.user) manager.userInfo.user = User{};
-  return *manager.userInfo.user;
+User& CustomerOf(AppState& state) {
+  if (!state.userInfo.user) state.userInfo.user = User{};
+  return *state.userInfo.user;
 }
 
 void Hide(const Weak<View>& view) {
@@ -80,14 +79,14 @@ Task<void> UserProfileScreen::InitializeScreen() {
   }
   UserProfileScreen* screen = self.Get();
   if (screen == nullptr) co_return;
-  screen->Fill(CustomerOf(ctx.Manager()));
+  screen->Fill(CustomerOf(ctx.State()));
 }
 
 void UserProfileScreen::Update() {
   if (isInitializing) return;
-  const AppManager* manager = ScreenContext(*this).FindManager();
-  if (manager == nullptr || !manager->userInfo.user) return;
-  const std::optional<Region>& region = manager->userInfo.user->region;
+  const AppState* state = ScreenContext(*this).FindState();
+  if (state == nullptr || !state->userInfo.user) return;
+  const std::optional<Region>& region = state->userInfo.user->region;
   // Only the city follows: the fields the customer may be typing into are left as they are.
   if (!region || region == shownRegion_) return;
   shownRegion_ = region;
@@ -174,19 +173,20 @@ Task<void> UserProfileScreen::UpdateUser() {
   const Weak<UserProfileScreen> self = WeakAs(this);
   Log& log = platform().log;
   KeyValueStore& store = platform().store;
-  if (!HasToken(ctx.Manager())) {
+  if (!HasToken(ctx.State())) {
     log.Warning("no token");
     co_return;
   }
-  AppManager& asked = ctx.Manager();
+  AppState& asked = ctx.State();
   // A refused session ends the step: the cleared store stays clear.
   Task<UserInfo> updating = ctx.Web().UpdateUser(CustomerOf(asked), asked.userInfo);
   UserInfo updated = co_await ctx.Step(std::move(updating));
-  AppManager& manager = ctx.Manager();
+  AppState& state = ctx.State();
   // Signed out by a logout while the reply was on its way: the old session must not come back.
-  if (!HasToken(manager)) co_return;
-  manager.userInfo = std::move(updated);
-  store.SetString(StoreKey::kUserInfo, ToJson(manager.userInfo));
+  if (!HasToken(state)) co_return;
+  state.userInfo = std::move(updated);
+  state.Changed(SharedRecord::Customer);
+  store.SetString(StoreKey::kUserInfo, ToJson(state.userInfo));
   if (!store.Flush()) log.Error("UpdateUser: the session could not be written to the store");
   UserProfileScreen* screen = self.Get();
   if (screen == nullptr) co_return;
@@ -198,13 +198,10 @@ void UserProfileScreen::UpdateWrapper() {
 }
 
 void UserProfileScreen::SaveUserToStore() {
-  AppManager* manager = ScreenContext(*this).FindManager();
-  if (manager == nullptr) {
-    platform().log.Error("SaveUserToStore: no manager");
-    return;
-  }
+  AppState* state = ScreenContext(*this).FindState();
+  if (state == nullptr) return;
   KeyValueStore& store = platform().store;
-  store.SetString(StoreKey::kUserInfo, ToJson(manager->userInfo));
+  store.SetString(StoreKey::kUserInfo, ToJson(state->userInfo));
   if (!store.Flush()) platform().log.Error("SaveUserToStore: the store could not be written");
 }
 
@@ -217,10 +214,10 @@ void UserProfileScreen::ShowGenderPicker() {
 }
 
 void UserProfileScreen::NameEndEdit() {
-  if (AppManager* manager = ScreenContext(*this).FindManager()) {
+  if (AppState* state = ScreenContext(*this).FindState()) {
     // An emptied field keeps the name the customer had.
     if (const TextInput* field = userName.Get(); field != nullptr && !field->text().empty()) {
-      CustomerOf(*manager).fullname = field->text();
+      CustomerOf(*state).fullname = field->text();
     }
   }
   Spawn(UpdateUser());
@@ -228,10 +225,10 @@ void UserProfileScreen::NameEndEdit() {
 
 void UserProfileScreen::EmailEdit() {
   const ScreenContext ctx(*this);
-  if (AppManager* manager = ctx.FindManager()) {
+  if (AppState* state = ctx.FindState()) {
     if (const TextInput* field = email.Get(); field != nullptr) {
       if (AcceptableEmail(field->text())) {
-        CustomerOf(*manager).email = field->text();
+        CustomerOf(*state).email = field->text();
       } else if (!field->text().empty()) {
         // The refilling puts the kept address back; without a word the typed one would just
         // seem to vanish.
@@ -260,24 +257,24 @@ void UserProfileScreen::EmailToggle() {
 void UserProfileScreen::ConsentToggled(const Weak<Toggle>& toggle, bool User::*consent) {
   // The filling's own changes of the toggles are not the customer's.
   if (isInitializing) return;
-  AppManager* manager = ScreenContext(*this).FindManager();
-  if (const Toggle* t = toggle.Get(); manager != nullptr && t != nullptr) {
-    CustomerOf(*manager).*consent = t->isOn();
+  AppState* state = ScreenContext(*this).FindState();
+  if (const Toggle* t = toggle.Get(); state != nullptr && t != nullptr) {
+    CustomerOf(*state).*consent = t->isOn();
   }
   Spawn(UpdateUser());
 }
 
 void UserProfileScreen::GenderEdit(std::int32_t choice) {
-  AppManager* manager = ScreenContext(*this).FindManager();
+  AppState* state = ScreenContext(*this).FindState();
   const auto word = GenderWord(platform().localisation.language(), choice);
-  if (manager != nullptr && word) CustomerOf(*manager).gender = *word;
+  if (state != nullptr && word) CustomerOf(*state).gender = *word;
   Spawn(UpdateUser());
 }
 
 void UserProfileScreen::SocialButton(std::string url) {
-  AppManager* manager = ScreenContext(*this).FindManager();
-  if (manager == nullptr) return;
-  const User& user = CustomerOf(*manager);
+  AppState* state = ScreenContext(*this).FindState();
+  if (state == nullptr) return;
+  const User& user = CustomerOf(*state);
   const std::optional<std::string>* link = nullptr;
   if (url == "vk") link = &user.vk_support;
   if (url == "fb") link = &user.fb_support;
@@ -321,8 +318,10 @@ Task<void> UserProfileScreen::Logout() {
   store.DeleteAll();
   // Written through, so the session does not come back at the next start after a crash.
   if (!store.Flush()) log.Error("Logout: the cleared store could not be written");
-  manager.userInfo = UserInfo{};
-  manager.userInfo.user = User{};
+  AppState& state = ctx.State();
+  state.userInfo = UserInfo{};
+  state.userInfo.user = User{};
+  state.Changed(SharedRecord::Customer);
 }
 
 }  // namespace rorizar

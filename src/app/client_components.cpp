@@ -4,7 +4,7 @@
 #include "account/feedback_screen.hpp"
 #include "account/user_profile_screen.hpp"
 #include "app/demo_screen.hpp"
-#include "backend/web_handler.hpp"
+#include "backend/web_handler_binding.hpp"
 #include "home/article_object.hpp"
 #include "home/banner_object.hpp"
 #include "home/history_content.hpp"
@@ -59,7 +59,7 @@ const ComponentRegistry& ClientComponents() {
     r.Register<UserProfileScreen>();
     r.Register<BirthDatePicker>();
     r.Register<FeedbackScreen>();
-    r.Register<WebHandler>();
+    r.Register<WebHandlerBinding>();
     r.Register<NoInternetScreen>();
     r.Register<AddressesOfflineScreen>();
     r.Register<AddressOfflineRow>();

@@ -30,7 +30,7 @@ Task<void> WebHandler::LoadImageAsync(std::string url, PictureCallback DoIfSucce
     DoIfSuccess(cached->texture);
     co_return;
   }
-  const Weak<WebHandler> self = WeakAs(this);
+  const Weak<WebHandler> self(this, life_.Flag());
   // Decoded no larger than the largest place a promotion is drawn in, at the screen's pixels per
   // layout unit: anything beyond it would only take memory, sixty times over for sixty rows.
   const AppServices& screen = platform().app;

@@ -6,11 +6,10 @@
 
 namespace rorizar {
 
-class Scene;
-
 // What the backend client needs from the controller that owns the session: the session record,
 // the shared no-network flag, and the sign-out of an expired session. The application manager
-// implements it; the backend sees only this, so the dependency stays one way.
+// implements it and hands itself to the client; the backend sees only this, so the dependency stays
+// one way.
 class SessionHost {
  public:
   virtual ~SessionHost() = default;
@@ -24,9 +23,6 @@ class SessionHost {
   virtual void OpenPhoneEntry() = 0;
   // A message to the customer in the pop-up, such as why the service refused a request.
   virtual void ShowMessage(const std::string& message) = 0;
-
-  // The one in the current scene, if any.
-  static SessionHost* InScene(const Scene& scene);
 };
 
 }  // namespace rorizar

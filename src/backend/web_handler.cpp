@@ -1,6 +1,5 @@
 #include "backend/web_handler.hpp"
 
-#include <typeindex>
 #include <utility>
 
 #include "backend/idempotency_key.hpp"
@@ -11,22 +10,24 @@
 #include "platform/customer_texts.hpp"
 #include "platform/platform.hpp"
 #include "platform/secret_mask.hpp"
-#include "platform/ui/scene.hpp"
-#include "platform/ui/scene_instance.hpp"
 
 namespace rorizar {
 
-void WebHandler::Awake() {
-  // The first backend client of the scene is the one for everyone; a later one removes itself
-  // before it can take part in anything.
-  Weak<Component>& slot = scene().InstanceSlot(std::type_index(typeid(WebHandler)));
-  if (Component* first = slot.Get(); first != nullptr && first != this) {
-    platform().log.Error("Too much objects " + std::string(TypeName()));
-    Destroy(*this);
-    return;
-  }
-  slot = GetWeak();
+WebHandler::WebHandler(Platform& platform) : platform_(platform) {}
+
+WebHandler::~WebHandler() = default;
+
+void WebHandler::Configure(const BackendSettings& settings, Weak<View> loading,
+                           Weak<View> offline) {
+  static_cast<BackendSettings&>(*this) = settings;
+  loadingScreen = std::move(loading);
+  noInternet = std::move(offline);
   ShowLoading(false);
+}
+
+void WebHandler::ServeSession(SessionHost& host, Weak<Component> alive) {
+  host_ = &host;
+  hostAlive_ = std::move(alive);
 }
 
 RequestPipeline& WebHandler::Pipeline() {
@@ -42,10 +43,7 @@ Task<HttpResponse> WebHandler::IRequestSend(RequestCall data, Loading showLoadin
 }
 
 SessionHost* WebHandler::Host() const {
-  if (Component* cached = host_.Get()) return dynamic_cast<SessionHost*>(cached);
-  SessionHost* found = SessionHost::InScene(scene());
-  if (auto* component = dynamic_cast<Component*>(found)) host_ = component->GetWeak();
-  return found;
+  return hostAlive_.Get() != nullptr ? host_ : nullptr;
 }
 
 std::string WebHandler::TokenValue() const {

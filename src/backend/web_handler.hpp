@@ -1,10 +1,10 @@
 #pragma once
 
-#include <boost/describe.hpp>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "backend/backend_settings.hpp"
 #include "backend/picture_cache.hpp"
 #include "backend/records.hpp"
 #include "backend/reply_callbacks.hpp"
@@ -13,8 +13,11 @@
 #include "platform/runtime/task.hpp"
 #include "platform/ui/component.hpp"
 #include "platform/ui/view.hpp"
+#include "platform/ui/weak.hpp"
 
 namespace rorizar {
+
+struct Platform;
 
 // Whether a JSON POST carries the session's "Token" header.
 enum class TokenHeader { Omit, Send };
@@ -25,40 +28,27 @@ struct SignInReply {
   UserInfo session;
 };
 
-// The client's single gateway to the service: the service address and endpoint paths, one
-// operation per endpoint, the request pipeline with its loading overlay and no-network view,
-// and the picture cache. Replies reach the screens as records; no screen reads reply text.
-class WebHandler final : public Component, private PipelineHost {
-  RORIZAR_COMPONENT(WebHandler)
+// The client's single gateway to the service: one operation per endpoint, the request pipeline
+// with its loading overlay and no-network view, and the picture cache. Replies reach the screens
+// as records; no screen reads reply text. Owned by the app for the whole run (screens reach it
+// through their ScreenContext); the layout hands it its settings and its two views through the
+// binding on the loading overlay (WebHandlerBinding).
+class WebHandler final : public BackendSettings, private PipelineHost {
  public:
-  std::string servAddress;
-  std::string registerEndpoint;
-  std::string loginEndpoint;
-  std::string historyEndpoint;
-  std::string buyWaterEndpoint;
-  std::string userEndpoint;
-  std::string updateUserEndpoint;
-  std::string stocksEndpoint;
-  std::string orderDataEndpoint = "/api/v1/order";
-  std::string vodomatsEndpoint;
-  std::string feedbackEndpoint;
-  std::string regionEndpoint;
-  std::string logoutEndpoint;
-  std::string waterPriceEndpoint;
-  std::string addCardEndpoint = "/api/v1/user/cards/bind";
-  std::string removeCardEndpoint = "/api/v1/user/cards/unbind";
-  std::string allVodomatsEndpoint;
+  explicit WebHandler(Platform& platform);
+  ~WebHandler();
+  WebHandler(const WebHandler&) = delete;
+  WebHandler& operator=(const WebHandler&) = delete;
+
   Weak<View> loadingScreen;
   Weak<View> noInternet;
-  // The most the decoded pictures of the cache may take; past it the least recently used go.
-  std::int32_t pictureMemoryMB = 128;
-  // The most one attempt of a request may take in all, however slowly its reply keeps coming;
-  // past it the attempt fails as a dead connection does. 0: no limit.
-  std::int32_t requestTimeLimitSeconds = 120;
-  // The longer side of the largest place a promotion picture is drawn in, in layout units;
-  // pictures are decoded no larger. 0: twice the screen's longer side.
-  float pictureSide = 300;
   PictureCache cachedImages;
+
+  // The layout's settings and views; the loading overlay starts hidden.
+  void Configure(const BackendSettings& settings, Weak<View> loading, Weak<View> offline);
+  // The controller that owns the session (the application manager), kept by a weak handle;
+  // without one, a failed request still waits for a Reconnect on a flag of the client's own.
+  void ServeSession(SessionHost& host, Weak<Component> alive);
 
   // Sends the request `data` builds, once per attempt, until an attempt ends the operation
   // (success, a wrong-code reply, a rejected session); hands back that attempt's reply.
@@ -102,18 +92,6 @@ class WebHandler final : public Component, private PipelineHost {
   void LoadImageWrapper(PictureCallback afterFinish, std::string imgUrl);
   Task<void> LoadImageAsync(std::string url, PictureCallback DoIfSuccess);
 
-  BOOST_DESCRIBE_CLASS(WebHandler, (),
-                       (servAddress, registerEndpoint, loginEndpoint, historyEndpoint,
-                        buyWaterEndpoint, userEndpoint, updateUserEndpoint, stocksEndpoint,
-                        orderDataEndpoint, vodomatsEndpoint, feedbackEndpoint, regionEndpoint,
-                        logoutEndpoint, waterPriceEndpoint, addCardEndpoint, removeCardEndpoint,
-                        allVodomatsEndpoint, loadingScreen, noInternet, pictureMemoryMB,
-                        requestTimeLimitSeconds, pictureSide),
-                       (), ())
-
- protected:
-  void Awake() override;
-
  private:
   // The request kinds every endpoint is made of; each ends with the reply's body.
   Task<std::string> PostJsonAsync(std::string url, std::optional<std::string> dataString,
@@ -127,8 +105,8 @@ class WebHandler final : public Component, private PipelineHost {
   std::string TokenValue() const;
   std::size_t PictureMemoryLimit() const;
   RequestPipeline& Pipeline();
-  // The session's owner in this scene (the application manager), looked up once and kept.
   SessionHost* Host() const;
+  Platform& platform() const { return platform_; }
 
   // PipelineHost.
   void ShowLoading(bool shown) override;
@@ -140,11 +118,14 @@ class WebHandler final : public Component, private PipelineHost {
   bool IsServiceAddress(std::string_view url) const override;
   double AttemptTimeLimitSeconds() const override;
 
+  Platform& platform_;
   std::unique_ptr<RequestPipeline> pipeline_;
-  mutable Weak<Component> host_;
+  SessionHost* host_ = nullptr;
+  Weak<Component> hostAlive_;
   // Stands in for the manager's flag in a scene without a manager, so a failed request still
   // waits for a Reconnect instead of resending every frame.
   bool noInternetWithoutManager_ = false;
+  Lifetime life_;
 };
 
 }  // namespace rorizar

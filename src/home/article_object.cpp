@@ -4,20 +4,18 @@
 
 #include "backend/web_handler.hpp"
 #include "platform/platform.hpp"
-#include "shell/app_manager.hpp"
 #include "shell/screen_context.hpp"
 
 namespace rorizar {
 
 void ArticleObject::ScrollCellIndex(int index) {
   const ScreenContext ctx(*this);
-  const AppManager* manager = ctx.FindManager();
-  const auto* articles = manager != nullptr ? &manager->stocks.articles : nullptr;
-  if (articles == nullptr || index < 0 || static_cast<std::size_t>(index) >= articles->size()) {
+  const Articles* shown = CellEntry<Articles>(index);
+  if (shown == nullptr) {
     platform().log.Warning("ArticleObject: no article at index " + std::to_string(index));
     return;
   }
-  const Articles& article = (*articles)[static_cast<std::size_t>(index)];
+  const Articles& article = *shown;
   if (Label* l = header.Get()) l->text = article.title.value_or("");
   if (Label* l = body.Get()) l->text = article.body.value_or("");
 

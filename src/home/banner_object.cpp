@@ -9,23 +9,10 @@
 #include "platform/runtime/waits.hpp"
 #include "platform/ui/image.hpp"
 #include "platform/web_address.hpp"
-#include "shell/app_manager.hpp"
 #include "shell/notice.hpp"
 #include "shell/screen_context.hpp"
 
 namespace rorizar {
-namespace {
-
-const Banner* BannerAt(const ScreenContext& ctx, std::int32_t index) {
-  const AppManager* manager = ctx.FindManager();
-  if (manager == nullptr || index < 0) return nullptr;
-  const auto& banners = manager->stocks.banners;
-  if (static_cast<std::size_t>(index) >= banners.size()) return nullptr;
-  return &banners[static_cast<std::size_t>(index)];
-}
-
-}  // namespace
-
 void BannerObject::ScrollCellIndex(int cellIndex) {
   index = cellIndex;
   // A later fill replaces one that is still waiting for its banner.
@@ -40,7 +27,7 @@ Task<void> BannerObject::Fill() {
   // every resumption.
   for (;;) {
     const ScreenContext ctx(*this);
-    if (const Banner* banner = BannerAt(ctx, index)) {
+    if (const Banner* banner = CellEntry<Banner>(index)) {
       RawImage* picture = view().GetComponent<RawImage>();
       if (Button* b = button.Get()) {
         b->onClick.RemoveAllListeners();
@@ -67,7 +54,7 @@ Task<void> BannerObject::Fill() {
 }
 
 void BannerObject::OpenURL() {
-  const Banner* banner = BannerAt(ScreenContext(*this), index);
+  const Banner* banner = CellEntry<Banner>(index);
   if (banner == nullptr) {
     platform().log.Warning("Banner " + std::to_string(index) + " is gone; nothing is opened");
     return;

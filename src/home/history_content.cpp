@@ -1,9 +1,12 @@
 #include "home/history_content.hpp"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/platform.hpp"
+#include "shell/screen_context.hpp"
+#include "shell/state_lists.hpp"
 
 namespace rorizar {
 
@@ -20,9 +23,13 @@ void HistoryContent::AddRow(int index) {
     return;
   }
   View& row = Instantiate(*historyRowTemplate, *area);
+  const std::shared_ptr<const ListSource> orders = OrdersList(ScreenContext(*this));
   std::vector<CellReceiver*> receivers;
   row.GetComponentsInChildren(receivers, true);
-  for (CellReceiver* receiver : receivers) receiver->ScrollCellIndex(index);
+  for (CellReceiver* receiver : receivers) {
+    receiver->ShowFrom(orders);
+    receiver->ScrollCellIndex(index);
+  }
 }
 
 }  // namespace rorizar

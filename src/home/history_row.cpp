@@ -10,9 +10,7 @@
 #include "platform/date_time.hpp"
 #include "platform/number_text.hpp"
 #include "platform/platform.hpp"
-#include "shell/app_manager.hpp"
 #include "shell/order_status_text.hpp"
-#include "shell/screen_context.hpp"
 
 namespace rorizar {
 namespace {
@@ -34,15 +32,14 @@ std::string PriceText(const Order& order, Language language) {
 }  // namespace
 
 void HystoryRow::ScrollCellIndex(int index) {
-  const AppManager* manager = ScreenContext(*this).FindManager();
-  const std::vector<Order>* orders = manager != nullptr ? &manager->orders.orders : nullptr;
-  if (orders == nullptr || index < 0 || static_cast<std::size_t>(index) >= orders->size()) {
+  const Order* order = CellEntry<Order>(index);
+  if (order == nullptr) {
     // A reused row must not keep showing the order it showed before.
     Clear();
     platform().log.Warning("HystoryRow: no order at index " + std::to_string(index));
     return;
   }
-  Show((*orders)[static_cast<std::size_t>(index)], platform().wallClock);
+  Show(*order, platform().wallClock);
 }
 
 void HystoryRow::Show(const Order& order, const WallClock& clock) {

@@ -1,10 +1,10 @@
 #include "home/home_screen.hpp"
 
 #include <functional>
-#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "backend/json.hpp"
 #include "backend/web_handler.hpp"
@@ -13,31 +13,25 @@
 #include "platform/platform.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "platform/runtime/waits.hpp"
-#include "shell/app_manager.hpp"
+#include "shell/app_state.hpp"
 #include "shell/machine_catalogue.hpp"
 #include "shell/screen_context.hpp"
+#include "shell/state_lists.hpp"
 
 namespace rorizar {
 namespace {
 
-constexpr double kReadyPollSeconds = 0.01;
-
 bool SignedIn(const ScreenContext& ctx) {
-  const AppManager* manager = ctx.FindManager();
-  if (manager == nullptr) return false;
-  const auto& token = manager->userInfo.access_token;
-  return token.has_value() && !token->empty();
-}
-
-int RowCount(std::size_t size) {
-  return size > static_cast<std::size_t>(std::numeric_limits<int>::max())
-             ? std::numeric_limits<int>::max()
-             : static_cast<int>(size);
+  const AppState* state = ctx.FindState();
+  return state != nullptr && state->SignedIn();
 }
 
 }  // namespace
 
 void HomeScreen::OnEnable() {
+  if (RecyclingList* list = historyList.Get(); list != nullptr && !list->Source()) {
+    list->SetSource(OrdersList(ScreenContext(*this)));
+  }
   // Spawned, not a routine: leaving the screen does not cancel a refresh already under way.
   Spawn(LoadHome());
 }
@@ -48,10 +42,10 @@ Task<void> HomeScreen::LoadHome() {
   // `this` may be gone after any suspension: the steps get what they need now.
   const Weak<HomeScreen> self = WeakAs(this);
   // The token arrives with the sign-in; until then there is nothing to ask the service for.
-  while (!(ctx.FindWeb() != nullptr && SignedIn(ctx))) {
+  while (!SignedIn(ctx)) {
     ctx.Check();
-    SecondsWait poll = Seconds(kReadyPollSeconds);
-    co_await poll;
+    Task<void> signingIn = ctx.State().Next(SharedRecord::Customer);
+    co_await ctx.Step(std::move(signingIn));
   }
   // A refused token signs the customer out while a step completes; every further request would
   // be refused too and sign out, with its message, once more.
@@ -63,16 +57,17 @@ Task<void> HomeScreen::LoadHome() {
 }
 
 Task<void> HomeScreen::RefreshUser(ScreenContext ctx, Weak<HomeScreen> self) {
-  Task<UserInfo> asking = ctx.Web().GetUserData(ctx.Manager().userInfo);
+  Task<UserInfo> asking = ctx.Web().GetUserData(ctx.State().userInfo);
   UserInfo fresh = co_await ctx.Step(std::move(asking));
-  AppManager& manager = ctx.Manager();
+  AppState& state = ctx.State();
   // Signed out here while the reply was on its way: the old session must not come back.
-  if (!SignedIn(ctx)) co_return;
-  manager.userInfo = std::move(fresh);
+  if (!state.SignedIn()) co_return;
+  state.userInfo = std::move(fresh);
+  state.Changed(SharedRecord::Customer);
   HomeScreen* screen = self.Get();
-  if (screen == nullptr || !manager.userInfo.user) co_return;
+  if (screen == nullptr || !state.userInfo.user) co_return;
   if (Label* label = screen->pointsCount.Get()) {
-    label->text = FloatText(manager.userInfo.user->pointsCount);
+    label->text = FloatText(state.userInfo.user->pointsCount);
   }
 }
 
@@ -89,14 +84,15 @@ Task<void> HomeScreen::RefreshMachines(ScreenContext ctx) {
 }
 
 Task<void> HomeScreen::LoadPromotions(ScreenContext ctx) {
-  const Stocks& held = ctx.Manager().stocks;
+  const Stocks& held = ctx.State().stocks;
   if (held.articles.empty() || held.banners.empty()) {
     Task<Stocks> asking = ctx.Web().GetStocks();
     Stocks fetched = co_await ctx.Step(std::move(asking));
-    ctx.Manager().stocks = std::move(fetched);
+    ctx.State().stocks = std::move(fetched);
+    ctx.State().Changed(SharedRecord::Promotions);
   }
   // Only the cache is filled here; the specials screen shows the pictures.
-  PrefetchPromotionPictures(ctx.Web(), ctx.Manager().stocks);
+  PrefetchPromotionPictures(ctx.Web(), ctx.State().stocks);
 }
 
 Task<void> HomeScreen::ShowHistory() {
@@ -104,23 +100,16 @@ Task<void> HomeScreen::ShowHistory() {
   // Not said before the orders are known.
   if (View* notice = noOrdersNotice.Get()) notice->SetActive(false);
   const ScreenContext ctx(*this);
-  WebHandler* web = ctx.FindWeb();
-  if (web == nullptr) {
-    platform().log.Error("ShowHistory: no backend client");
-    co_return;
-  }
   const Weak<HomeScreen> self = WeakAs(this);
-  Task<Orders> asking = web->GetHistory();
+  Task<Orders> asking = ctx.Web().GetHistory();
   Orders fetched = co_await ctx.Step(std::move(asking));
-  AppManager& manager = ctx.Manager();
-  manager.orders = std::move(fetched);
+  AppState& state = ctx.State();
+  state.orders = std::move(fetched);
+  state.Changed(SharedRecord::History);
   HomeScreen* screen = self.Get();
   if (screen == nullptr) co_return;
-  if (RecyclingList* list = screen->historyList.Get()) {
-    list->totalCount = RowCount(manager.orders.orders.size());
-    list->RefillCellsFromEnd();
-  }
-  if (View* notice = screen->noOrdersNotice.Get()) notice->SetActive(manager.orders.orders.empty());
+  if (RecyclingList* list = screen->historyList.Get()) list->RefillCellsFromEnd();
+  if (View* notice = screen->noOrdersNotice.Get()) notice->SetActive(state.orders.orders.empty());
 }
 
 void HomeScreen::HideHistory() {

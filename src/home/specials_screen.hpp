@@ -10,7 +10,7 @@
 
 namespace rorizar {
 
-class AppManager;
+class AppState;
 
 // The promotions of the customer's city: a strip of banners that open their links and a column
 // of articles, under the name of the city (or a prompt to choose one). Rebuilt from the
@@ -35,9 +35,9 @@ class SpecilasScreen final : public Component {
 
  private:
   Task<void> LoadSpecials();
-  void BuildBanners(const AppManager& manager);
-  void BuildArticles(const AppManager& manager);
-  void ShowCity(const AppManager& manager);
+  void BuildBanners(const AppState& state);
+  void BuildArticles(const AppState& state);
+  void ShowCity(const AppState& state);
 };
 
 }  // namespace rorizar

@@ -3,23 +3,20 @@
 #include <string>
 #include <utility>
 
-#include "shell/machine_catalogue.hpp"
-#include "shell/screen_context.hpp"
+#include "backend/records.hpp"
 
 namespace rorizar {
 
 void AddressOfflineRow::ScrollCellIndex(int index) {
-  const MachineCatalogue* catalogue = ScreenContext(*this).FindCatalogue();
-  if (catalogue == nullptr) return;
-  const auto& machines = catalogue->Machines();
   // The list may be refilled from a count taken before the cache was replaced; a reused row
   // must not go on showing the machine it showed before.
-  if (index < 0 || static_cast<std::size_t>(index) >= machines.size()) {
+  const Rorizar* shown = CellEntry<Rorizar>(index);
+  if (shown == nullptr) {
     if (Label* label = address.Get()) label->text.clear();
     if (Label* label = number.Get()) label->text.clear();
     return;
   }
-  const Rorizar& machine = machines[static_cast<std::size_t>(index)];
+  const Rorizar& machine = *shown;
 
   std::string line;
   // A machine cached without a city shows its address alone rather than a bare ", " before it.

@@ -5,23 +5,23 @@
 #include "platform/customer_texts.hpp"
 #include "platform/platform.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/app_state.hpp"
 #include "shell/screen_context.hpp"
 
 namespace rorizar {
 
 void AddressRow::ScrollCellIndex(int index) {
   vodomatIndex = index;
-  const AppManager* manager = ScreenContext(*this).FindManager();
-  const MachineSelection* machines = manager != nullptr ? &manager->currentVodomats : nullptr;
   // A list refilled from a count taken before the list was replaced: a reused row must not go
   // on showing the machine it showed before.
-  if (machines == nullptr || index < 0 || static_cast<std::size_t>(index) >= machines->size()) {
+  const Rorizar* shown = CellEntry<Rorizar>(index);
+  if (shown == nullptr) {
     address.clear();
     if (Label* label = distance.Get()) label->text.clear();
     if (Label* label = number.Get()) label->text.clear();
     return;
   }
-  const Rorizar& machine = (*machines)[static_cast<std::size_t>(index)];
+  const Rorizar& machine = *shown;
   if (Label* label = distance.Get()) {
     label->text =
         machine.distance != 0
@@ -36,16 +36,18 @@ void AddressRow::ScrollCellIndex(int index) {
 }
 
 void AddressRow::PayAtThisVodomat() {
-  AppManager* manager = ScreenContext(*this).FindManager();
-  if (manager == nullptr || !manager->userInfo.isFilled()) return;
-  const MachineSelection& machines = manager->currentVodomats;
+  const ScreenContext ctx(*this);
+  AppManager* manager = ctx.FindManager();
+  const AppState* state = ctx.FindState();
+  if (manager == nullptr || state == nullptr || !state->userInfo.isFilled()) return;
   // The list may have been replaced (a search, a finished fetch) since this row was filled.
-  if (vodomatIndex < 0 || static_cast<std::size_t>(vodomatIndex) >= machines.size()) {
+  const Rorizar* machine = CellEntry<Rorizar>(vodomatIndex);
+  if (machine == nullptr) {
     platform().log.Warning("PayAtThisVodomat: row " + std::to_string(vodomatIndex) +
-                           " is not in the current list of " + std::to_string(machines.size()));
+                           " is not in the current list of " + std::to_string(CellCount()));
     return;
   }
-  manager->PaymentScreen(machines[static_cast<std::size_t>(vodomatIndex)]);
+  manager->PaymentScreen(*machine);
 }
 
 }  // namespace rorizar

@@ -1,11 +1,10 @@
 #include "machines/addresses_offline_screen.hpp"
 
-#include <limits>
-
 #include "platform/runtime/waits.hpp"
-#include "shell/app_manager.hpp"
+#include "shell/app_state.hpp"
 #include "shell/machine_catalogue.hpp"
 #include "shell/screen_context.hpp"
+#include "shell/state_lists.hpp"
 
 namespace rorizar {
 
@@ -16,10 +15,6 @@ void AddressesOfflineScreen::OnEnable() {
 Task<void> AddressesOfflineScreen::Activate() {
   // A routine of this view: it ends when the list hides, so `this` outlives every resumption.
   const ScreenContext ctx(*this);
-  ConditionWait managerReady =
-      Until([ctx] { return ctx.SceneGoing() || ctx.FindManager() != nullptr; });
-  co_await managerReady;
-  ctx.Manager();
   // The stored list may still be on its way from the store at start-up.
   if (ctx.Catalogue().Loading()) {
     ConditionWait loaded = ctx.Catalogue().UntilLoaded();
@@ -27,15 +22,14 @@ Task<void> AddressesOfflineScreen::Activate() {
   }
   RecyclingList* list = lsrAddresses.Get();
   if (list == nullptr) co_return;
-  const auto count = ctx.Catalogue().Machines().size();
-  list->totalCount = count > static_cast<std::size_t>(std::numeric_limits<int>::max())
-                         ? std::numeric_limits<int>::max()
-                         : static_cast<int>(count);
+  if (!list->Source()) {
+    list->SetSource(CatalogueMachines(ctx));
+  }
   list->RefillCells();
 }
 
 void AddressesOfflineScreen::ReconnectButton() {
-  if (AppManager* manager = ScreenContext(*this).FindManager()) manager->noInternet = false;
+  if (AppState* state = ScreenContext(*this).FindState()) state->noInternet = false;
   view().SetActive(false);
 }
 

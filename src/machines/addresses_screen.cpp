@@ -1,7 +1,6 @@
 #include "machines/addresses_screen.hpp"
 
 #include <functional>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -19,9 +18,11 @@
 #include "platform/runtime/waits.hpp"
 #include "platform/ui/image.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/app_state.hpp"
 #include "shell/machine_catalogue.hpp"
 #include "shell/pop_up.hpp"
 #include "shell/screen_context.hpp"
+#include "shell/state_lists.hpp"
 
 namespace rorizar {
 namespace {
@@ -36,26 +37,21 @@ bool SameMachines(const MachineSelection& a, const MachineSelection& b) {
   }
   return true;
 }
+
 constexpr double kSecondsPerDay = 86400;
 constexpr int kLocationBudget = 10;
 
-int RowCount(std::size_t size) {
-  return size > static_cast<std::size_t>(std::numeric_limits<int>::max())
-             ? std::numeric_limits<int>::max()
-             : static_cast<int>(size);
-}
-
 // The customer's city; none when the session has no customer or the customer no city, and then
 // no machine belongs to it.
-std::optional<Region> CustomerRegion(const AppManager& manager) {
-  const auto& user = manager.userInfo.user;
+std::optional<Region> CustomerRegion(const AppState& state) {
+  const auto& user = state.userInfo.user;
   if (!user || !user->region) return std::nullopt;
   return user->region;
 }
 
 // The city's machines, by position in the catalogue's list: nothing of the list is copied.
-MachineSelection CityList(const AppManager& manager, const MachineCatalogue* catalogue) {
-  const std::optional<Region> city = CustomerRegion(manager);
+MachineSelection CityList(const AppState& state, const MachineCatalogue* catalogue) {
+  const std::optional<Region> city = CustomerRegion(state);
   if (!city || catalogue == nullptr) return {};
   return MachineSelection::Picked(catalogue->All(), CityVodomats(catalogue->Machines(), city->tid));
 }
@@ -85,6 +81,9 @@ class HiddenAtEnd {
 }  // namespace
 
 void AddressesScreen::OnEnable() {
+  if (RecyclingList* list = addressesLSR.Get(); list != nullptr && !list->Source()) {
+    list->SetSource(ListedMachines(ScreenContext(*this)));
+  }
   // Spawned, not a routine: leaving the screen does not cancel an activation under way.
   Spawn(Activate());
 }
@@ -105,12 +104,16 @@ void AddressesScreen::RequestGPS() {
 bool AddressesScreen::CacheIsFresh() const {
   const ScreenContext ctx(*this);
   const AppManager* manager = ctx.FindManager();
+  const AppState* state = ctx.FindState();
   const MachineCatalogue* catalogue = ctx.FindCatalogue();
-  if (manager == nullptr || catalogue == nullptr || catalogue->Machines().empty()) return false;
+  if (manager == nullptr || state == nullptr || catalogue == nullptr ||
+      catalogue->Machines().empty()) {
+    return false;
+  }
   if (!platform().store.HasKey(StoreKey::kSavedTime) || manager->debugging) return false;
   const WallClock& clock = platform().wallClock;
-  const double age = UnixSecondsFromLocal(LocalNow(clock), clock) -
-                     UnixSecondsFromLocal(manager->savedTime, clock);
+  const double age =
+      UnixSecondsFromLocal(LocalNow(clock), clock) - UnixSecondsFromLocal(state->savedTime, clock);
   // Whole days, truncated toward zero: under 48 hours, and any time in the future, is fresh.
   return static_cast<long long>(age / kSecondsPerDay) <= 1;
 }
@@ -130,17 +133,12 @@ Task<void> AddressesScreen::GetAddresesOnEnable() {
   }
 
   if (!CacheIsFresh()) {
-    WebHandler* web = ctx.FindWeb();
-    if (web == nullptr) {
-      log.Error("AddressesScreen: no backend client to fetch the machine list");
-    } else {
-      // A refused session ends the step before any list comes. The text is the catalogue's to
-      // decode, off the UI thread and only when it is not the list it holds already.
-      Task<std::string> asking = web->GetAllVodomatsText();
-      std::string reply = co_await ctx.Step(std::move(asking));
-      // A list is taken whatever the session's token looks like.
-      co_await ctx.Step(ctx.Catalogue().Refresh(std::move(reply), nullptr));
-    }
+    // A refused session ends the step before any list comes. The text is the catalogue's to
+    // decode, off the UI thread and only when it is not the list it holds already.
+    Task<std::string> asking = ctx.Web().GetAllVodomatsText();
+    std::string reply = co_await ctx.Step(std::move(asking));
+    // A list is taken whatever the session's token looks like.
+    co_await ctx.Step(ctx.Catalogue().Refresh(std::move(reply), nullptr));
   }
 
   // Up to eleven looks at the location service over ten seconds. Without a fix yet, ten seconds
@@ -186,27 +184,23 @@ Task<void> AddressesScreen::GetAddresesOnEnable() {
             "&lng=" + PercentEncode(GeneralText(longitude, 7));
   }
 
-  ConditionWait ready = ctx.UntilReady();
-  co_await ready;
-  ctx.Check();
-
   if (!query.empty()) {
     Task<Vodomats> asking = ctx.Web().GetNearVodomats(query);
     Vodomats near = co_await ctx.Step(std::move(asking));
     // The service's order: nearest first.
-    AppManager& manager = ctx.Manager();
-    const MachineSelection shownBefore = manager.currentVodomats;
-    manager.currentVodomats =
+    AppState& state = ctx.State();
+    const MachineSelection shownBefore = state.currentVodomats;
+    state.currentVodomats =
         MachineSelection::Whole(std::make_shared<const Vodomats>(std::move(near)));
     // Nothing near: the screen falls back to the city's list.
-    const bool nothingNear = manager.currentVodomats.empty();
+    const bool nothingNear = state.currentVodomats.empty();
     if (AddressesScreen* screen = self.Get()) {
       screen->ShowArrivedList(shownBefore);
       screen->RememberListed(nothingNear ? Listed::City : Listed::Near);
     }
-  } else if (AppManager* manager = ctx.FindManager()) {
-    const MachineSelection shownBefore = manager->currentVodomats;
-    manager->currentVodomats = CityList(*manager, ctx.FindCatalogue());
+  } else if (AppState* state = ctx.FindState()) {
+    const MachineSelection shownBefore = state->currentVodomats;
+    state->currentVodomats = CityList(*state, ctx.FindCatalogue());
     if (AddressesScreen* screen = self.Get()) {
       screen->ShowArrivedList(shownBefore);
       screen->RememberListed(Listed::City);
@@ -219,8 +213,8 @@ void AddressesScreen::RememberListed(Listed kind) {
   listedNear_ = {};
   // The city's list is made again when it is wanted rather than held twice: a city can be big,
   // while a near list is a few machines.
-  const AppManager* manager = ScreenContext(*this).FindManager();
-  if (kind == Listed::Near && manager != nullptr) listedNear_ = manager->currentVodomats;
+  const AppState* state = ScreenContext(*this).FindState();
+  if (kind == Listed::Near && state != nullptr) listedNear_ = state->currentVodomats;
 }
 
 void AddressesScreen::ColourTabs(bool mapActive) {
@@ -235,18 +229,16 @@ void AddressesScreen::ShowList() {
   SetShown(map, false);
   SetShown(addressesList, true);
   if (TextInput* input = searchInput.Get()) input->SetText("");
-  const AppManager* manager = ScreenContext(*this).FindManager();
   if (RecyclingList* list = addressesLSR.Get()) {
-    list->totalCount = manager != nullptr ? RowCount(manager->currentVodomats.size()) : 0;
     // Refilled even when empty, so no row of the previous list stays on screen.
     list->RefillCells();
   }
 }
 
 void AddressesScreen::ShowCityWhileLocating() {
-  AppManager* manager = ScreenContext(*this).FindManager();
-  if (manager == nullptr) return;
-  manager->currentVodomats = CityList(*manager, ScreenContext(*this).FindCatalogue());
+  AppState* state = ScreenContext(*this).FindState();
+  if (state == nullptr) return;
+  state->currentVodomats = CityList(*state, ScreenContext(*this).FindCatalogue());
   RememberListed(Listed::City);
   SetShown(locatingNotice, true);
   // The list may come only after a customer went to the map: they stay there, with the city's
@@ -264,15 +256,15 @@ void AddressesScreen::ActivateAddresses() {
   SetShown(locatingNotice, false);
   ShowList();
   const ScreenContext ctx(*this);
-  AppManager* manager = ctx.FindManager();
-  if (manager == nullptr || !manager->currentVodomats.empty()) return;
+  AppState* state = ctx.FindState();
+  if (state == nullptr || !state->currentVodomats.empty()) return;
 
   // Nothing nearby: the machines of the customer's city instead.
-  manager->currentVodomats = CityList(*manager, ScreenContext(*this).FindCatalogue());
-  const std::optional<Region> city = CustomerRegion(*manager);
+  state->currentVodomats = CityList(*state, ScreenContext(*this).FindCatalogue());
+  const std::optional<Region> city = CustomerRegion(*state);
   platform().log.Info(city ? std::to_string(city->tid) : std::string("no city"));
   ShowList();
-  if (manager->currentVodomats.empty()) {
+  if (state->currentVodomats.empty()) {
     // The city has no machine either: saying so once beats the fallback message at every visit.
     SetShown(emptyCityNotice, true);
     return;
@@ -290,8 +282,8 @@ void AddressesScreen::ShowArrivedList(const MachineSelection& shownBefore) {
   const bool onMap = mapPanel != nullptr && mapPanel->activeSelf();
   ActivateAddresses();
   if (!onMap) return;
-  const AppManager* manager = ScreenContext(*this).FindManager();
-  if (manager != nullptr && !SameMachines(manager->currentVodomats, shownBefore)) {
+  const AppState* state = ScreenContext(*this).FindState();
+  if (state != nullptr && !SameMachines(state->currentVodomats, shownBefore)) {
     ActivateMap();
     return;
   }
@@ -312,16 +304,14 @@ Task<void> AddressesScreen::SetMapParameters() {
   const Weak<AddressesScreen> self = WeakAs(this);
   ConditionWait ready = Until([ctx, self] {
     AddressesScreen* screen = self.Get();
-    return screen == nullptr || ctx.SceneGoing() ||
-           (ctx.FindManager() != nullptr && screen->mapObject.Get() != nullptr);
+    return screen == nullptr || ctx.SceneGoing() || screen->mapObject.Get() != nullptr;
   });
   co_await ready;
   ctx.Check();
   AddressesScreen* screen = self.Get();
   if (screen == nullptr) co_return;
   MapView* mapView = screen->mapObject.Get();
-  AppManager* manager = ctx.FindManager();
-  if (mapView == nullptr || manager == nullptr) co_return;
+  if (mapView == nullptr) co_return;
 
   mapView->SetZoom(11);
   screen->ResetMapParameters();
@@ -329,7 +319,7 @@ Task<void> AddressesScreen::SetMapParameters() {
   const LocationFix fix = screen->platform().location.LastFix();
   mapView->SetCenter(fix.latitude, fix.longitude);
   if (UIBubblePopupQuellan* quellan = screen->bubble.Get()) {
-    Spawn(quellan->Initialise(manager->currentVodomats));
+    Spawn(quellan->Initialise(ctx.State().currentVodomats));
   }
 }
 
@@ -359,10 +349,10 @@ void AddressesScreen::SetMapOnUser() {
 
 MachineSelection AddressesScreen::SearchVodomat(const std::string& searchText) const {
   const ScreenContext ctx(*this);
-  const AppManager* manager = ctx.FindManager();
+  const AppState* state = ctx.FindState();
   const MachineCatalogue* catalogue = ctx.FindCatalogue();
-  if (manager == nullptr || catalogue == nullptr) return {};
-  const std::optional<Region> city = CustomerRegion(*manager);
+  if (state == nullptr || catalogue == nullptr) return {};
+  const std::optional<Region> city = CustomerRegion(*state);
   if (!city) return {};
   return MachineSelection::Picked(catalogue->All(),
                                   SearchVodomats(catalogue->Machines(), city->tid, searchText));
@@ -371,31 +361,25 @@ MachineSelection AddressesScreen::SearchVodomat(const std::string& searchText) c
 Task<void> AddressesScreen::SearchButton() {
   TextInput* input = searchInput.Get();
   const std::string text = input != nullptr ? input->text() : std::string();
-  AppManager* manager = ScreenContext(*this).FindManager();
-  if (manager == nullptr) co_return;
+  AppState* state = ScreenContext(*this).FindState();
+  if (state == nullptr) co_return;
   if (text.empty()) {
     // No search is the list the screen showed before any search, at once: going through the
     // location wait again kept the last search's "nothing found" up for ten seconds.
     SetShown(nothingFound, false);
-    manager->currentVodomats = listed_ == Listed::Near
-                                   ? listedNear_
-                                   : CityList(*manager, ScreenContext(*this).FindCatalogue());
-    if (RecyclingList* list = addressesLSR.Get()) {
-      list->totalCount = RowCount(manager->currentVodomats.size());
-      list->RefillCells();
-    }
-    SetShown(emptyCityNotice, manager->currentVodomats.empty() && listed_ != Listed::None);
+    state->currentVodomats = listed_ == Listed::Near
+                                 ? listedNear_
+                                 : CityList(*state, ScreenContext(*this).FindCatalogue());
+    if (RecyclingList* list = addressesLSR.Get()) list->RefillCells();
+    SetShown(emptyCityNotice, state->currentVodomats.empty() && listed_ != Listed::None);
     co_return;
   }
   SetShown(nothingFound, false);
   SetShown(emptyCityNotice, false);
   SetShown(locatingNotice, false);
-  manager->currentVodomats = SearchVodomat(text);
-  if (RecyclingList* list = addressesLSR.Get()) {
-    list->totalCount = RowCount(manager->currentVodomats.size());
-    list->RefillCells();
-  }
-  if (manager->currentVodomats.empty()) SetShown(nothingFound, true);
+  state->currentVodomats = SearchVodomat(text);
+  if (RecyclingList* list = addressesLSR.Get()) list->RefillCells();
+  if (state->currentVodomats.empty()) SetShown(nothingFound, true);
 }
 
 }  // namespace rorizar

@@ -2,7 +2,7 @@
 
 #include "backend/web_handler.hpp"
 #include "platform/runtime/waits.hpp"
-#include "shell/app_manager.hpp"
+#include "shell/app_state.hpp"
 #include "shell/machine_catalogue.hpp"
 #include "shell/screen_context.hpp"
 
@@ -14,12 +14,9 @@ void NoInternetScreen::OnEnable() {
 
 Task<void> NoInternetScreen::Activate() {
   // A routine of this view: it ends when the view hides, so `this` outlives every resumption.
-  // The wait also lasts at least one frame, so the flag of the failure that showed the view is
-  // already set when it is read below. The wait is named: g++ 12 destroys temporaries built
-  // inside a co_await expression twice.
+  // The flag of the failure that showed the view is set after it shows: it is read a frame later.
   const ScreenContext ctx(*this);
-  ConditionWait ready = ctx.UntilReady();
-  co_await ready;
+  co_await NextFrame();
   Button* button = showVodomats.Get();
   if (button == nullptr) co_return;
   button->view().SetActive(false);
@@ -28,8 +25,7 @@ Task<void> NoInternetScreen::Activate() {
     ConditionWait loaded = ctx.Catalogue().UntilLoaded();
     co_await loaded;
   }
-  const AppManager& manager = ctx.Manager();
-  if (manager.noInternet && !ctx.Catalogue().Machines().empty()) {
+  if (ctx.State().noInternet && !ctx.Catalogue().Machines().empty()) {
     button->view().SetActive(true);
   }
 }
@@ -39,7 +35,7 @@ void NoInternetScreen::ShowVodomatsButton() {
 }
 
 void NoInternetScreen::ReconnectButton() {
-  if (AppManager* manager = ScreenContext(*this).FindManager()) manager->noInternet = false;
+  if (AppState* state = ScreenContext(*this).FindState()) state->noInternet = false;
 }
 
 }  // namespace rorizar

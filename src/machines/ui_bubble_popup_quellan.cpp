@@ -11,6 +11,7 @@
 #include "platform/platform.hpp"
 #include "platform/runtime/waits.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/app_state.hpp"
 #include "shell/screen_context.hpp"
 
 namespace rorizar {
@@ -180,9 +181,11 @@ void UIBubblePopupQuellan::OnMarkerClick(MapMarker& marker) {
   // The handler may switch screens; the marker is kept alive through the call.
   const std::shared_ptr<MapMarker> tapped = marker.shared_from_this();
   const std::string* data = tapped->GetText(kDataKey);
-  if (AppManager* manager = ScreenContext(*this).FindManager();
-      manager != nullptr && data != nullptr) {
-    const MachineSelection& machines = manager->currentVodomats;
+  const ScreenContext ctx(*this);
+  AppManager* manager = ctx.FindManager();
+  if (const AppState* state = ctx.FindState();
+      manager != nullptr && state != nullptr && data != nullptr) {
+    const MachineSelection& machines = state->currentVodomats;
     for (std::size_t i = 0; i < machines.size(); ++i) {
       const Rorizar& machine = machines[i];
       if (machine.id.value_or(std::string()) == *data) {

@@ -9,7 +9,7 @@
 #include "platform/platform.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "platform/runtime/waits.hpp"
-#include "shell/app_manager.hpp"
+#include "shell/app_state.hpp"
 #include "shell/screen_context.hpp"
 
 namespace rorizar {
@@ -67,9 +67,10 @@ Task<void> CardRow::UnBindCardAsync() {
   const ScreenContext ctx(*this);
   // The rebuild that follows destroys this row: nothing of it is touched after the request.
   const Weak<UserProfileScreen> screen = userProfileScreen;
-  Task<UserInfo> unbinding = ctx.Web().UnbindCard(card.Unbind(), ctx.Manager().userInfo);
+  Task<UserInfo> unbinding = ctx.Web().UnbindCard(card.Unbind(), ctx.State().userInfo);
   UserInfo updated = co_await ctx.Step(std::move(unbinding));
-  ctx.Manager().userInfo = std::move(updated);
+  ctx.State().userInfo = std::move(updated);
+  ctx.State().Changed(SharedRecord::Customer);
   if (UserProfileScreen* profile = screen.Get()) {
     Task<void> fill = profile->InitializeScreen();
     co_await ctx.Step(std::move(fill));

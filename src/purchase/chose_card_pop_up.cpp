@@ -6,7 +6,7 @@
 #include "platform/ui/scene.hpp"
 #include "platform/ui/scene_instance.hpp"
 #include "purchase/card_to_choose_row.hpp"
-#include "shell/app_manager.hpp"
+#include "shell/app_state.hpp"
 #include "shell/screen_context.hpp"
 
 namespace rorizar {
@@ -33,14 +33,14 @@ void ChoseCardPopUp::CardsPopUpInit(PaymentScreen& screen) {
     return;
   }
   ClearChildren(*parent);
-  const AppManager* manager = ScreenContext(*this).FindManager();
-  if (manager == nullptr || !manager->userInfo.user || !manager->userInfo.user->cards) return;
+  const AppState* state = ScreenContext(*this).FindState();
+  if (state == nullptr || !state->userInfo.user || !state->userInfo.user->cards) return;
 
   const Weak<ChoseCardPopUp> self = WeakAs(this);
   Log& log = platform().log;
   // Rows stack down from the container's top edge, in the order of the customer's list.
   float top = parent->size().y;
-  for (const Card& card : *manager->userInfo.user->cards) {
+  for (const Card& card : *state->userInfo.user->cards) {
     log.Info(card.mask.value_or(""));
     View& rowView = Instantiate(*cardRowTemplate, *parent);
     top -= rowView.size().y;

@@ -5,9 +5,11 @@
 
 #include "platform/platform.hpp"
 #include "platform/runtime/runtime.hpp"
+#include "platform/runtime/waits.hpp"
 #include "purchase/followed_order.hpp"
 #include "purchase/payment_screen.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/app_state.hpp"
 #include "shell/screen_context.hpp"
 
 namespace rorizar {
@@ -44,8 +46,9 @@ Task<void> OrderResumer::TakeUp() {
   const Looking looking(*this);
   const ScreenContext ctx(*this);
   const Weak<OrderResumer> self = WeakAs(this);
-  // The manager decides the first screen and the session in its own start; this comes after.
-  co_await ctx.UntilReady();
+  // The manager decides the first screen and the session when it wakes; this comes after, once
+  // the first frame has run, and the payment screen it opens has woken too.
+  co_await NextFrame();
   ctx.Check();
   OrderResumer* resumer = self.Get();
   if (resumer == nullptr) co_return;
@@ -54,9 +57,7 @@ Task<void> OrderResumer::TakeUp() {
   std::optional<FollowedOrder> kept = ReadFollowedOrder(store, log);
   if (!kept) co_return;
 
-  AppManager& manager = ctx.Manager();
-  const bool signedIn = manager.userInfo.access_token && !manager.userInfo.access_token->empty();
-  if (!signedIn) {
+  if (!ctx.State().SignedIn()) {
     // Signing out forgets the order; one found without a session is left from a session that
     // could not be restored, and belongs to nobody here.
     log.Info("A followed order was kept, but nobody is signed in; forgotten");
@@ -70,7 +71,7 @@ Task<void> OrderResumer::TakeUp() {
   }
   // This run is following it already.
   if (payment->CheckoutRunning()) co_return;
-  manager.PaymentScreen(*kept->machine);
+  ctx.Manager().PaymentScreen(*kept->machine);
   // Started in this frame, so the screen's own start sees a follow-up running and leaves its
   // pop-up shown.
   Spawn(payment->Resume(std::move(*kept)));

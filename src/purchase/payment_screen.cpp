@@ -21,6 +21,7 @@
 #include "purchase/chose_card_pop_up.hpp"
 #include "purchase/water_status.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/app_state.hpp"
 #include "shell/bottom_bar.hpp"
 #include "shell/order_status_text.hpp"
 #include "shell/pop_up.hpp"
@@ -71,9 +72,9 @@ std::string StatusOf(const BuyResp& reply) {
 
 // The token of the session signed in now; absent or empty when signed out.
 std::optional<std::string> SessionToken(const ScreenContext& ctx) {
-  const AppManager* manager = ctx.FindManager();
-  if (manager == nullptr) return std::nullopt;
-  return manager->userInfo.access_token;
+  const AppState* state = ctx.FindState();
+  if (state == nullptr) return std::nullopt;
+  return state->userInfo.access_token;
 }
 
 // Through the bar, so that its highlight names the screen shown.
@@ -152,7 +153,7 @@ Task<void> PaymentScreen::Activate() {
   const Weak<PaymentScreen> self = WeakAs(this);
   // Never done in this frame: the entry that switched here sets the machine right after the
   // switch, and what follows must see it.
-  co_await ctx.UntilReady();
+  co_await NextFrame();
   ctx.Check();
 
   PaymentScreen* screen = self.Get();
@@ -286,12 +287,12 @@ void PaymentScreen::BuyWater() {
     return;
   }
   const ScreenContext ctx(*this);
-  AppManager* manager = ctx.FindManager();
-  if (manager == nullptr || !manager->userInfo.user) {
+  const AppState* state = ctx.FindState();
+  if (state == nullptr || !state->userInfo.user) {
     platform().log.Error("Buy: no customer to pay for");
     return;
   }
-  const User& user = *manager->userInfo.user;
+  const User& user = *state->userInfo.user;
   const float cost = waterPrice * static_cast<float>(water.volume);
   const bool enoughPoints = usingBonuses && user.pointsCount >= cost;
   const std::size_t cards = user.cards ? user.cards->size() : 0;

@@ -16,6 +16,7 @@
 #include "platform/ui/modal.hpp"
 #include "platform/ui/scene.hpp"
 #include "platform/ui/scene_instance.hpp"
+#include "shell/app_state.hpp"
 #include "shell/machine_catalogue.hpp"
 #include "shell/payment_entry.hpp"
 #include "shell/pop_up.hpp"
@@ -38,16 +39,20 @@ void SetLabelText(const Weak<Label>& label, std::string text) {
 }  // namespace
 
 void AppManager::Awake() {
-  // Resolving the instance now settles a duplicate before it wakes: an extra manager would
-  // otherwise run the whole start-up a second time (and wipe the store in debugging mode).
-  if (SceneInstance<AppManager>(scene()) != this) return;
+  // An extra manager would run the whole start-up a second time (and wipe the store in
+  // debugging mode): it goes before it starts anything.
+  if (!ClaimSceneInstance(*this)) return;
+
+  // The backend client signs out, shows refusals and keeps its no-network flag through the
+  // manager for as long as the manager lives.
+  ScreenContext(*this).Web().ServeSession(*this, GetWeak());
 
   Platform& p = platform();
   const Settings& settings = scene().settings();
   // Records made from here on (a fresh session, a reply read into a new record) carry the
   // layout's defaults.
   RecordDefaults::Set(settings.GetOr("defaultAccessToken", ""), settings.GetOr("defaultPhone", ""));
-  userInfo = UserInfo{};
+  State().userInfo = UserInfo{};
 
   if (screens.empty()) {
     for (View* screen : scene().Screens()) screens.push_back(screen->GetWeak());
@@ -60,8 +65,8 @@ void AppManager::Awake() {
     p.store.DeleteAll();
     // Written through: a kill before the next flush would otherwise bring the old session back.
     if (!p.store.Flush()) p.log.Error("The wiped store could not be written");
-    if (!userInfo.user) userInfo.user = User{};
-    userInfo.user->phone = phoneNumber;
+    if (!State().userInfo.user) State().userInfo.user = User{};
+    State().userInfo.user->phone = phoneNumber;
     SwitchScreen(Screen::Code);
   } else {
     CheckIfFirstLogin();
@@ -73,7 +78,7 @@ void AppManager::Awake() {
 void AppManager::CheckIfFirstLogin() {
   KeyValueStore& store = platform().store;
   Log& log = platform().log;
-  userInfo = UserInfo{};
+  State().userInfo = UserInfo{};
 
   auto signedOut = [this] {
     SwitchScreen(Screen::PhoneEntry);
@@ -86,21 +91,21 @@ void AppManager::CheckIfFirstLogin() {
     return;
   }
   try {
-    FromJsonOverwrite(*stored, userInfo);
+    FromJsonOverwrite(*stored, State().userInfo);
   } catch (const JsonError& e) {
     // A damaged session is no session: the customer signs in again rather than being stuck.
     log.Error(std::string("The stored session cannot be read: ") + e.what());
-    userInfo = UserInfo{};
+    State().userInfo = UserInfo{};
     signedOut();
     return;
   }
-  if (userInfo.access_token && !IsUsableToken(*userInfo.access_token)) {
+  if (State().userInfo.access_token && !IsUsableToken(*State().userInfo.access_token)) {
     log.Error("The stored session holds a token that cannot be sent; signed out");
-    userInfo = UserInfo{};
+    State().userInfo = UserInfo{};
     signedOut();
     return;
   }
-  if (!userInfo.access_token || userInfo.access_token->empty()) {
+  if (!State().userInfo.access_token || State().userInfo.access_token->empty()) {
     signedOut();
     return;
   }
@@ -158,7 +163,7 @@ void AppManager::ReadSavedTime() {
   const auto text = store.GetString(StoreKey::kSavedTime);
   if (!text) return;
   if (const auto parsed = ParseGeneralDateTime(*text)) {
-    savedTime = *parsed;
+    State().savedTime = *parsed;
   } else {
     // Keeping the old date makes the machine list count as stale, so it is fetched afresh.
     platform().log.Warning("The stored savedTime is not a date: " + *text);
@@ -238,7 +243,23 @@ void AppManager::SetBottomBarVisible(bool visible) {
 }
 
 bool AppManager::SignedIn() const {
-  return userInfo.access_token && !userInfo.access_token->empty();
+  return State().SignedIn();
+}
+
+AppState& AppManager::State() const {
+  return scene().AppObject<AppState>();
+}
+
+UserInfo& AppManager::Session() {
+  return State().userInfo;
+}
+
+bool AppManager::NoInternetFlag() const {
+  return State().noInternet;
+}
+
+void AppManager::SetNoInternetFlag(bool set) {
+  State().noInternet = set;
 }
 
 bool AppManager::BottomBarWanted(std::int32_t screenIndex) const {
@@ -288,7 +309,8 @@ void AppManager::SwitchScreen(std::int32_t nextScreenIndex) {
 
 void AppManager::SignOutExpired(const std::string& message) {
   if (View* bar = bottomBar.Get()) bar->SetActive(false);
-  userInfo = UserInfo{};
+  State().userInfo = UserInfo{};
+  State().Changed(SharedRecord::Customer);
   if (PopUp* popUp = ScreenContext(*this).FindPopUp()) popUp->ShowMessage(message);
 }
 
@@ -322,7 +344,8 @@ void AppManager::LoadUser() {
     return;
   }
   try {
-    userInfo = FromJson<UserInfo>(*stored);
+    State().userInfo = FromJson<UserInfo>(*stored);
+    State().Changed(SharedRecord::Customer);
   } catch (const JsonError& e) {
     platform().log.Error(std::string("LoadUser: the stored session cannot be read: ") + e.what());
   }
@@ -350,9 +373,10 @@ void ApplyLoginReply(AppManager& manager, SignInReply reply, TextInput* field) {
     if (field != nullptr) field->SetText("");
     return;
   }
-  manager.userInfo = std::move(session);
+  manager.State().userInfo = std::move(session);
+  manager.State().Changed(SharedRecord::Customer);
   KeyValueStore& store = manager.platform().store;
-  store.SetString(StoreKey::kUserInfo, ToJson(manager.userInfo));
+  store.SetString(StoreKey::kUserInfo, ToJson(manager.State().userInfo));
   // Stored with the session, so that quitting at the agreement does not skip it next time.
   manager.AwaitAgreement();
   // Written through at once: a customer who signed in stays signed in if the app is killed now.
@@ -388,8 +412,8 @@ void AppManager::CheckCode(TextInput& field) {
     } else if (web == nullptr) {
       platform().log.Error("CheckCode: no backend client to send the code");
     } else {
-      if (!userInfo.user) userInfo.user = User{};
-      userInfo.user->code = *code;
+      if (!State().userInfo.user) State().userInfo.user = User{};
+      State().userInfo.user->code = *code;
       Spawn(SendCode(WeakAs(this), field.WeakAs(&field)));
     }
   }

@@ -13,16 +13,16 @@
 #include "platform/ui/label.hpp"
 #include "platform/ui/text_input.hpp"
 #include "platform/ui/view.hpp"
+#include "shell/app_state.hpp"
 #include "shell/code_lockout.hpp"
-#include "shell/machine_selection.hpp"
 #include "shell/screens.hpp"
 
 namespace rorizar {
 
 // The one controller that lives for the whole run: it picks the first screen, owns the screen
-// registry and the records several screens share, switches screens by index, handles the back
-// key, runs the SMS-resend and code-lockout countdowns, starts the location service and registers
-// for push messages.
+// registry, reads the stored session into the app's state, switches screens by index, handles the
+// back key, runs the SMS-resend and code-lockout countdowns, starts the location service and
+// registers for push messages.
 class AppManager : public Component, public SessionHost {
   RORIZAR_COMPONENT(AppManager)
  public:
@@ -35,17 +35,8 @@ class AppManager : public Component, public SessionHost {
   std::vector<Weak<View>> screens;
   std::int32_t activeScreenIndex = Screen::PhoneEntry;
   std::int32_t prevScreenIndex = Screen::PhoneEntry;
-  UserInfo userInfo;
-  Orders orders;
-  Stocks stocks;
-  // What the addresses screen lists and the map receives, pointing into the catalogue's list or
-  // a near list of its own. Every machine of the network is the catalogue's (MachineCatalogue).
-  MachineSelection currentVodomats;
-  Regions regions;
-  DateTime savedTime{1992, 4, 29};
   std::string phoneNumber = RecordDefaults::Phone();
   Weak<View> bottomBar;
-  bool noInternet = false;
   Weak<Label> codeTimer;
   Weak<Label> phoneTimer;
   Weak<Label> phoneTimer2;
@@ -57,11 +48,13 @@ class AppManager : public Component, public SessionHost {
 
   void SwitchScreen(std::int32_t nextScreenIndex);
   void BackButton();
+  // The records the screens share, which belong to the app.
+  AppState& State() const;
 
   // What the backend client reads and does on the session it serves.
-  UserInfo& Session() override { return userInfo; }
-  bool NoInternetFlag() const override { return noInternet; }
-  void SetNoInternetFlag(bool set) override { noInternet = set; }
+  UserInfo& Session() override;
+  bool NoInternetFlag() const override;
+  void SetNoInternetFlag(bool set) override;
   void SignOutExpired(const std::string& message) override;
   void OpenPhoneEntry() override { SwitchScreen(Screen::PhoneEntry); }
   void ShowMessage(const std::string& message) override;
@@ -82,10 +75,9 @@ class AppManager : public Component, public SessionHost {
 
   BOOST_DESCRIBE_CLASS(AppManager, (),
                        (debugging, codeLength, screens, activeScreenIndex, prevScreenIndex,
-                        userInfo, orders, stocks, regions, savedTime, phoneNumber, bottomBar,
-                        noInternet, codeTimer, phoneTimer, phoneTimer2, timeBeforeNextCodeSend,
-                        timeBeforePhoneSend, timeDelay, codeSendAllwed, codeAttempts, SwitchScreen,
-                        BackButton, LoadUser, CheckCode),
+                        phoneNumber, bottomBar, codeTimer, phoneTimer, phoneTimer2,
+                        timeBeforeNextCodeSend, timeBeforePhoneSend, timeDelay, codeSendAllwed,
+                        codeAttempts, SwitchScreen, BackButton, LoadUser, CheckCode),
                        (), ())
 
  protected:

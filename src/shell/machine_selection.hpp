@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "backend/records.hpp"
+#include "platform/ui/list_source.hpp"
 
 namespace rorizar {
 
@@ -55,6 +57,25 @@ class MachineSelection {
   // Shared as well: a copy of a selection (the map's) costs two pointers.
   std::shared_ptr<const std::vector<std::uint32_t>> positions_;
   bool whole_ = false;
+};
+
+// The machines of a selection someone else holds, read at every ask, for a list of them.
+class SelectionReading final : public ListSourceOf<Rorizar> {
+ public:
+  using Selection = std::function<const MachineSelection*()>;
+  explicit SelectionReading(Selection selection) : selection_(std::move(selection)) {}
+
+  std::size_t Count() const override {
+    const MachineSelection* s = selection_();
+    return s != nullptr ? s->size() : 0;
+  }
+  const Rorizar* At(std::size_t index) const override {
+    const MachineSelection* s = selection_();
+    return s != nullptr && index < s->size() ? &(*s)[index] : nullptr;
+  }
+
+ private:
+  Selection selection_;
 };
 
 }  // namespace rorizar

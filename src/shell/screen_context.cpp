@@ -8,6 +8,7 @@
 #include "platform/ui/scene.hpp"
 #include "platform/ui/scene_instance.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/app_state.hpp"
 #include "shell/machine_catalogue.hpp"
 #include "shell/pop_up.hpp"
 
@@ -27,6 +28,21 @@ T& Require(Scene* scene, const std::shared_ptr<const bool>& life, const char* wh
   throw std::runtime_error(std::string("the scene has no ") + what);
 }
 
+template <class T>
+T* Owned(Scene* scene, const std::shared_ptr<const bool>& life) {
+  if (scene == nullptr || !*life) return nullptr;
+  return &scene->AppObject<T>();
+}
+
+// In a scene what the app owns always exists; only a controller outside any scene has none.
+template <class T>
+T& RequireOwned(Scene* scene, const std::shared_ptr<const bool>& life, const char* what) {
+  if (T* owned = Owned<T>(scene, life)) return *owned;
+  if (scene == nullptr)
+    throw std::runtime_error(std::string("a controller outside a scene has no ") + what);
+  throw SequenceEnded();
+}
+
 // A controller outside any scene (one made by hand in a test) sees a scene that has already gone.
 std::shared_ptr<const bool> GoneFlag() {
   static const std::shared_ptr<const bool> gone = std::make_shared<const bool>(false);
@@ -39,16 +55,12 @@ ScreenContext::ScreenContext(const Component& owner)
     : scene_(owner.InScene() ? &owner.scene() : nullptr),
       sceneLife_(scene_ != nullptr ? scene_->LifeFlag() : GoneFlag()) {}
 
-bool ScreenContext::Ready() const {
-  return FindManager() != nullptr && FindWeb() != nullptr;
-}
-
 AppManager* ScreenContext::FindManager() const {
   return Find<AppManager>(scene_, sceneLife_);
 }
 
 WebHandler* ScreenContext::FindWeb() const {
-  return Find<WebHandler>(scene_, sceneLife_);
+  return Owned<WebHandler>(scene_, sceneLife_);
 }
 
 PopUp* ScreenContext::FindPopUp() const {
@@ -58,15 +70,19 @@ PopUp* ScreenContext::FindPopUp() const {
 }
 
 MachineCatalogue* ScreenContext::FindCatalogue() const {
-  if (scene_ == nullptr || !*sceneLife_) return nullptr;
-  return &scene_->AppObject<MachineCatalogue>();
+  return Owned<MachineCatalogue>(scene_, sceneLife_);
+}
+
+AppState* ScreenContext::FindState() const {
+  return Owned<AppState>(scene_, sceneLife_);
 }
 
 MachineCatalogue& ScreenContext::Catalogue() const {
-  if (MachineCatalogue* catalogue = FindCatalogue()) return *catalogue;
-  // Only a controller outside any scene has none; in a scene the catalogue always exists.
-  if (scene_ == nullptr) throw std::runtime_error("a controller outside a scene has no catalogue");
-  throw SequenceEnded();
+  return RequireOwned<MachineCatalogue>(scene_, sceneLife_, "catalogue");
+}
+
+AppState& ScreenContext::State() const {
+  return RequireOwned<AppState>(scene_, sceneLife_, "shared state");
 }
 
 AppManager& ScreenContext::Manager() const {
@@ -74,12 +90,7 @@ AppManager& ScreenContext::Manager() const {
 }
 
 WebHandler& ScreenContext::Web() const {
-  return Require<WebHandler>(scene_, sceneLife_, "WebHandler (the backend client)");
-}
-
-ConditionWait ScreenContext::UntilReady() const {
-  // A copy in the wait: the context the caller holds may end before the wait does.
-  return Until([self = *this] { return self.SceneGoing() || self.Ready(); });
+  return RequireOwned<WebHandler>(scene_, sceneLife_, "backend client");
 }
 
 }  // namespace rorizar

@@ -7,25 +7,15 @@
 #include "platform/platform.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/app_state.hpp"
 #include "shell/screen_context.hpp"
 
 namespace rorizar {
-namespace {
-
-const Region* CityAt(const AppManager& manager, std::int32_t index) {
-  const auto& cities = manager.regions.regions;
-  if (index < 0 || static_cast<std::size_t>(index) >= cities.size()) return nullptr;
-  return &cities[static_cast<std::size_t>(index)];
-}
-
-}  // namespace
-
 void CityRow::ScrollCellIndex(int cellIndex) {
   index = cellIndex;
-  AppManager* manager = ScreenContext(*this).FindManager();
-  const Region* city = manager != nullptr ? CityAt(*manager, index) : nullptr;
-  const User* user =
-      manager != nullptr && manager->userInfo.user ? &*manager->userInfo.user : nullptr;
+  const AppState* state = ScreenContext(*this).FindState();
+  const Region* city = CellEntry<Region>(index);
+  const User* user = state != nullptr && state->userInfo.user ? &*state->userInfo.user : nullptr;
   // A reused row is marked afresh, so the mark follows the city and not the row.
   const bool current =
       city != nullptr && user != nullptr && user->region && user->region->tid == city->tid;
@@ -52,27 +42,24 @@ void CityRow::ScrollCellIndex(int cellIndex) {
 
 Task<void> CityRow::ChooseCity() {
   const ScreenContext ctx(*this);
-  AppManager* manager = ctx.FindManager();
-  WebHandler* web = ctx.FindWeb();
-  if (manager == nullptr || web == nullptr) {
-    platform().log.Error("ChooseCity: the manager or the backend client is missing");
-    co_return;
-  }
-  const Region* city = CityAt(*manager, index);
+  AppState& state = ctx.State();
+  const Region* city = CellEntry<Region>(index);
   if (city == nullptr) {
     platform().log.Error("ChooseCity: no city at index " + std::to_string(index));
     co_return;
   }
-  if (!manager->userInfo.user) manager->userInfo.user = User{};
-  manager->userInfo.user->region = *city;
+  if (!state.userInfo.user) state.userInfo.user = User{};
+  state.userInfo.user->region = *city;
   // From here on the row may be reused or destroyed: only the context, never the row, is
   // reached.
-  Task<UserInfo> updating = web->UpdateUser(*manager->userInfo.user, manager->userInfo);
+  Task<UserInfo> updating = ctx.Web().UpdateUser(*state.userInfo.user, state.userInfo);
   UserInfo updated = co_await ctx.Step(std::move(updating));
-  ctx.Manager().userInfo = std::move(updated);
+  ctx.State().userInfo = std::move(updated);
+  ctx.State().Changed(SharedRecord::Customer);
   Task<Stocks> asking = ctx.Web().GetStocks();
   Stocks promotions = co_await ctx.Step(std::move(asking));
-  ctx.Manager().stocks = std::move(promotions);
+  ctx.State().stocks = std::move(promotions);
+  ctx.State().Changed(SharedRecord::Promotions);
   ctx.Manager().BackButton();
 }
 

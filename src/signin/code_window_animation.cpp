@@ -4,6 +4,7 @@
 
 #include "platform/ui/scene.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/app_state.hpp"
 #include "shell/screen_context.hpp"
 
 namespace rorizar {
@@ -18,10 +19,10 @@ void CodeWindowAnimation::OnEnable() {
   // The customer came here to type the code: the field has the keyboard at once, or the first
   // digits typed would go nowhere.
   if (TextInput* field = codeInput.Get()) scene().RequestFocus(field->view());
-  AppManager* manager = ScreenContext(*this).FindManager();
+  const AppState* state = ScreenContext(*this).FindState();
   Label* label = tel.Get();
-  if (manager == nullptr || label == nullptr) return;
-  const auto& user = manager->userInfo.user;
+  if (state == nullptr || label == nullptr) return;
+  const auto& user = state->userInfo.user;
   const std::string phone = user && user->phone ? *user->phone : std::string();
   // A number sent in its international form already carries its "+".
   label->text = phone.rfind('+', 0) == 0 ? phone : "+" + phone;

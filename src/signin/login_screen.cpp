@@ -5,6 +5,7 @@
 #include "platform/platform.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/app_state.hpp"
 #include "shell/screen_context.hpp"
 #include "signin/modify_phone_text.hpp"
 #include "signin/phone_number.hpp"
@@ -65,8 +66,9 @@ void LoginScreen::GetSMS() {
     return;
   }
   const std::string& phone = check.normalised;
-  if (!manager->userInfo.user) manager->userInfo.user = User{};
-  manager->userInfo.user->phone = phone;
+  AppState& state = ctx.State();
+  if (!state.userInfo.user) state.userInfo.user = User{};
+  state.userInfo.user->phone = phone;
   platform().store.SetString(StoreKey::kPhoneNumber, phone);
   // The number as it is sent, not as typed: a leading 8 is shown as the 7 it stands for.
   platform().store.SetString(StoreKey::kPhoneToShow, "+ " + FormatPhoneText(phone.substr(1)));

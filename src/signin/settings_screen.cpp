@@ -5,6 +5,7 @@
 #include "platform/platform.hpp"
 #include "platform/ui/scene.hpp"
 #include "shell/app_manager.hpp"
+#include "shell/app_state.hpp"
 #include "shell/notice.hpp"
 #include "shell/screen_context.hpp"
 
@@ -32,8 +33,8 @@ std::optional<std::string> DialablePart(std::string_view number) {
 
 std::optional<std::string> SettingsScreen::NumberToDial(std::string* why) const {
   std::string fromRecord;
-  if (const AppManager* manager = ScreenContext(*this).FindManager()) {
-    const auto& user = manager->userInfo.user;
+  if (const AppState* state = ScreenContext(*this).FindState()) {
+    const auto& user = state->userInfo.user;
     if (user && user->tel_support) fromRecord = *user->tel_support;
   }
   // The numbers themselves stay out of the log: they are outside input and may hold line breaks.

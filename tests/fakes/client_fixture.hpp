@@ -26,9 +26,7 @@ inline AppManager& Manager(ClientHarness& client) {
 }
 
 inline WebHandler& Web(ClientHarness& client) {
-  WebHandler* web = client.Get<WebHandler>("Backend");
-  if (web == nullptr) throw std::runtime_error("the layout has no WebHandler");
-  return *web;
+  return client.scene->AppObject<WebHandler>();
 }
 
 inline MachineCatalogue& Catalogue(ClientHarness& client) {

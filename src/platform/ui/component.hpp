@@ -1,10 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/runtime/task.hpp"
+#include "platform/ui/list_source.hpp"
 #include "platform/ui/weak.hpp"
 
 namespace rorizar {
@@ -86,11 +88,28 @@ class Component {
   Lifetime lifetime_;
 };
 
-// Implemented by row controllers that a list fills by index.
+// Implemented by row controllers that a list fills by index. The list hands the row its source
+// before each index, and the row shows the source's entry there (CellEntry), never reaching into
+// whoever holds the entries.
 class CellReceiver {
  public:
   virtual ~CellReceiver() = default;
   virtual void ScrollCellIndex(int index) = 0;
+  void ShowFrom(std::shared_ptr<const ListSource> source) { cellSource_ = std::move(source); }
+
+ protected:
+  // The entry at `index` of the source the row was last filled from; null without a source, for
+  // an index it does not have, or for a source of another kind.
+  template <class T>
+  const T* CellEntry(int index) const {
+    const auto* typed = dynamic_cast<const ListSourceOf<T>*>(cellSource_.get());
+    if (typed == nullptr || index < 0) return nullptr;
+    return typed->At(static_cast<std::size_t>(index));
+  }
+  std::size_t CellCount() const { return cellSource_ ? cellSource_->Count() : 0; }
+
+ private:
+  std::shared_ptr<const ListSource> cellSource_;
 };
 
 }  // namespace rorizar

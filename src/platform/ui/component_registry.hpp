@@ -277,7 +277,7 @@ class ComponentRegistry {
     type.add = [](View& v) -> Component& { return v.AddComponent<T>(); };
     if constexpr (boost::describe::has_describe_members<T>::value) {
       using namespace boost::describe;
-      boost::mp11::mp_for_each<describe_members<T, mod_public>>([&](auto d) {
+      boost::mp11::mp_for_each<describe_members<T, mod_public | mod_inherited>>([&](auto d) {
         using F = std::remove_cvref_t<decltype(std::declval<T&>().*d.pointer)>;
         if constexpr (layout::Bindable<F>) {
           type.fields[d.name] = [p = d.pointer](Component& c, const LayoutValue& v,
@@ -293,7 +293,7 @@ class ComponentRegistry {
       });
       type.references = [](const Component& c) {
         std::vector<std::pair<std::string, std::string>> out;
-        boost::mp11::mp_for_each<describe_members<T, mod_public>>(
+        boost::mp11::mp_for_each<describe_members<T, mod_public | mod_inherited>>(
             [&](auto d) { layout::DescribeRef(static_cast<const T&>(c).*d.pointer, d.name, out); });
         return out;
       };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/platform.hpp"
 #include "platform/ui/scene.hpp"
@@ -10,11 +11,14 @@ namespace rorizar {
 
 namespace {
 
-void DeliverIndex(View& row, int index) {
+void DeliverIndex(View& row, int index, const std::shared_ptr<const ListSource>& source) {
   std::vector<Component*> components;
   row.GetComponentsInChildren(components, true);
   for (Component* c : components) {
-    if (auto* receiver = dynamic_cast<CellReceiver*>(c)) receiver->ScrollCellIndex(index);
+    if (auto* receiver = dynamic_cast<CellReceiver*>(c)) {
+      receiver->ShowFrom(source);
+      receiver->ScrollCellIndex(index);
+    }
   }
 }
 
@@ -49,18 +53,29 @@ std::vector<int> RecyclingList::ShownIndices() const {
   return out;
 }
 
+void RecyclingList::TakeCount() {
+  if (!source_) return;
+  const std::size_t count = source_->Count();
+  totalCount = count > static_cast<std::size_t>(std::numeric_limits<int>::max())
+                   ? std::numeric_limits<int>::max()
+                   : static_cast<int>(count);
+}
+
 void RecyclingList::RefillCells(int startIndex) {
+  TakeCount();
   scrollOffset_ =
       std::clamp(static_cast<float>(std::max(0, startIndex)) * rowHeight, 0.0f, MaxScroll());
   Fill(true);
 }
 
 void RecyclingList::RefillCellsFromEnd() {
+  TakeCount();
   scrollOffset_ = MaxScroll();
   Fill(true);
 }
 
 void RecyclingList::ScrollBy(float delta) {
+  TakeCount();
   scrollOffset_ = std::clamp(scrollOffset_ + delta, 0.0f, MaxScroll());
   Fill(false);
 }
@@ -103,7 +118,7 @@ void RecyclingList::Fill(bool refillAll) {
     row->SetActive(true);
     if (refillAll || rowIndex_[k] != index) {
       rowIndex_[k] = index;
-      DeliverIndex(*row, index);
+      DeliverIndex(*row, index, source_);
     }
   }
 }

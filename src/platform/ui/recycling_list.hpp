@@ -1,21 +1,28 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "platform/ui/component.hpp"
+#include "platform/ui/list_source.hpp"
 #include "platform/ui/prefab.hpp"
 #include "platform/ui/view.hpp"
 
 namespace rorizar {
 
 // A vertical list that builds only the rows it can show and reuses them as it scrolls. Each row
-// it fills gets ScrollCellIndex(index) on every CellReceiver of the row.
+// it fills gets the list's source and then ScrollCellIndex(index) on every CellReceiver of the
+// row. With a source, the count is the source's, taken afresh at every refill and scroll.
 class RecyclingList final : public Component {
   RORIZAR_COMPONENT(RecyclingList)
  public:
   PrefabRef rowTemplate;
   float rowHeight = 80;
   int totalCount = 0;
+
+  // What the list shows; none leaves the count to `totalCount`.
+  void SetSource(std::shared_ptr<const ListSource> source) { source_ = std::move(source); }
+  const std::shared_ptr<const ListSource>& Source() const { return source_; }
 
   // Shows the list from its first row (or from `startIndex`), filling every row anew.
   void RefillCells(int startIndex = 0);
@@ -35,9 +42,11 @@ class RecyclingList final : public Component {
 
  private:
   void Fill(bool refillAll);
+  void TakeCount();
   int PoolSize() const;
   float ViewportHeight() const;
 
+  std::shared_ptr<const ListSource> source_;
   float scrollOffset_ = 0;
   std::vector<Weak<View>> rows_;
   std::vector<int> rowIndex_;

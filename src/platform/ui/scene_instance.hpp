@@ -9,28 +9,42 @@
 
 namespace rorizar {
 
-// The class-level instance of a controller kind within the current scene: the cached one while
-// it lives; otherwise the first found anywhere in the scene, active or not. Extra ones are an
-// error of the layout: they are logged and destroyed, the first is kept.
+// The class-level instance of a controller kind within a scene: the one that claimed it, while it
+// lives; otherwise the first one found anywhere in the scene, active or not, which is then kept.
+// A look-up only reads the scene: a kind that must stay single settles extra ones as they wake
+// (ClaimSceneInstance), so nothing is destroyed behind the back of whoever asked.
 template <class T>
 T* SceneInstance(Scene& within) {
-  Scene* scene = &within;
-  Weak<Component>& slot = scene->InstanceSlot(std::type_index(typeid(T)));
+  Weak<Component>& slot = within.InstanceSlot(std::type_index(typeid(T)));
   if (Component* cached = slot.Get()) return static_cast<T*>(cached);
-  auto all = scene->FindAll<T>();
-  if (all.empty()) return nullptr;
-  if (all.size() > 1) {
-    scene->platform().log.Error("Too much objects " + std::string(all.front()->TypeName()));
-    for (std::size_t i = 1; i < all.size(); ++i) Destroy(*all[i]);
+  for (T* found : within.FindAll<T>()) {
+    if (found->Destroyed()) continue;
+    slot = found->GetWeak();
+    return found;
   }
-  slot = all.front()->GetWeak();
-  return all.front();
+  return nullptr;
 }
 
 template <class T>
 T* SceneInstance() {
   Scene* scene = Scene::Current();
   return scene != nullptr ? SceneInstance<T>(*scene) : nullptr;
+}
+
+// Makes `self`, as it wakes, the class-level instance of its kind, unless another one is. A second
+// one is an error of the layout: it is logged and destroyed before it can take part in anything,
+// and the first one stays. True when `self` is the instance.
+template <class T>
+bool ClaimSceneInstance(T& self) {
+  Scene& scene = self.scene();
+  Weak<Component>& slot = scene.InstanceSlot(std::type_index(typeid(T)));
+  if (Component* held = slot.Get(); held != nullptr && held != &self) {
+    scene.platform().log.Error("Too much objects " + std::string(self.TypeName()));
+    Destroy(self);
+    return false;
+  }
+  slot = self.GetWeak();
+  return true;
 }
 
 }  // namespace rorizar

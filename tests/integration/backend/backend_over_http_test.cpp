@@ -32,7 +32,7 @@ TEST(BackendOverHttp, AJsonPostArrivesByteForByte) {
     connection.Write(RawReply("200 OK", R"({"order":{"id":41,"payStatus":"ok"}})"));
   });
   RealClient client(server.Url(""));
-  client.Manager().userInfo.access_token = "tok-Ж1";
+  client.Manager().State().userInfo.access_token = "tok-Ж1";
   Task<BuyResp> buy = client.Web().Buy(Water{5, 1234, true, "bind-9"});
   ASSERT_TRUE(client.RunUntil([&] { return buy.Done(); }));
   ASSERT_FALSE(buy.Failed());
@@ -59,7 +59,7 @@ TEST(BackendOverHttp, AGetCarriesTheLowerCaseTokenAndTheQueryAsGiven) {
     connection.Write(RawReply("200 OK", "31.5"));
   });
   RealClient client(server.Url(""));
-  client.Manager().userInfo.access_token = "";
+  client.Manager().State().userInfo.access_token = "";
   Task<float> get = client.Web().GetWaterPrice("?id=17&city=5");
   ASSERT_TRUE(client.RunUntil([&] { return get.Done(); }));
   EXPECT_EQ(get.Result(), 31.5f);
@@ -76,7 +76,7 @@ TEST(BackendOverHttp, TheFeedbackFormSendsTheFilePartFirstThenTheText) {
     connection.Write(RawReply("200 OK", "{}"));
   });
   RealClient client(server.Url(""));
-  client.Manager().userInfo.access_token = "tok-2";
+  client.Manager().State().userInfo.access_token = "tok-2";
   const std::string image =
       std::string("\xff\xd8\xff\xe0\x00\x10JFIF\x00", 11) + std::string(5000, 'q');
   Task<void> sending = client.Web().PostFeedback("Кулер течёт", image);
@@ -108,7 +108,7 @@ TEST(BackendOverHttp, RefusedThenTheServiceComesUpThenReconnectSucceeds) {
   RealClient client("http://127.0.0.1:" + std::to_string(port));
   Task<Regions> regions = client.Web().GetRegions(Regions{});
   ASSERT_TRUE(client.RunUntil([&] { return client.Visible("NoInternet"); }));
-  EXPECT_TRUE(client.Manager().noInternet);
+  EXPECT_TRUE(client.Manager().State().noInternet);
   EXPECT_FALSE(regions.Done());
 
   LocalHttpServer server(
@@ -122,7 +122,7 @@ TEST(BackendOverHttp, RefusedThenTheServiceComesUpThenReconnectSucceeds) {
   ASSERT_TRUE(client.RunUntil([&] { return regions.Done(); }));
   EXPECT_EQ(regions.Result().regions, (std::vector<Region>{Region{5, "Пермь"}}));
   EXPECT_FALSE(client.Visible("NoInternet"));
-  EXPECT_FALSE(client.Manager().noInternet);
+  EXPECT_FALSE(client.Manager().State().noInternet);
 }
 
 TEST(BackendOverHttp, AReplyCutMidBodyWaitsForReconnectAndTheResendKeepsItsKey) {
@@ -136,7 +136,7 @@ TEST(BackendOverHttp, AReplyCutMidBodyWaitsForReconnectAndTheResendKeepsItsKey) 
     connection.Write(RawReply("200 OK", R"({"order":{"id":7}})"));
   });
   RealClient client(server.Url(""));
-  client.Manager().userInfo.access_token = "tok-3";
+  client.Manager().State().userInfo.access_token = "tok-3";
   Task<BuyResp> buy = client.Web().Buy(Water{1, 99, false, std::nullopt});
   ASSERT_TRUE(client.RunUntil([&] { return client.Visible("NoInternet"); }));
   EXPECT_FALSE(buy.Done());
@@ -162,13 +162,13 @@ TEST(BackendOverHttp, A403SignsOutAndEndsTheRequest) {
     });
   });
   RealClient client(server.Url(""));
-  client.Manager().userInfo.access_token = "old";
+  client.Manager().State().userInfo.access_token = "old";
   // A screen that sends nothing of its own when shown.
   client.Manager().SwitchScreen(Screen::Settings);
-  Task<UserInfo> user = client.Web().GetUserData(client.Manager().userInfo);
+  Task<UserInfo> user = client.Web().GetUserData(client.Manager().State().userInfo);
   ASSERT_TRUE(client.RunUntil([&] { return user.Done(); }));
   EXPECT_THROW(std::rethrow_exception(user.Error()), SessionExpired);
-  EXPECT_EQ(client.Manager().userInfo, UserInfo{});
+  EXPECT_EQ(client.Manager().State().userInfo, UserInfo{});
   EXPECT_EQ(client.Manager().activeScreenIndex, Screen::PhoneEntry);
   EXPECT_FALSE(client.Visible("BottomBar"));
   EXPECT_FALSE(client.Visible("NoInternet"));
@@ -260,7 +260,7 @@ TEST(BackendOverHttp, AConnectionThatMovesNoByteFailsTheAttempt) {
   RealClient client(server.Url(""), options);
   Task<Stocks> stocks = client.Web().GetStocks();
   ASSERT_TRUE(client.RunUntil([&] { return client.Visible("NoInternet"); }, 15s));
-  EXPECT_TRUE(client.Manager().noInternet);
+  EXPECT_TRUE(client.Manager().State().noInternet);
   EXPECT_FALSE(stocks.Done());
 }
 
@@ -298,16 +298,16 @@ TEST(BackendOverHttp, APictureThatCannotBeFetchedFailsAloneWhateverTheCause) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RealClient client(server.Url(""));
-    client.Manager().userInfo.access_token = "kept";
+    client.Manager().State().userInfo.access_token = "kept";
     int calls = 0;
     client.Web().LoadImageWrapper([&](const std::shared_ptr<const Picture>&) { ++calls; }, c.url);
     ASSERT_TRUE(client.RunUntil([&] { return client.fakes.log.Contains("No picture for"); }));
     const std::size_t lines = client.fakes.log.Lines().size();
     for (int i = 0; i < 10; ++i) client.Frame();
     EXPECT_FALSE(client.Visible("NoInternet"));
-    EXPECT_FALSE(client.Manager().noInternet);
+    EXPECT_FALSE(client.Manager().State().noInternet);
     EXPECT_FALSE(client.Visible("Backend/Loading"));
-    EXPECT_EQ(client.Manager().userInfo.access_token, "kept");
+    EXPECT_EQ(client.Manager().State().userInfo.access_token, "kept");
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(client.Web().cachedImages.Size(), 0u);
     EXPECT_EQ(client.fakes.log.Lines().size(), lines) << "nothing sent again";
@@ -341,7 +341,7 @@ TEST(BackendOverHttp, AnAttemptPastItsTimeLimitFailsAsADeadConnection) {
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(client.RunUntil([&] { return client.Visible("NoInternet"); }, 15s));
   EXPECT_GE(std::chrono::steady_clock::now() - start, 1500ms) << "ended before its limit";
-  EXPECT_TRUE(client.Manager().noInternet);
+  EXPECT_TRUE(client.Manager().State().noInternet);
   EXPECT_FALSE(stocks.Done());
   ASSERT_TRUE(client.Tap("NoInternet/Reconnect"));
   ASSERT_TRUE(client.RunUntil([&] { return stocks.Done(); }));

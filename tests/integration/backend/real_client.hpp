@@ -98,7 +98,7 @@ class RealClient {
     return ::testing::AssertionSuccess();
   }
 
-  WebHandler& Web() { return *SceneInstance<WebHandler>(); }
+  WebHandler& Web() { return scene->AppObject<WebHandler>(); }
   AppManager& Manager() { return *SceneInstance<AppManager>(); }
 
   static constexpr double kFrame = 1.0 / 30.0;

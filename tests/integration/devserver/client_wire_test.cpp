@@ -42,11 +42,11 @@ class ClientWireTest : public DevServerTest {
 
   // Frames until `done`; a refusal shows itself as the no-network flag, which fails at once.
   ::testing::AssertionResult RunUntil(const std::function<bool()>& done) {
-    return client_->RunUntil([&] { return done() || Manager().noInternet; });
+    return client_->RunUntil([&] { return done() || Manager().State().noInternet; });
   }
 
   ::testing::AssertionResult Settled(const char* what) {
-    if (!Manager().noInternet) return ::testing::AssertionSuccess();
+    if (!Manager().State().noInternet) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << what << " was refused: the client shows its no-network view; server log:\n"
            << Log();
@@ -63,18 +63,18 @@ class ClientWireTest : public DevServerTest {
   // The phone and code screens' part of a sign-in: register, then log in with the fixed code;
   // the reply becomes the session, as the code screen makes it.
   void SignInThroughTheClient() {
-    Manager().userInfo.user->phone = kPhone;
+    Manager().State().userInfo.user->phone = kPhone;
     Task<void> registering = Web().Register();
     ASSERT_TRUE(RunUntil([&] { return Contains(Log(), std::string("SMS to +") + kPhone); }));
     ASSERT_TRUE(Settled("register"));
 
-    Manager().userInfo.user->code = 1234;
+    Manager().State().userInfo.user->code = 1234;
     Task<SignInReply> login = Web().Login();
     ASSERT_TRUE(Await(login, "login"));
     const SignInReply reply = login.Result();
     ASSERT_FALSE(reply.wrongCode);
-    Manager().userInfo = reply.session;
-    ASSERT_FALSE(Manager().userInfo.access_token.value_or("").empty());
+    Manager().State().userInfo = reply.session;
+    ASSERT_FALSE(Manager().State().userInfo.access_token.value_or("").empty());
   }
 
  private:
@@ -83,34 +83,35 @@ class ClientWireTest : public DevServerTest {
 
 TEST_F(ClientWireTest, SignInProfileAndCityAsTheClientSendsThem) {
   ASSERT_NO_FATAL_FAILURE(SignInThroughTheClient());
-  const std::string token = *Manager().userInfo.access_token;
+  const std::string token = *Manager().State().userInfo.access_token;
 
-  Task<UserInfo> user = Web().GetUserData(Manager().userInfo);
+  Task<UserInfo> user = Web().GetUserData(Manager().State().userInfo);
   ASSERT_TRUE(Await(user, "the customer record"));
-  Manager().userInfo = user.Result();
-  EXPECT_EQ(Manager().userInfo.access_token, token) << "read over the session, the token stays";
-  EXPECT_EQ(Manager().userInfo.user->phone, kPhone);
-  EXPECT_FALSE(Manager().userInfo.user->tel_support.value_or("").empty());
+  Manager().State().userInfo = user.Result();
+  EXPECT_EQ(Manager().State().userInfo.access_token, token)
+      << "read over the session, the token stays";
+  EXPECT_EQ(Manager().State().userInfo.user->phone, kPhone);
+  EXPECT_FALSE(Manager().State().userInfo.user->tel_support.value_or("").empty());
 
-  Task<Regions> regions = Web().GetRegions(Manager().regions);
+  Task<Regions> regions = Web().GetRegions(Manager().State().regions);
   ASSERT_TRUE(Await(regions, "the cities"));
-  Manager().regions = regions.Result();
-  ASSERT_GE(Manager().regions.regions.size(), 5u);
+  Manager().State().regions = regions.Result();
+  ASSERT_GE(Manager().State().regions.regions.size(), 5u);
 
   // The city choice and the profile send the whole customer record, as they hold it.
-  User changed = *Manager().userInfo.user;
-  changed.region = Manager().regions.regions.front();
+  User changed = *Manager().State().userInfo.user;
+  changed.region = Manager().State().regions.regions.front();
   changed.fullname = "Анна Иванова";
   changed.gender = "Женский";
   changed.smsMailing = true;
-  Task<UserInfo> update = Web().UpdateUser(changed, Manager().userInfo);
+  Task<UserInfo> update = Web().UpdateUser(changed, Manager().State().userInfo);
   ASSERT_TRUE(Await(update, "the profile update"));
-  Manager().userInfo = update.Result();
-  EXPECT_EQ(Manager().userInfo.access_token, token);
-  EXPECT_EQ(Manager().userInfo.user->region, Manager().regions.regions.front());
-  EXPECT_EQ(Manager().userInfo.user->fullname, "Анна Иванова");
-  EXPECT_EQ(Manager().userInfo.user->gender, "Женский");
-  EXPECT_TRUE(Manager().userInfo.user->smsMailing);
+  Manager().State().userInfo = update.Result();
+  EXPECT_EQ(Manager().State().userInfo.access_token, token);
+  EXPECT_EQ(Manager().State().userInfo.user->region, Manager().State().regions.regions.front());
+  EXPECT_EQ(Manager().State().userInfo.user->fullname, "Анна Иванова");
+  EXPECT_EQ(Manager().State().userInfo.user->gender, "Женский");
+  EXPECT_TRUE(Manager().State().userInfo.user->smsMailing);
 
   // Promotions of the chosen city, and their pictures fetched by their own addresses.
   Task<Stocks> promotions = Web().GetStocks();
@@ -157,7 +158,7 @@ TEST_F(ClientWireTest, MachinesNearAPointAndThePriceAsTheClientAsksForThem) {
 
 TEST_F(ClientWireTest, CardPurchaseFollowUpHistoryAndUnbindingAsTheClientSendsThem) {
   ASSERT_NO_FATAL_FAILURE(SignInThroughTheClient());
-  const std::string token = *Manager().userInfo.access_token;
+  const std::string token = *Manager().State().userInfo.access_token;
 
   // The binding POST has no body; the card is entered on the service's form page.
   Task<CardResp> bind = Web().BindCard();
@@ -169,10 +170,11 @@ TEST_F(ClientWireTest, CardPurchaseFollowUpHistoryAndUnbindingAsTheClientSendsTh
       Http().PostForm(formUrl, {{"number", kGoodCard}, {"expiry", "12/39"}, {"cvc", "123"}}).status,
       200);
   // Closing the page sends the customer record; its reply brings the new card.
-  Task<UserInfo> refreshed = Web().UpdateUser(*Manager().userInfo.user, Manager().userInfo);
+  Task<UserInfo> refreshed =
+      Web().UpdateUser(*Manager().State().userInfo.user, Manager().State().userInfo);
   ASSERT_TRUE(Await(refreshed, "the profile update after binding"));
-  Manager().userInfo = refreshed.Result();
-  const auto cards = Manager().userInfo.user->cards.value_or(std::vector<Card>{});
+  Manager().State().userInfo = refreshed.Result();
+  const auto cards = Manager().State().userInfo.user->cards.value_or(std::vector<Card>{});
   ASSERT_EQ(cards.size(), 1u);
 
   Task<Vodomats> machines = Web().GetAllVodomats();
@@ -209,11 +211,11 @@ TEST_F(ClientWireTest, CardPurchaseFollowUpHistoryAndUnbindingAsTheClientSendsTh
   EXPECT_EQ(history->orders[0].id, bought->order->id);
   EXPECT_NO_THROW(history->orders[0].GetTimeCreated(Client().fakes.wallClock));
 
-  Task<UserInfo> unbind = Web().UnbindCard(cards.front().Unbind(), Manager().userInfo);
+  Task<UserInfo> unbind = Web().UnbindCard(cards.front().Unbind(), Manager().State().userInfo);
   ASSERT_TRUE(Await(unbind, "the card unbinding"));
-  Manager().userInfo = unbind.Result();
-  EXPECT_EQ(Manager().userInfo.access_token, token);
-  EXPECT_TRUE(Manager().userInfo.user->cards.value_or(std::vector<Card>{}).empty());
+  Manager().State().userInfo = unbind.Result();
+  EXPECT_EQ(Manager().State().userInfo.access_token, token);
+  EXPECT_TRUE(Manager().State().userInfo.user->cards.value_or(std::vector<Card>{}).empty());
 }
 
 TEST_F(ClientWireTest, FeedbackWithTheClientsOwnJpegIsTaken) {
@@ -231,17 +233,17 @@ TEST_F(ClientWireTest, FeedbackWithTheClientsOwnJpegIsTaken) {
 
 TEST_F(ClientWireTest, AfterLogoutTheServiceRefusesTheTokenAndTheClientSignsOut) {
   ASSERT_NO_FATAL_FAILURE(SignInThroughTheClient());
-  const std::string token = *Manager().userInfo.access_token;
+  const std::string token = *Manager().State().userInfo.access_token;
   Task<void> logout = Web().Logout();
   ASSERT_TRUE(Await(logout, "the logout"));
 
   // The revoked token, sent again, is refused with 403: the client resets its session.
-  Manager().userInfo.access_token = token;
+  Manager().State().userInfo.access_token = token;
   Manager().SwitchScreen(Screen::Home);
-  Task<UserInfo> user = Web().GetUserData(Manager().userInfo);
+  Task<UserInfo> user = Web().GetUserData(Manager().State().userInfo);
   ASSERT_TRUE(RunUntil([&] { return user.Done(); }));
   EXPECT_THROW(std::rethrow_exception(user.Error()), SessionExpired);
-  EXPECT_EQ(Manager().userInfo, UserInfo{});
+  EXPECT_EQ(Manager().State().userInfo, UserInfo{});
   EXPECT_EQ(Manager().activeScreenIndex, Screen::PhoneEntry);
   EXPECT_FALSE(Client().fakes.log.Contains(token)) << "the client never logs the token";
 }

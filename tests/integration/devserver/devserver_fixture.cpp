@@ -46,6 +46,19 @@ std::string DevServerTest::Log() const {
   return ReadFile(folder_.Path() + "/server.log");
 }
 
+std::string DevServerTest::SettledLog() {
+  const auto mark = "/log-mark/" + std::to_string(++logMarks_);
+  EXPECT_EQ(Http().Get(mark).status, 404);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::string log = Log();
+  while (!Contains(log, "GET " + mark + " 404") && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    log = Log();
+  }
+  EXPECT_TRUE(Contains(log, "GET " + mark + " 404")) << "the log never showed " << mark;
+  return log;
+}
+
 std::string DevServerTest::DatabaseBytes() const {
   return ReadFile(DatabasePath()) + ReadFile(DatabasePath() + "-wal");
 }

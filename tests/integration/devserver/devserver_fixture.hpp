@@ -37,6 +37,9 @@ class DevServerTest : public ::testing::Test {
   const HttpClient& Http() const { return *http_; }
   DevServerProcess& Server() { return *server_; }
   std::string Log() const;
+  // The log once the requests answered so far are in it: the server logs a request a moment
+  // after its reply, so this sends a request of its own and waits for that one's line.
+  std::string SettledLog();
   // The database file and its journal as raw bytes, to look for what must not be stored.
   std::string DatabaseBytes() const;
   std::string DatabasePath() const { return folder_.Path() + "/devserver.sqlite"; }
@@ -58,6 +61,7 @@ class DevServerTest : public ::testing::Test {
   std::vector<std::string> AllArgs() const;
 
   TempFolder folder_;
+  int logMarks_ = 0;
   std::unique_ptr<DevServerProcess> server_;
   std::unique_ptr<HttpClient> http_;
 };

@@ -50,7 +50,7 @@ TEST_F(MapTilesOverHttp, TilesComeFromTheServiceAndStayOnDiskForTheNextRun) {
     EXPECT_EQ(tiles.Disk()->Files(), view.size());
   }
   auto served = [&] {
-    const std::string log = Log();
+    const std::string log = SettledLog();
     std::size_t n = 0;
     for (auto at = log.find("/tiles/13/4952/2560.png"); at != std::string::npos;
          at = log.find("/tiles/13/4952/2560.png", at + 1)) {
@@ -58,6 +58,10 @@ TEST_F(MapTilesOverHttp, TilesComeFromTheServiceAndStayOnDiskForTheNextRun) {
     }
     return n;
   };
+  // A request's line follows its reply by a moment.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (served() == 0 && std::chrono::steady_clock::now() < until) {
+  }
   EXPECT_EQ(served(), 1u) << "the devserver served the tile once";
   // The next run draws them from disk: no request reaches the service.
   {

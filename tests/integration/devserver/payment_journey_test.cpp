@@ -46,8 +46,8 @@ class PaymentJourney : public DevServerTest {
   // price has arrived.
   static void OpenPayment(RealClient& client, const std::string& token, const User& customer,
                           const Rorizar& machine) {
-    client.Manager().userInfo.access_token = token;
-    client.Manager().userInfo.user = customer;
+    client.Manager().State().userInfo.access_token = token;
+    client.Manager().State().userInfo.user = customer;
     client.Manager().PaymentScreen(machine);
     ASSERT_TRUE(client.RunUntil([&] { return client.fakes.log.Contains("/api/v1/water/price"); }));
     client.Frame();
@@ -74,7 +74,7 @@ TEST_F(PaymentJourney, ACardPurchaseIsFollowedToSuccessLandsHomeAndIsInTheHistor
       client.scene->Find("PaymentScreen/TimerPopUp/Panel/Status")->GetComponent<Label>();
   EXPECT_EQ(status->text.rfind("Баланс водомата пополнен на ", 0), 0u) << status->text;
   ASSERT_TRUE(client.RunUntil([&] { return client.Manager().activeScreenIndex == Screen::Home; }));
-  EXPECT_FALSE(client.Manager().noInternet);
+  EXPECT_FALSE(client.Manager().State().noInternet);
 
   ASSERT_TRUE(client.Tap("HomeScreen/HistoryButton"));
   auto* list = client.scene->Find("HomeScreen/HistoryPanel/List")->GetComponent<RecyclingList>();
@@ -107,7 +107,7 @@ TEST_F(PaymentJourney, ARefusedPurchaseSaysWhyAndLeavesNoOrder) {
   EXPECT_EQ(client.scene->Find("PopUp/Message")->GetComponent<Label>()->text,
             "Недостаточно бонусных баллов для оплаты");
   EXPECT_FALSE(client.Visible("NoInternet"));
-  EXPECT_FALSE(client.Manager().noInternet);
+  EXPECT_FALSE(client.Manager().State().noInternet);
   EXPECT_FALSE(client.Visible("PaymentScreen/TimerPopUp"));
   EXPECT_TRUE(History(token).empty());
 }

@@ -110,8 +110,8 @@ TEST(SignInJourney, PhoneSmsCodeAgreementHomeWithEveryRequestChecked) {
       << "two codes are two requests, not a repeat of one";
 
   ASSERT_TRUE(client.Visible("AgreementScreen"));
-  EXPECT_EQ(manager->userInfo.access_token, kToken);
-  EXPECT_EQ(client.fakes.store.Durable("userInfo"), ToJson(manager->userInfo));
+  EXPECT_EQ(manager->State().userInfo.access_token, kToken);
+  EXPECT_EQ(client.fakes.store.Durable("userInfo"), ToJson(manager->State().userInfo));
   EXPECT_EQ(client.fakes.store.GetString("phoneNumber"), "+79041234567");
   EXPECT_EQ(client.fakes.store.GetString("phoneToShow"), "+ 7 (904) 123-45-67");
 
@@ -150,7 +150,7 @@ TEST(SignInJourney, PhoneSmsCodeAgreementHomeWithEveryRequestChecked) {
   // Home loads the new customer's record, the machines and, none being held, the promotions.
   EXPECT_EQ(asked, (std::set<std::string>{kService + "/api/v1/user", kService + "/api/v1/vodomats",
                                           kService + "/api/v1/stocks"}));
-  EXPECT_FALSE(manager->noInternet);
+  EXPECT_FALSE(manager->State().noInternet);
   EXPECT_FALSE(client.fakes.log.Contains(kToken)) << "the token never reaches the log";
   // Nor the customer's number, in any of its spellings.
   for (const char* phone : {"9041234567", "904) 123-45-67", "904 123 45 67"}) {

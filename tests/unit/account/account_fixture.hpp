@@ -66,8 +66,8 @@ class AccountTest : public ::testing::Test {
   // Signed in with `user` (set in place, so no other screen's start-up traffic runs) and on the
   // screen at `index`, its filling done.
   void SignedInOn(std::int32_t index, User user = Customer(), std::string token = "token-1") {
-    manager().userInfo.access_token = std::move(token);
-    manager().userInfo.user = std::move(user);
+    manager().State().userInfo.access_token = std::move(token);
+    manager().State().userInfo.user = std::move(user);
     manager().SwitchScreen(index);
     client->Frames(3);
   }

@@ -130,7 +130,7 @@ TEST_F(BirthDatePicking, ADateInAnotherFormIsShownAsReceivedAndKeptUntilOneIsCho
   client->Frames(2);
   EXPECT_FALSE(client->Visible(kPicker));
   EXPECT_TRUE(Sent(kUpdateUrl).empty());
-  EXPECT_EQ(manager().userInfo.user->birthday, "1990-02-01");
+  EXPECT_EQ(manager().State().userInfo.user->birthday, "1990-02-01");
 }
 
 TEST_F(BirthDatePicking, NeitherTheFutureNorTodayCanBeChosen) {

@@ -41,8 +41,8 @@ TEST_F(ProfileFilling, ShowsTheRecordAndSetsTheTogglesWithoutSendingAnything) {
   EXPECT_TRUE(Sent(kUpdateUrl).empty()) << "a filling must not send the toggles' states";
 
   // The record changes elsewhere; the next filling sets the toggles again, still sending nothing.
-  manager().userInfo.user->smsMailing = true;
-  manager().userInfo.user->emailMailing = false;
+  manager().State().userInfo.user->smsMailing = true;
+  manager().State().userInfo.user->emailMailing = false;
   Spawn(profile().InitializeScreen());
   client->Frames(2);
   EXPECT_TRUE(client->Get<Toggle>(kSmsToggle)->isOn());
@@ -52,9 +52,9 @@ TEST_F(ProfileFilling, ShowsTheRecordAndSetsTheTogglesWithoutSendingAnything) {
 
 TEST_F(ProfileFilling, EmptyTextsLeaveTheFieldsButEmptyTheBirthDate) {
   SignedInOn(kProfileScreen);
-  manager().userInfo.user->fullname = "";
-  manager().userInfo.user->email = std::nullopt;
-  manager().userInfo.user->birthday = "";
+  manager().State().userInfo.user->fullname = "";
+  manager().State().userInfo.user->email = std::nullopt;
+  manager().State().userInfo.user->birthday = "";
   Spawn(profile().InitializeScreen());
   client->Frames(2);
   EXPECT_EQ(client->Text(kName), "Анна");
@@ -73,7 +73,7 @@ TEST_F(ProfileFilling, WaitsForAPhoneNumberAndHidesThePickersAndPagesEveryTime) 
   profile().ShowGenderPicker();
   client->Find("ProfileScreen/SBPage")->SetActive(true);
   client->Find("WebViewWindow")->SetActive(true);
-  manager().userInfo.user->phone = "79041234567";
+  manager().State().userInfo.user->phone = "79041234567";
   client->Frames(2);
   EXPECT_FALSE(profile().isInitializing);
   EXPECT_EQ(client->Text(kName), "Анна");
@@ -97,7 +97,7 @@ TEST_F(RegisterPopUp, ShowsWhileTheRecordHoldsTheDefaultPhone) {
   SignedInOn(kProfileScreen, user);
   EXPECT_TRUE(client->Visible("ProfileScreen/RegisterPopUp"));
 
-  manager().userInfo.user->phone = "79041234567";
+  manager().State().userInfo.user->phone = "79041234567";
   Spawn(profile().InitializeScreen());
   client->Frames(2);
   EXPECT_FALSE(client->Visible("ProfileScreen/RegisterPopUp"));
@@ -159,14 +159,14 @@ TEST_F(ProfileEdits, AnAddressIsStoredOnlyWhenItLooksLikeOneButTheUpdateGoesEith
   for (const EmailCase& c : cases) {
     SCOPED_TRACE(c.name);
     client->fakes.http.ClearSent();
-    manager().userInfo.user->email = "anna@example.org";
+    manager().State().userInfo.user->email = "anna@example.org";
     client->Get<TextInput>(kEmail)->SetText(c.typed);
     client->Get<TextInput>(kEmail)->EndEdit();
     client->Frames(3);
     ASSERT_EQ(Sent(kUpdateUrl).size(), 1u);
     const std::string expected = c.stored ? c.typed : "anna@example.org";
     EXPECT_EQ(SentUser().email, expected);
-    EXPECT_EQ(manager().userInfo.user->email, expected);
+    EXPECT_EQ(manager().State().userInfo.user->email, expected);
     // The refilling writes the kept address back into the field, and a refused one is not
     // left to vanish without a word.
     EXPECT_EQ(client->Text(kEmail), expected);
@@ -205,7 +205,7 @@ TEST_F(ProfileEdits, TheReplyBecomesTheSessionIsFlushedAndFillsTheScreen) {
 
   ASSERT_EQ(Sent(kUpdateUrl).size(), 1u);
   EXPECT_FALSE(SentUser().smsMailing) << "the tap cleared the consent";
-  const UserInfo& session = manager().userInfo;
+  const UserInfo& session = manager().State().userInfo;
   EXPECT_EQ(session.access_token, "token-1") << "a reply without a token keeps the session's";
   EXPECT_EQ(session.user->fullname, "Анна Иванова");
   EXPECT_EQ(session.user->email, "anna@example.org") << "only the keys of the reply change";
@@ -238,7 +238,7 @@ TEST_F(ProfileEdits, EveryConsentAndGenderChoiceSendsTheChangedRecord) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     AccountTest& self = *this;
-    manager().userInfo.user = Customer();
+    manager().State().userInfo.user = Customer();
     SignedInOn(kSettingsScreen);
     SignedInOn(kProfileScreen);
     client->fakes.http.ClearSent();
@@ -272,14 +272,14 @@ TEST_F(ProfileEdits, WithoutATokenNothingIsSent) {
 TEST_F(ProfileEdits, AReplyThatDoesNotDecodeChangesNeitherSessionNorStore) {
   updateReply = [](const std::string&) { return std::string(R"({"user":{"fullname":)"); };
   SignedInOn(kProfileScreen);
-  const UserInfo before = manager().userInfo;
+  const UserInfo before = manager().State().userInfo;
   client->Get<TextInput>(kName)->SetText("Пётр");
   profile().NameEndEdit();
   client->Frames(3);
   ASSERT_EQ(Sent(kUpdateUrl).size(), 1u);
   UserInfo expected = before;
   expected.user->fullname = "Пётр";  // the edit itself, made before sending
-  EXPECT_EQ(manager().userInfo, expected);
+  EXPECT_EQ(manager().State().userInfo, expected);
   EXPECT_FALSE(client->fakes.store.Durable("userInfo").has_value());
 }
 
@@ -298,7 +298,7 @@ TEST_F(ProfileEdits, ARefusedSessionLeavesTheClearedStoreClear) {
 TEST_F(ProfileEdits, SaveUserToStoreWritesTheSessionThrough) {
   SignedInOn(kProfileScreen);
   profile().SaveUserToStore();
-  EXPECT_EQ(client->fakes.store.Durable("userInfo"), ToJson(manager().userInfo));
+  EXPECT_EQ(client->fakes.store.Durable("userInfo"), ToJson(manager().State().userInfo));
 }
 
 TEST_F(ProfileEdits, TheCityControlOpensTheCityChoiceAndBackReturnsHere) {
@@ -318,7 +318,7 @@ TEST_F(ProfileEdits, TheCityFollowsARecordThatArrivesWhileTheScreenIsShown) {
   ASSERT_EQ(profile().city.Get()->text, "Пермь");
   profile().userName.Get()->SetText("Анна Петровна");
   // What the home screen's refresh does with the service's reply.
-  FromJsonOverwrite(R"({"user":{"region":{"tid":2,"name":"Казань"}}})", manager().userInfo);
+  FromJsonOverwrite(R"({"user":{"region":{"tid":2,"name":"Казань"}}})", manager().State().userInfo);
   client->Frames(1);
   EXPECT_EQ(profile().city.Get()->text, "Казань");
   EXPECT_EQ(profile().userName.Get()->text(), "Анна Петровна") << "what is being typed stays";
@@ -430,8 +430,8 @@ TEST_F(ProfileLogout, LandsOnThePhoneEntryWithoutTheBarAnEmptyStoreAndAFreshSess
   EXPECT_TRUE(client->fakes.store.Values().empty());
   EXPECT_TRUE(client->fakes.store.DurableValues().empty())
       << "the cleared store is written through";
-  EXPECT_EQ(manager().userInfo, UserInfo{});
-  EXPECT_EQ(manager().userInfo.user, User{});
+  EXPECT_EQ(manager().State().userInfo, UserInfo{});
+  EXPECT_EQ(manager().State().userInfo.user, User{});
 }
 
 // Signing out is the customer's wish, not the service's: whatever the logout request is answered
@@ -457,7 +457,7 @@ TEST_F(ProfileLogout, SignsOutHereWhateverTheServiceAnswers) {
     EXPECT_EQ(manager().activeScreenIndex, Screen::PhoneEntry);
     EXPECT_FALSE(client->Visible("BottomBar"));
     EXPECT_TRUE(client->fakes.store.DurableValues().empty());
-    EXPECT_EQ(manager().userInfo, UserInfo{});
+    EXPECT_EQ(manager().State().userInfo, UserInfo{});
     EXPECT_FALSE(client->fakes.log.Contains("Unhandled failure in a task"));
   }
 }
@@ -550,7 +550,7 @@ TEST_F(ProfileCards, RowsAreRebuiltOnlyWhenTheRecordHasACardList) {
   EXPECT_EQ(cards.children()[1]->localPosition().y, cards.size().y - 104);
 
   // No list at all: the rows stay, and the filling still ends, so the toggles work again.
-  manager().userInfo.user->cards = std::nullopt;
+  manager().State().userInfo.user->cards = std::nullopt;
   Spawn(profile().InitializeScreen());
   client->Frames(2);
   EXPECT_EQ(rows(), (std::vector<std::string>{"•••• 1111", "•••• 2222"}));
@@ -561,7 +561,7 @@ TEST_F(ProfileCards, RowsAreRebuiltOnlyWhenTheRecordHasACardList) {
   EXPECT_EQ(Sent(kUpdateUrl).size(), 1u);
 
   // An empty list empties the rows, and the bare list says why it is bare.
-  manager().userInfo.user->cards = std::vector<Card>{};
+  manager().State().userInfo.user->cards = std::vector<Card>{};
   Spawn(profile().InitializeScreen());
   client->Frames(2);
   EXPECT_TRUE(rows().empty());

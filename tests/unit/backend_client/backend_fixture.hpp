@@ -40,7 +40,7 @@ class BackendTest : public ::testing::Test {
   FakeHttp& Http() { return client.fakes.http; }
 
   void SignIn(std::optional<std::string> token) {
-    Manager().userInfo.access_token = std::move(token);
+    Manager().State().userInfo.access_token = std::move(token);
   }
 
   bool LoadingShown() { return client.Visible("Backend/Loading"); }

@@ -272,7 +272,7 @@ TEST_F(Endpoints, TheTokenHeaderValueFollowsTheSession) {
     SCOPED_TRACE(c.name);
     SignIn(c.token);
     Http().ClearSent();
-    Task<UserInfo> get = Web().GetUserData(Manager().userInfo);
+    Task<UserInfo> get = Web().GetUserData(Manager().State().userInfo);
     Task<CardResp> post = Web().BindCard();
     ASSERT_EQ(Http().SentCount(), 2u);
     EXPECT_EQ(FakeHttp::HeaderExact(Http().Sent()[0].request, "token"), c.expected);
@@ -284,11 +284,11 @@ TEST_F(Endpoints, TheTokenHeaderValueFollowsTheSession) {
 
 TEST_F(Endpoints, RegisterSendsTheWholeNewCustomerAsTypedNow) {
   Http().SetHandler([](const HttpRequest&) { return FakeHttp::Ok("{}"); });
-  Manager().userInfo = UserInfo{};
-  Manager().userInfo.user->phone = "79001234567";
+  Manager().State().userInfo = UserInfo{};
+  Manager().State().userInfo.user->phone = "79001234567";
   Task<void> registering = Web().Register();
   // Written at the moment of the call: a later change does not reach the request.
-  Manager().userInfo.user->phone = "70000000000";
+  Manager().State().userInfo.user->phone = "70000000000";
   Task<SignInReply> signingIn = Web().Login();
 
   const auto registered = SentTo("/api/v1/register");
@@ -330,8 +330,8 @@ TEST_F(Endpoints, TheLayoutSettingsAndTheBuiltInDefaultsGiveThePaths) {
   EXPECT_EQ(web.orderDataEndpoint, "/api/v1/order");
   EXPECT_EQ(web.addCardEndpoint, "/api/v1/user/cards/bind");
   EXPECT_EQ(web.removeCardEndpoint, "/api/v1/user/cards/unbind");
-  // A fresh handler has those three and nothing else.
-  WebHandler fresh;
+  // Settings of their own have those three and nothing else.
+  BackendSettings fresh;
   EXPECT_EQ(fresh.orderDataEndpoint, "/api/v1/order");
   EXPECT_TRUE(fresh.registerEndpoint.empty());
   EXPECT_TRUE(fresh.allVodomatsEndpoint.empty());
@@ -343,8 +343,7 @@ TEST(EndpointSettings, ASettingOnTheCommandLineMovesAnEndpoint) {
   ClientHarness other(options);
   other.Frames(1);
   other.fakes.http.SetHandler([](const HttpRequest&) { return FakeHttp::Ok("{}"); });
-  WebHandler* web = SceneInstance<WebHandler>();
-  ASSERT_NE(web, nullptr);
+  WebHandler* web = &other.scene->AppObject<WebHandler>();
   Task<UserInfo> task = web->GetUserData(UserInfo{});
   ASSERT_EQ(other.fakes.http.SentCount(), 1u);
   EXPECT_EQ(other.fakes.http.Last().url, At("/v2/me"));

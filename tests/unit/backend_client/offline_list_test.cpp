@@ -114,7 +114,7 @@ TEST_F(OfflineList, ReconnectFromTheListWhileStillDownClosesItAndTheViewComesBac
   ASSERT_TRUE(client.Tap("NoInternet/Offline/Reconnect"));
   EXPECT_FALSE(client.Find("NoInternet/Offline")->activeSelf());
   client.Frames(2);
-  EXPECT_TRUE(Manager().noInternet);
+  EXPECT_TRUE(Manager().State().noInternet);
   EXPECT_TRUE(NoInternetShown());
   EXPECT_FALSE(client.Visible("NoInternet/Offline"));
   EXPECT_TRUE(client.Visible("NoInternet/ShowVodomats"));
@@ -128,7 +128,7 @@ TEST_F(OfflineList, ReconnectFromTheListReleasesTheWaitingRequests) {
   Http().SetHandler([](const HttpRequest&) { return FakeHttp::Ok(R"({"vodomats":[]})"); });
   ASSERT_TRUE(client.Tap("NoInternet/Offline/Reconnect"));
   client.Frames(1);
-  EXPECT_FALSE(Manager().noInternet);
+  EXPECT_FALSE(Manager().State().noInternet);
   EXPECT_FALSE(NoInternetShown());
   ASSERT_EQ(pending.size(), 1u);
   EXPECT_TRUE(pending[0].Done());

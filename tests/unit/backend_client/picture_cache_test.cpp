@@ -296,7 +296,7 @@ TEST_F(PictureLoading, APicture403SignsNobodyOutWhereverItComesFrom) {
     EXPECT_EQ(Web().cachedImages.Find(url), nullptr);
     EXPECT_TRUE(client.fakes.log.Contains(url));
     EXPECT_FALSE(NoInternetShown());
-    EXPECT_EQ(Manager().userInfo.access_token, "t") << "a picture's 403 signs nobody out";
+    EXPECT_EQ(Manager().State().userInfo.access_token, "t") << "a picture's 403 signs nobody out";
     EXPECT_TRUE(client.fakes.store.GetString("userInfo").has_value()) << "the store is kept";
   }
 }
@@ -311,7 +311,7 @@ TEST_F(PictureLoading, APictureThatDoesNotDecodeFailsAloneAndIsAskedForAgainNext
   Web().LoadImageWrapper([&](const std::shared_ptr<const Picture>& p) { got = p; }, url);
   client.Frames(3);
   EXPECT_FALSE(NoInternetShown());
-  EXPECT_FALSE(Manager().noInternet);
+  EXPECT_FALSE(Manager().State().noInternet);
   EXPECT_FALSE(LoadingShown());
   EXPECT_EQ(got, nullptr);
   EXPECT_EQ(Http().SentCount(), 1u) << "not sent again by itself";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "backend/json.hpp"
+#include "backend/web_handler_binding.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "platform/runtime/sequence_ended.hpp"
 #include "platform/ui/scene_instance.hpp"
@@ -46,7 +47,7 @@ TEST_F(Pipeline, AnyOtherFailureShowsTheNoNetworkViewAndResendsARebuiltRequestOn
     Task<BuyResp> buy = Web().Buy(Water{2, 17, false, std::nullopt});
     client.Frames(1);
 
-    EXPECT_TRUE(Manager().noInternet);
+    EXPECT_TRUE(Manager().State().noInternet);
     EXPECT_TRUE(NoInternetShown());
     EXPECT_FALSE(LoadingShown());
     // Left alone, it waits: nothing is resent however long the customer stays away.
@@ -60,7 +61,7 @@ TEST_F(Pipeline, AnyOtherFailureShowsTheNoNetworkViewAndResendsARebuiltRequestOn
     SignIn("new-token");
     ASSERT_TRUE(client.Tap("NoInternet/Reconnect"));
     EXPECT_FALSE(NoInternetShown());
-    EXPECT_FALSE(Manager().noInternet);
+    EXPECT_FALSE(Manager().State().noInternet);
     const auto sent = SentTo("/api/v1/buy");
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(FakeHttp::HeaderExact(sent[0], "Token"), "old-token");
@@ -115,11 +116,11 @@ TEST_F(Pipeline, ARefusalShowsItsReasonFailsTheRequestAndIsNeverResent) {
     EXPECT_THROW(std::rethrow_exception(buy.Error()), SequenceEnded);
     EXPECT_FALSE(LoadingShown());
     EXPECT_FALSE(NoInternetShown());
-    EXPECT_FALSE(Manager().noInternet);
+    EXPECT_FALSE(Manager().State().noInternet);
     EXPECT_TRUE(client.Visible("PopUp"));
     EXPECT_EQ(client.Text("PopUp/Message"), c.shown);
     // The session stays: only a 403 signs out.
-    EXPECT_EQ(Manager().userInfo.access_token, "token");
+    EXPECT_EQ(Manager().State().userInfo.access_token, "token");
     client.RunFor(30);
     EXPECT_EQ(SentTo("/api/v1/buy").size(), 1u);
     EXPECT_TRUE(client.fakes.log.Contains(c.refusal.body));
@@ -151,7 +152,7 @@ TEST(PipelineInEnglish, ARefusalWithoutAReasonIsToldInTheCustomersLanguage) {
   ClientHarness client(options);
   client.Frames(1);
   client.fakes.http.Respond(At("/api/v1/regions"), FakeHttp::Status(409, "<html>conflict</html>"));
-  Task<Regions> regions = SceneInstance<WebHandler>()->GetRegions(Regions{});
+  Task<Regions> regions = fakes::Web(client).GetRegions(Regions{});
   client.Frames(1);
   EXPECT_TRUE(regions.Failed());
   EXPECT_EQ(client.Text("PopUp/Message"), "The service refused the request.");
@@ -169,7 +170,7 @@ TEST_F(Pipeline, ReconnectWhileStillDownBringsTheViewBackAndTheRequestWaitsAgain
   ASSERT_TRUE(client.Tap("NoInternet/Reconnect"));
   EXPECT_FALSE(NoInternetShown()) << "hidden while the resend is in flight";
   client.Frames(1);
-  EXPECT_TRUE(Manager().noInternet);
+  EXPECT_TRUE(Manager().State().noInternet);
   EXPECT_TRUE(NoInternetShown());
   EXPECT_EQ(SentTo("/api/v1/regions").size(), 2u);
   client.RunFor(5);
@@ -179,7 +180,7 @@ TEST_F(Pipeline, ReconnectWhileStillDownBringsTheViewBackAndTheRequestWaitsAgain
   client.Frames(1);
   ASSERT_TRUE(regions.Done());
   EXPECT_FALSE(regions.Failed());
-  EXPECT_FALSE(Manager().noInternet);
+  EXPECT_FALSE(Manager().State().noInternet);
   EXPECT_FALSE(NoInternetShown());
   EXPECT_EQ(SentTo("/api/v1/regions").size(), 3u);
 }
@@ -194,7 +195,7 @@ TEST_F(Pipeline, WhileTheFlagIsSetTheViewStaysUpWhateverHidesIt) {
   EXPECT_TRUE(NoInternetShown());
   // Clearing the flag by any means ends the wait; the view follows the flag.
   Http().Respond(At("/api/v1/stocks"), FakeHttp::Ok("{}"));
-  Manager().noInternet = false;
+  Manager().State().noInternet = false;
   client.Frames(1);
   EXPECT_FALSE(NoInternetShown());
   client.Frames(1);
@@ -275,9 +276,9 @@ TEST_F(Pipeline, AWrongCodeIsAnsweredAsSuchWithoutResendOrNoNetworkView) {
     client.RunFor(3);
     EXPECT_EQ(SentTo("/api/v1/login").size(), 1u);
     EXPECT_FALSE(NoInternetShown());
-    EXPECT_FALSE(Manager().noInternet);
+    EXPECT_FALSE(Manager().State().noInternet);
     EXPECT_FALSE(LoadingShown());
-    EXPECT_EQ(Manager().userInfo.access_token, "kept") << "no sign-out";
+    EXPECT_EQ(Manager().State().userInfo.access_token, "kept") << "no sign-out";
     EXPECT_TRUE(client.fakes.log.Contains(body));
   }
 }
@@ -286,7 +287,7 @@ TEST_F(Pipeline, TheSignOutMessageIsInTheCustomersLanguage) {
   client.fakes.localisation.SetLanguage("English");
   SignIn("expired");
   Http().Respond(At("/api/v1/user"), FakeHttp::Status(403, "token expired"));
-  Task<UserInfo> user = Web().GetUserData(Manager().userInfo);
+  Task<UserInfo> user = Web().GetUserData(Manager().State().userInfo);
   client.Frames(1);
   ASSERT_TRUE(user.Done());
   EXPECT_EQ(client.Text("PopUp/Message"), "Your session has expired. Please sign in again.");
@@ -327,7 +328,7 @@ TEST_F(Pipeline, ABodyIsLoggedAtMost4KBWithTheRestCountedAndNoPhone) {
 
 TEST_F(Pipeline, The403SignsTheCustomerOutAndEndsTheRequestWithoutItsBody) {
   SignIn("expired");
-  Manager().userInfo.user->fullname = "Анна";
+  Manager().State().userInfo.user->fullname = "Анна";
   Manager().SwitchScreen(Screen::Addresses);
   ASSERT_TRUE(client.Visible("BottomBar"));
   client.fakes.store.SetString("userInfo", R"({"access_token":"expired"})");
@@ -335,14 +336,14 @@ TEST_F(Pipeline, The403SignsTheCustomerOutAndEndsTheRequestWithoutItsBody) {
   client.fakes.store.Flush();
   Http().Respond(At("/api/v1/user"), FakeHttp::Status(403, "token expired"));
 
-  Task<UserInfo> user = Web().GetUserData(Manager().userInfo);
+  Task<UserInfo> user = Web().GetUserData(Manager().State().userInfo);
   EXPECT_FALSE(LoadingShown()) << "a GET never shows the overlay";
   client.Frames(1);
 
   ASSERT_TRUE(user.Done());
   // Nothing that awaits it may act on the refused reply or write over the sign-out's message.
   EXPECT_THROW(std::rethrow_exception(user.Error()), SessionExpired);
-  EXPECT_EQ(Manager().userInfo, UserInfo{});
+  EXPECT_EQ(Manager().State().userInfo, UserInfo{});
   EXPECT_EQ(Manager().activeScreenIndex, Screen::PhoneEntry);
   EXPECT_TRUE(client.Visible("LoginScreen"));
   EXPECT_FALSE(client.Visible("BottomBar"));
@@ -380,9 +381,9 @@ TEST_F(Pipeline, A403HidesTheNoNetworkViewAndTheOverlay) {
 // The reply is decoded by the operation; when it does not decode, the awaiting flow stops there.
 Task<void> FetchUserThenRead(WebHandler& web, AppManager& manager,
                              std::optional<std::string>& seen) {
-  Task<UserInfo> fetch = web.GetUserData(manager.userInfo);
-  manager.userInfo = co_await fetch;
-  seen = manager.userInfo.user->fullname.value_or("(none)");
+  Task<UserInfo> fetch = web.GetUserData(manager.State().userInfo);
+  manager.State().userInfo = co_await fetch;
+  seen = manager.State().userInfo.user->fullname.value_or("(none)");
 }
 
 TEST_F(Pipeline, AnAwaitedOperationHandsBackItsReplyReadOverTheKnownRecord) {
@@ -393,7 +394,7 @@ TEST_F(Pipeline, AnAwaitedOperationHandsBackItsReplyReadOverTheKnownRecord) {
   ASSERT_TRUE(Finish(flow));
   EXPECT_FALSE(flow.Failed());
   EXPECT_EQ(seen, "Ольга");
-  EXPECT_EQ(Manager().userInfo.access_token, "t1") << "read over: the token stays";
+  EXPECT_EQ(Manager().State().userInfo.access_token, "t1") << "read over: the token stays";
 }
 
 TEST_F(Pipeline, AReplyThatDoesNotDecodeFailsTheAwaitingFlowAtThatStep) {
@@ -405,7 +406,7 @@ TEST_F(Pipeline, AReplyThatDoesNotDecodeFailsTheAwaitingFlowAtThatStep) {
   EXPECT_TRUE(flow.Failed());
   EXPECT_FALSE(seen);
   EXPECT_THROW(flow.Result(), JsonError);
-  EXPECT_EQ(Manager().userInfo.access_token, "t1");
+  EXPECT_EQ(Manager().State().userInfo.access_token, "t1");
   EXPECT_FALSE(NoInternetShown());
 }
 
@@ -425,30 +426,36 @@ TEST_F(Pipeline, ASpawnedOperationThatIsRefusedWritesNoFailure) {
   EXPECT_FALSE(client.fakes.log.Contains("Unhandled failure in a task"));
 }
 
-TEST_F(Pipeline, ASecondBackendClientRemovesItselfAndTheFirstStays) {
-  WebHandler& first = Web();
+TEST_F(Pipeline, ASecondBackendBindingRemovesItselfAndTheFirstSettingsStay) {
+  WebHandler& web = Web();
   View& holder = client.scene->Find("Backend")->AddChild("Extra");
-  holder.AddComponent<WebHandler>();
+  auto& extra = holder.AddComponent<WebHandlerBinding>();
+  extra.servAddress = "http://127.0.0.1:9";
   client.Frames(1);
-  EXPECT_EQ(SceneInstance<WebHandler>(), &first);
-  EXPECT_EQ(holder.GetComponent<WebHandler>(), nullptr);
-  EXPECT_EQ(client.scene->FindAll<WebHandler>().size(), 1u);
+  EXPECT_TRUE(client.fakes.log.Contains("Too much objects WebHandler"));
+  EXPECT_EQ(holder.GetComponent<WebHandlerBinding>(), nullptr);
+  EXPECT_EQ(client.scene->FindAll<WebHandlerBinding>().size(), 1u);
+  EXPECT_EQ(&Web(), &web);
+  EXPECT_EQ(web.servAddress, kService);
 }
 
-TEST_F(Pipeline, ARequestOfARemovedBackendClientEndsWithoutTouchingIt) {
-  Http().Respond(At("/api/v1/user"), FakeHttp::Ok("{}"), FakeHttp::Delivery::Held);
-  Http().Respond(At("/api/v1/orders"), FakeHttp::Unreachable());
-  Task<UserInfo> inFlight = Web().GetUserData(UserInfo{});
-  Task<Orders> waiting = Web().GetHistory();
+// The client goes with the scene, after every view: a request under way ends, and the reply
+// that comes later touches nothing that went.
+TEST(PipelineUnloading, ARequestOfAClientThatWentEndsWithoutTouchingIt) {
+  ClientHarness::Options options;
+  options.settings = {{"servAddress", kService}};
+  ClientHarness client(options);
   client.Frames(1);
-  ASSERT_TRUE(NoInternetShown());
-  Destroy(Web());
-  client.Frames(1);  // freed at the end of this frame
-  Http().ReleaseAll();
-  client.Frames(2);
+  client.fakes.http.Respond(At("/api/v1/user"), FakeHttp::Ok("{}"), FakeHttp::Delivery::Held);
+  Task<UserInfo> inFlight = fakes::Web(client).GetUserData(UserInfo{});
+  client.Frames(1);
+  ASSERT_FALSE(inFlight.Done());
+  const std::size_t errorsBefore = client.fakes.log.Count(LogLevel::Error);
+  client.scene.reset();
+  client.fakes.http.ReleaseAll();
+  client.fakes.http.DeliverCompletions();
   EXPECT_TRUE(inFlight.Failed());
-  EXPECT_TRUE(waiting.Failed());
-  EXPECT_EQ(SceneInstance<WebHandler>(), nullptr);
+  EXPECT_EQ(client.fakes.log.Count(LogLevel::Error), errorsBefore);
 }
 
 TEST(WebHandlerCreation, HidesTheLoadingOverlay) {
@@ -474,7 +481,7 @@ TEST_F(Pipeline, NoLogLineOfAWholeSignInShowsTheAccessToken) {
   Http().Respond(At("/api/v1/user/update"), FakeHttp::Ok(session));
   Http().Respond(At("/api/v1/regions"), FakeHttp::Status(403, session));
 
-  Manager().userInfo.user->phone = "79001234567";
+  Manager().State().userInfo.user->phone = "79001234567";
   Task<void> registering = Web().Register();
   client.Frames(1);
   Task<SignInReply> login = Web().Login();
@@ -482,14 +489,15 @@ TEST_F(Pipeline, NoLogLineOfAWholeSignInShowsTheAccessToken) {
   ASSERT_TRUE(client.Tap("NoInternet/Reconnect"));
   client.Frames(1);
   ASSERT_TRUE(login.Done());
-  Manager().userInfo = login.Result().session;
-  client.fakes.store.SetString("userInfo", ToJson(Manager().userInfo));
-  ASSERT_EQ(Manager().userInfo.access_token, token);
+  Manager().State().userInfo = login.Result().session;
+  client.fakes.store.SetString("userInfo", ToJson(Manager().State().userInfo));
+  ASSERT_EQ(Manager().State().userInfo.access_token, token);
 
-  Task<UserInfo> user = Web().GetUserData(Manager().userInfo);
+  Task<UserInfo> user = Web().GetUserData(Manager().State().userInfo);
   ASSERT_TRUE(Finish(user));
-  Manager().userInfo = user.Result();
-  Task<UserInfo> update = Web().UpdateUser(*Manager().userInfo.user, Manager().userInfo);
+  Manager().State().userInfo = user.Result();
+  Task<UserInfo> update =
+      Web().UpdateUser(*Manager().State().userInfo.user, Manager().State().userInfo);
   client.Frames(1);
   ASSERT_TRUE(client.Tap("NoInternet/Reconnect"));
   ASSERT_TRUE(Finish(update));

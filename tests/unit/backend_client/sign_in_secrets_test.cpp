@@ -44,7 +44,7 @@ TEST(SignInSecrets, NoLogLineOfASignInThroughTheScreensShowsTheToken) {
 
   AppManager* manager = SceneInstance<AppManager>();
   ASSERT_NE(manager, nullptr);
-  ASSERT_EQ(manager->userInfo.access_token, token) << "the sign-in did not complete";
+  ASSERT_EQ(manager->State().userInfo.access_token, token) << "the sign-in did not complete";
   EXPECT_EQ(logins, 2);
   const auto lines = client.fakes.log.Lines();
   bool loggedAReply = false;

@@ -337,7 +337,7 @@ TEST(FadedMessage, TakesNoTapMeantForTheControlUnderIt) {
   InputRouter router(*client.scene, client.runtime.input());
   AppManager* manager = client.Get<AppManager>("AppManager");
   ASSERT_NE(manager, nullptr);
-  manager->userInfo.access_token = "token-1";
+  manager->State().userInfo.access_token = "token-1";
   manager->SwitchScreen(Screen::Agreement);
   client.Frames(1);
   PopUp* popUp = client.Get<PopUp>("PopUp");

@@ -39,7 +39,7 @@ TEST_F(HistoryContentTest, SizesTheRowAreaAndBuildsRowsThatShowTheirOrder) {
   second.amount = 45;
   second.useBonus = true;
   second.bonusCount = 15;
-  manager.orders.orders = {first, second};
+  manager.State().orders.orders = {first, second};
 
   HistoryContent& filler = Filler();
   filler.historyRowTemplate = client->scene->FindPrefab("HystoryRow");

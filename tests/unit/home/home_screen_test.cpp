@@ -37,13 +37,13 @@ TEST_F(HomeLoading, RefreshesUserMachinesAndPromotionsInOrderThenPrefetchesEvery
   EXPECT_EQ(client->fakes.store.Durable("allVodomats"), ToJson(Machines({3, 1, 2})));
   EXPECT_EQ(client->fakes.store.Durable("savedTime"), "13.09.2020 17:26:40");
   // Only start-up reads the saved time into the manager.
-  EXPECT_EQ(manager.savedTime, (DateTime{1992, 4, 29}));
+  EXPECT_EQ(manager.State().savedTime, (DateTime{1992, 4, 29}));
   // The home screen keeps the articles in the order received.
-  EXPECT_EQ(manager.stocks, Promotions({"A", "B", "C"}, {"X", "Y"}));
+  EXPECT_EQ(manager.State().stocks, Promotions({"A", "B", "C"}, {"X", "Y"}));
   for (const char* picture : {"a/A.png", "a/B.png", "a/C.png", "b/X.png", "b/Y.png"}) {
     EXPECT_NE(Web(*client).cachedImages.Find(kPictures + picture), nullptr) << picture;
   }
-  EXPECT_FALSE(manager.noInternet);
+  EXPECT_FALSE(manager.State().noInternet);
 }
 
 TEST_F(HomeLoading, EachStepWaitsForTheLastAndTheSavedListStandsInMeanwhile) {
@@ -200,13 +200,15 @@ TEST_F(HomeLoading, WithoutATokenTheHomeScreenWaitsAndFetchesNothing) {
     Restart();
     StartSignedOut();
     AppManager& manager = Manager(*client);
-    manager.userInfo.access_token = token;
+    manager.State().userInfo.access_token = token;
     manager.SwitchScreen(Screen::Home);
     client->RunFor(5);
     EXPECT_EQ(client->fakes.http.SentCount(), 0u);
 
-    // Still waiting, not given up: the token is all it needed.
-    manager.userInfo.access_token = "late-token";
+    // Still waiting, not given up: the token is all it needed, and it is heard of as every
+    // change of the session is.
+    manager.State().userInfo.access_token = "late-token";
+    manager.State().Changed(SharedRecord::Customer);
     client->Frames(3);
     const auto sent = client->fakes.http.SentTo(kUserUrl);
     ASSERT_EQ(sent.size(), 1u);
@@ -246,7 +248,7 @@ TEST_F(HistoryPanel, OpensFetchesTheOrdersAndShowsTheEndOfTheList) {
   EXPECT_TRUE(client->Visible("HomeScreen/HistoryPanel"));
   client->Frames(2);
   EXPECT_EQ(SentCount(kHistoryUrl), 1u);
-  EXPECT_EQ(Manager(*client).orders.orders.size(), 30u);
+  EXPECT_EQ(Manager(*client).State().orders.orders.size(), 30u);
   auto* list = client->Get<RecyclingList>("HomeScreen/HistoryPanel/List");
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->totalCount, 30);
@@ -314,7 +316,7 @@ TEST_F(HistoryRows, ARowNamesItsUnitsInTheCustomersLanguage) {
     SCOPED_TRACE(language);
     View* row = FirstRowShown(language);
     ASSERT_NE(row, nullptr);
-    Manager(*client).orders.orders = {MakeOrder(30, true, 20, 5, "0")};
+    Manager(*client).State().orders.orders = {MakeOrder(30, true, 20, 5, "0")};
     row->GetComponent<CellReceiver>()->ScrollCellIndex(0);
     EXPECT_EQ(row->Find("UserIncome")->GetComponent<Label>()->text, expected.first);
     EXPECT_EQ(row->Find("Price")->GetComponent<Label>()->text, expected.second);
@@ -346,9 +348,10 @@ TEST_F(HistoryRows, ARowShowsTheStatusesInTheCustomersLanguage) {
     Order order = MakeOrder(30, false, 0, 5, "0");
     order.waterStatus = c.water;
     order.payStatus = c.pay;
-    Manager(*client).orders.orders = {order};
+    Manager(*client).State().orders.orders = {order};
     row->GetComponent<CellReceiver>()->ScrollCellIndex(0);
-    EXPECT_EQ(Manager(*client).orders.orders[0].waterStatus, c.water) << "the record is kept";
+    EXPECT_EQ(Manager(*client).State().orders.orders[0].waterStatus, c.water)
+        << "the record is kept";
     std::vector<std::string> texts;
     std::vector<Label*> labels;
     row->GetComponentsInChildren(labels, true);
@@ -417,7 +420,7 @@ TEST_F(HistoryPanel, ARowShowsItsOrderInLocalTime) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     client->fakes.wallClock.SetUtcOffsetSeconds(c.utcOffset);
-    manager.orders.orders = {c.order};
+    manager.State().orders.orders = {c.order};
     filler->ScrollCellIndex(0);
     EXPECT_EQ(text("Time"), c.time);
     EXPECT_EQ(text("Date"), c.date);

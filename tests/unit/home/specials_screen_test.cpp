@@ -10,6 +10,8 @@
 #include "platform/ui/image.hpp"
 #include "platform/ui/label.hpp"
 #include "platform/ui/scene.hpp"
+#include "shell/screen_context.hpp"
+#include "shell/state_lists.hpp"
 #include "tests/unit/home/home_fixture.hpp"
 
 namespace rorizar::home_test {
@@ -23,7 +25,7 @@ class Specials : public ClientTest {
  protected:
   void SetUp() override {
     StartSignedOut();
-    Manager(*client).userInfo = FromJson<UserInfo>(StoredSession("session-token-1"));
+    Manager(*client).State().userInfo = FromJson<UserInfo>(StoredSession("session-token-1"));
   }
 
   void Open() {
@@ -64,11 +66,11 @@ class Specials : public ClientTest {
 TEST_F(Specials, AFirstOpeningFetchesAndShowsTheArticlesReversedAndTheBannersInOrder) {
   Open();
   EXPECT_EQ(SentCount(kStocksUrl), 1u);
-  EXPECT_EQ(Manager(*client).stocks.articles.size(), 3u);
+  EXPECT_EQ(Manager(*client).State().stocks.articles.size(), 3u);
   EXPECT_EQ(Headers(), (std::vector<std::string>{"C", "B", "A"}));
   EXPECT_EQ(ArticleColumn().children()[0]->Find("Body")->GetComponent<Label>()->text, "About C");
   EXPECT_EQ(BannerIndices(), (std::vector<std::int32_t>{0, 1}));
-  EXPECT_EQ(Manager(*client).stocks.banners, Promotions({}, {"X", "Y"}).banners);
+  EXPECT_EQ(Manager(*client).State().stocks.banners, Promotions({}, {"X", "Y"}).banners);
 
   // Every row shows a picture of its own download (loads in flight are not shared), and the
   // prefetch filled the cache for the next showing.
@@ -89,7 +91,7 @@ TEST_F(Specials, AFirstOpeningFetchesAndShowsTheArticlesReversedAndTheBannersInO
 }
 
 TEST_F(Specials, PromotionsAlreadyHeldAreShownAsTheyAreWithoutARequest) {
-  Manager(*client).stocks = Promotions({"A", "B", "C"}, {"X"});
+  Manager(*client).State().stocks = Promotions({"A", "B", "C"}, {"X"});
   Open();
   EXPECT_EQ(SentCount(kStocksUrl), 0u);
   EXPECT_EQ(Headers(), (std::vector<std::string>{"A", "B", "C"}));
@@ -106,7 +108,7 @@ TEST_F(Specials, TheHomeScreenKeepsTheOrderItReceivedAndTheSpecialsScreenThenFet
 }
 
 TEST_F(Specials, OneListEmptyIsFetchedAgain) {
-  Manager(*client).stocks = Promotions({"Old"}, {});
+  Manager(*client).State().stocks = Promotions({"Old"}, {});
   Open();
   EXPECT_EQ(SentCount(kStocksUrl), 1u);
   EXPECT_EQ(Headers(), (std::vector<std::string>{"C", "B", "A"}));
@@ -131,10 +133,10 @@ TEST_F(Specials, TheCityLabelNamesAChosenCityOrAsksForOne) {
       {"no city", customer(std::nullopt), kChooseCity},
       {"no customer", std::nullopt, kChooseCity},
   };
-  Manager(*client).stocks = Promotions({"A"}, {"X"});
+  Manager(*client).State().stocks = Promotions({"A"}, {"X"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Manager(*client).userInfo.user = c.user;
+    Manager(*client).State().userInfo.user = c.user;
     Reopen();
     EXPECT_EQ(client->Text(kRegion), c.shown);
   }
@@ -143,9 +145,9 @@ TEST_F(Specials, TheCityLabelNamesAChosenCityOrAsksForOne) {
 TEST_F(Specials, AskForACityInEnglishTooWhenTheCustomerHasNone) {
   Restart("English");
   StartSignedOut();
-  Manager(*client).userInfo = FromJson<UserInfo>(StoredSession("session-token-1"));
-  Manager(*client).userInfo.user->region = std::nullopt;
-  Manager(*client).stocks = Promotions({"A"}, {"X"});
+  Manager(*client).State().userInfo = FromJson<UserInfo>(StoredSession("session-token-1"));
+  Manager(*client).State().userInfo.user->region = std::nullopt;
+  Manager(*client).State().stocks = Promotions({"A"}, {"X"});
   Open();
   EXPECT_EQ(client->Text(kRegion), "Choose your city in the profile settings.");
 }
@@ -159,7 +161,7 @@ TEST_F(Specials, OpeningAgainRebuildsOneSetOfRowsFromTheCurrentPromotions) {
   EXPECT_EQ(SentCount(kStocksUrl), 1u);
 
   // A city choice replaced the promotions meanwhile.
-  Manager(*client).stocks = Promotions({"N"}, {"Z"});
+  Manager(*client).State().stocks = Promotions({"N"}, {"Z"});
   Reopen();
   EXPECT_EQ(Headers(), std::vector<std::string>{"N"});
   EXPECT_EQ(BannerIndices(), std::vector<std::int32_t>{0});
@@ -198,13 +200,13 @@ TEST_F(Specials, OnlyWebLinksAreHandedToTheDevice) {
       {std::nullopt, false},
   };
   Stocks stocks = Promotions({"A"}, {"X"});
-  Manager(*client).stocks = stocks;
+  Manager(*client).State().stocks = stocks;
   Open();
   Button* button = Banners().children().at(0)->GetComponent<Button>();
   ASSERT_NE(button, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.link.value_or("<absent>"));
-    Manager(*client).stocks.banners[0].bannerUrl = c.link;
+    Manager(*client).State().stocks.banners[0].bannerUrl = c.link;
     const std::size_t before = client->fakes.app.OpenedUrls().size();
     client->fakes.log.Clear();
     ASSERT_TRUE(button->Click());
@@ -219,19 +221,21 @@ TEST_F(Specials, OnlyWebLinksAreHandedToTheDevice) {
 }
 
 TEST_F(Specials, ABannerWaitsForItsBannerThenFillsItself) {
-  Manager(*client).stocks = Promotions({"A"}, {"X"});
+  Manager(*client).State().stocks = Promotions({"A"}, {"X"});
   Open();
   auto prefab = client->scene->FindPrefab("Banner");
   ASSERT_TRUE(prefab);
   View& extra = Instantiate(*prefab, Banners());
   auto* banner = extra.GetComponent<BannerObject>();
+  // Given the app's banners as the screen gives every banner it builds.
+  banner->ShowFrom(BannersList(ScreenContext(*banner)));
   banner->ScrollCellIndex(2);
   client->Frames(5);
   ASSERT_TRUE(extra.GetComponent<Button>()->Click());
   EXPECT_TRUE(client->fakes.app.OpenedUrls().empty());
   EXPECT_EQ(extra.GetComponent<RawImage>()->texture, nullptr);
 
-  Manager(*client).stocks.banners = Promotions({}, {"X", "Y", "Z"}).banners;
+  Manager(*client).State().stocks.banners = Promotions({}, {"X", "Y", "Z"}).banners;
   client->Frames(3);
   ASSERT_TRUE(extra.GetComponent<Button>()->Click());
   EXPECT_EQ(client->fakes.app.OpenedUrls(), std::vector<std::string>{"https://promo.test/Z"});
@@ -276,7 +280,7 @@ TEST_F(Specials, APictureArrivingForARowThatWasRebuiltGoesNowhere) {
   EXPECT_NE(BannerPicture(0)->texture, nullptr);
   EXPECT_NE(BannerPicture(1)->texture, nullptr);
   EXPECT_NE(ArticlePicture(2)->texture, nullptr);
-  EXPECT_FALSE(Manager(*client).noInternet);
+  EXPECT_FALSE(Manager(*client).State().noInternet);
 }
 
 // An empty address can never be downloaded: asking for it would hold the customer in the
@@ -285,10 +289,10 @@ TEST_F(Specials, PromotionsWithoutAPictureAddressAreShownWithoutAskingForOne) {
   Stocks stocks = Promotions({"A", "B"}, {"X", "Y"});
   stocks.articles[0].imgUrl = "";
   stocks.banners[1].imgUrl.reset();
-  Manager(*client).stocks = stocks;
+  Manager(*client).State().stocks = stocks;
   Open();
   client->Frames(3);
-  EXPECT_FALSE(Manager(*client).noInternet);
+  EXPECT_FALSE(Manager(*client).State().noInternet);
   EXPECT_FALSE(client->Visible("NoInternet"));
   for (const std::string& url : SentUrls(client->fakes.http)) {
     EXPECT_EQ(url.rfind(kPictures, 0), 0u) << "asked for \"" << url << "\"";
@@ -310,15 +314,15 @@ TEST_F(Specials, AScreenLeftBeforeItsLoadingStartsFetchesAndBuildsNothing) {
 }
 
 TEST_F(Specials, PromotionsThatDoNotDecodeLeaveTheScreenAsItWas) {
-  Manager(*client).stocks = Promotions({"A"}, {"X"});
+  Manager(*client).State().stocks = Promotions({"A"}, {"X"});
   Open();
-  Manager(*client).stocks.banners.clear();
+  Manager(*client).State().stocks.banners.clear();
   service.bodies[kStocksUrl] = "{\"articles\":[{\"title\":7}]}";
   Reopen();
   EXPECT_EQ(SentCount(kStocksUrl), 1u);
   EXPECT_TRUE(client->fakes.log.Contains("Unhandled failure in a task"));
   EXPECT_EQ(Headers(), std::vector<std::string>{"A"});
-  EXPECT_EQ(Manager(*client).stocks.articles.size(), 1u);
+  EXPECT_EQ(Manager(*client).State().stocks.articles.size(), 1u);
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ class AddressesTest : public ::testing::Test {
   // The numbers of the current list, in its order.
   std::vector<std::int32_t> CurrentNumbers() {
     std::vector<std::int32_t> numbers;
-    for (const Rorizar& m : Manager().currentVodomats.Machines())
+    for (const Rorizar& m : Manager().State().currentVodomats.Machines())
       numbers.push_back(m.externalNumber);
     return numbers;
   }

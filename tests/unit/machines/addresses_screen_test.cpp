@@ -77,7 +77,7 @@ TEST_F(CacheFreshness, TheListIsFetchedAndStoredBeforeTheLocationWaitEnds) {
 // a session whose token is empty (the service's default) once lost every list it was sent.
 TEST_F(CacheFreshness, AListIsTakenWhateverTheSessionsTokenIs) {
   Start();
-  Manager().userInfo.access_token = "";
+  Manager().State().userInfo.access_token = "";
   all = List({Machine(7, "ул. Сибирская, 1")});
   client->fakes.location.Place(58.0105f, 56.2502f);
   near = List({Machine(8, "ул. Ленина, 2", kPerm, 300)});
@@ -268,7 +268,7 @@ TEST_F(NearList, ARefusedSessionLeavesTheListsAsTheyWere) {
   Start();
   client->fakes.location.Place(58.0105f, 56.2502f);
   nearStatus = 403;
-  Manager().currentVodomats =
+  Manager().State().currentVodomats =
       MachineSelection::Whole(std::make_shared<const Vodomats>(List({Machine(99, "before")})));
   Open();
   client->RunFor(3);
@@ -331,7 +331,7 @@ TEST_F(Search, NoMatchShowsTheNoteAndAnEmptyList) {
   client->Get<TextInput>(kSearch)->SetText("Сибирская");
   client->Tap("AddressesScreen/Search/Button");
   EXPECT_TRUE(client->Visible(kNothingFound));
-  EXPECT_TRUE(Manager().currentVodomats.empty());
+  EXPECT_TRUE(Manager().State().currentVodomats.empty());
   EXPECT_TRUE(RowTexts().empty());
 }
 

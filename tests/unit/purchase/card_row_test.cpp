@@ -129,10 +129,10 @@ TEST_F(CardsTest, DeletingACardSendsOnlyItsBindingAndShowsTheRepliedCards) {
   EXPECT_EQ(sent[0].method, "POST");
   EXPECT_EQ(sent[0].body, std::optional<std::string>(R"({"cardBindingId":"bind-2"})"));
   EXPECT_EQ(RowMasks(), (std::vector<std::string>{"•••• 1111"}));
-  ASSERT_TRUE(Manager().userInfo.user && Manager().userInfo.user->cards);
-  EXPECT_EQ(Manager().userInfo.user->cards->size(), 1u);
+  ASSERT_TRUE(Manager().State().userInfo.user && Manager().State().userInfo.user->cards);
+  EXPECT_EQ(Manager().State().userInfo.user->cards->size(), 1u);
   // The reply carried no token: the session keeps its own.
-  EXPECT_EQ(Manager().userInfo.access_token, std::optional<std::string>("token-1"));
+  EXPECT_EQ(Manager().State().userInfo.access_token, std::optional<std::string>("token-1"));
 }
 
 // A card went at the first tap on its delete button. The first tap now asks, for a few seconds;
@@ -177,7 +177,7 @@ TEST_F(CardsTest, AnUnbindingReplyThatDoesNotDecodeChangesNothing) {
 
   EXPECT_EQ(client.fakes.http.SentTo(kUnbindUrl).size(), 1u);
   EXPECT_EQ(RowMasks(), (std::vector<std::string>{"•••• 1111", "•••• 2222"}));
-  EXPECT_EQ(Manager().userInfo.user->cards->size(), 2u);
+  EXPECT_EQ(Manager().State().userInfo.user->cards->size(), 2u);
 }
 
 TEST_F(CardsTest, BindingOpensTheRepliedFormUnchangedButForSpaces) {

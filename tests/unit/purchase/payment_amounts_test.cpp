@@ -258,7 +258,7 @@ TEST(PaymentAmounts, APriceThatIsNoNumberKeepsTheTariffAndStopsTheActivation) {
   EXPECT_EQ(payment.Screen().choosenVodomat->waterCost, 9.0f);
   EXPECT_TRUE(payment.client.Visible(kGoToSettings)) << "the activation stopped before hiding";
   EXPECT_TRUE(payment.client.fakes.log.Contains("The water price reply is not a number"));
-  EXPECT_FALSE(payment.Manager().noInternet);
+  EXPECT_FALSE(payment.Manager().State().noInternet);
 }
 
 TEST(PaymentAmounts, LabelsFollowTheLanguage) {

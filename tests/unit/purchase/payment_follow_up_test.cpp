@@ -315,7 +315,7 @@ TEST(RefusedPurchase, ShowsTheServicesReasonWhileA500StillWaitsForTheNetwork) {
     payment.service.buyReply = c.reply;
     payment.BuyWithOneCard();
     EXPECT_EQ(payment.client.Visible("NoInternet"), c.noNetwork);
-    EXPECT_EQ(payment.Manager().noInternet, c.noNetwork);
+    EXPECT_EQ(payment.Manager().State().noInternet, c.noNetwork);
     EXPECT_FALSE(payment.client.Visible(kTimerPopUp));
     EXPECT_EQ(payment.client.Visible("PopUp"), !c.noNetwork);
     if (!c.noNetwork) {

@@ -117,8 +117,8 @@ class PaymentClient {
     service.Install(client.fakes.http);
     client.Frames(1);
     AppManager& manager = Manager();
-    manager.userInfo.access_token = "session-token";
-    manager.userInfo.user->cards = std::vector<Card>{};
+    manager.State().userInfo.access_token = "session-token";
+    manager.State().userInfo.user->cards = std::vector<Card>{};
   }
 
   static ClientHarness::Options Options(std::string language) {
@@ -133,7 +133,7 @@ class PaymentClient {
     if (screen == nullptr) throw std::runtime_error("the layout has no PaymentScreen");
     return *screen;
   }
-  User& Customer() { return *Manager().userInfo.user; }
+  User& Customer() { return *Manager().State().userInfo.user; }
 
   // The way in from a machine's Pay action; runs until the price has arrived.
   void Open(const Rorizar& machine = Machine()) {

@@ -54,17 +54,19 @@ TEST(AppManagerStart, TheFirstScreenIsShownInAWakeScene) {
   EXPECT_TRUE(*probe.popUpAwake) << "start-up showed the first screen before the overlays woke";
 }
 
-TEST(AppManagerStart, TheClassDefaultsMatchAFreshManager) {
+TEST(AppManagerStart, TheClassDefaultsMatchAFreshManagerAndState) {
   AppManager fresh;
   EXPECT_FALSE(fresh.debugging) << "a layout that leaves it out would wipe the store at start";
   EXPECT_EQ(fresh.codeLength, 4);
   EXPECT_EQ(fresh.timeDelay, 60.0f);
   EXPECT_TRUE(fresh.codeSendAllwed);
   EXPECT_EQ(fresh.codeAttempts, 0);
-  EXPECT_EQ(fresh.savedTime, (DateTime{1992, 4, 29}));
-  EXPECT_TRUE(fresh.currentVodomats.empty());
-  EXPECT_TRUE(fresh.stocks.articles.empty());
-  EXPECT_TRUE(fresh.stocks.banners.empty());
+  const AppState state;
+  EXPECT_EQ(state.savedTime, (DateTime{1992, 4, 29}));
+  EXPECT_TRUE(state.currentVodomats.empty());
+  EXPECT_TRUE(state.stocks.articles.empty());
+  EXPECT_TRUE(state.stocks.banners.empty());
+  EXPECT_FALSE(state.noInternet);
 }
 
 struct StoredStart {
@@ -92,7 +94,7 @@ TEST_P(AppManagerStoredSession, DecidesTheFirstScreen) {
   EXPECT_EQ(ShownScreens(*client).size(), 1u);
   EXPECT_TRUE(client->scene->Screens()[static_cast<std::size_t>(c.screen)]->ActiveInHierarchy());
   EXPECT_EQ(client->Visible("BottomBar"), c.barShown);
-  EXPECT_EQ(manager.userInfo.access_token, c.token);
+  EXPECT_EQ(manager.State().userInfo.access_token, c.token);
   // The stored list is decoded off the UI thread, within a frame or two.
   client->Frames(2);
   EXPECT_EQ(fakes::Catalogue(*client).Machines().size(), c.machines);
@@ -222,12 +224,12 @@ TEST(AppManagerStart, AStoredSessionIsReadOverTheDefaults) {
   client->scene->Start();
   AppManager& manager = Manager(*client);
 
-  ASSERT_TRUE(manager.userInfo.user.has_value());
-  EXPECT_EQ(manager.userInfo.user->phone, "79001112233");
-  EXPECT_EQ(manager.userInfo.user->fullname, "Anna");
+  ASSERT_TRUE(manager.State().userInfo.user.has_value());
+  EXPECT_EQ(manager.State().userInfo.user->phone, "79001112233");
+  EXPECT_EQ(manager.State().userInfo.user->fullname, "Anna");
   // Keys the stored text lacks keep the fresh record's values.
-  EXPECT_EQ(manager.userInfo.user->region, (Region{5, "Пермь"}));
-  EXPECT_TRUE(manager.userInfo.user->firstTime);
+  EXPECT_EQ(manager.State().userInfo.user->region, (Region{5, "Пермь"}));
+  EXPECT_TRUE(manager.State().userInfo.user->firstTime);
   client->Frames(2);
   const std::vector<Rorizar>& machines = fakes::Catalogue(*client).Machines();
   ASSERT_EQ(machines.size(), 2u);
@@ -255,13 +257,13 @@ TEST(AppManagerStart, DebuggingWipesTheStoreAndOpensCodeEntryForTheDefaultPhone)
   EXPECT_EQ(ShownScreens(*client), std::vector<std::string>{"CodeScreen"});
   EXPECT_EQ(manager.activeScreenIndex, Screen::Code);
   EXPECT_FALSE(client->Visible("BottomBar"));
-  ASSERT_TRUE(manager.userInfo.user.has_value());
-  EXPECT_EQ(manager.userInfo.user->phone, "79001234567");
+  ASSERT_TRUE(manager.State().userInfo.user.has_value());
+  EXPECT_EQ(manager.State().userInfo.user->phone, "79001234567");
   EXPECT_EQ(manager.phoneNumber, "79001234567");
   // The wiped store held the session: nothing of it survives into memory either.
-  EXPECT_EQ(manager.userInfo.access_token, "");
+  EXPECT_EQ(manager.State().userInfo.access_token, "");
   EXPECT_TRUE(fakes::Catalogue(*client).Machines().empty());
-  EXPECT_EQ(manager.savedTime, (DateTime{1992, 4, 29}));
+  EXPECT_EQ(manager.State().savedTime, (DateTime{1992, 4, 29}));
 }
 
 TEST(AppManagerStart, TheLayoutDefaultsReachFreshRecords) {
@@ -269,7 +271,7 @@ TEST(AppManagerStart, TheLayoutDefaultsReachFreshRecords) {
   client->scene->Start();
   EXPECT_EQ(UserInfo{}.access_token, "preset");
   EXPECT_EQ(User{}.phone, "79005550000");
-  EXPECT_EQ(Manager(*client).userInfo.access_token, "preset");
+  EXPECT_EQ(Manager(*client).State().userInfo.access_token, "preset");
 }
 
 TEST(AppManagerStart, ReadsTheSavedTime) {
@@ -286,7 +288,7 @@ TEST(AppManagerStart, ReadsTheSavedTime) {
     auto client = Unstarted();
     if (c.stored) client->fakes.store.SetString("savedTime", *c.stored);
     client->scene->Start();
-    EXPECT_EQ(Manager(*client).savedTime, c.expected) << c.stored.value_or("(none)");
+    EXPECT_EQ(Manager(*client).State().savedTime, c.expected) << c.stored.value_or("(none)");
     EXPECT_EQ(client->fakes.log.Count(LogLevel::Warning) > 0, c.warned)
         << c.stored.value_or("(none)");
   }
@@ -371,7 +373,7 @@ TEST(AppManagerStart, ALayoutWithoutTheDebuggingFieldKeepsTheStore) {
 
   EXPECT_EQ(client.fakes.store.DeleteAllCount(), 0u);
   EXPECT_EQ(Manager(client).activeScreenIndex, Screen::Home);
-  EXPECT_EQ(Manager(client).userInfo.access_token, "session-token-1");
+  EXPECT_EQ(Manager(client).State().userInfo.access_token, "session-token-1");
 }
 
 }  // namespace

@@ -174,10 +174,10 @@ TEST(PaymentScreen, SwitchesToThePaymentScreenThenPreparesThePurchase) {
   machine.id = "17";
   machine.externalNumber = 404;
   machine.address = "Ленина, 1";
-  manager.currentVodomats =
+  manager.State().currentVodomats =
       MachineSelection::Whole(std::make_shared<const Vodomats>(Vodomats{{machine}}));
 
-  manager.PaymentScreen(manager.currentVodomats[0]);
+  manager.PaymentScreen(manager.State().currentVodomats[0]);
   EXPECT_EQ(manager.activeScreenIndex, Screen::Payment);
   EXPECT_EQ(manager.prevScreenIndex, Screen::Addresses);
   EXPECT_EQ(ShownScreens(*client), std::vector<std::string>{"PaymentScreen"});
@@ -199,16 +199,17 @@ TEST(PaymentScreen, WithoutAPaymentControllerItIsLogged) {
 TEST(LoadUser, ReplacesTheSessionWithTheStoredOne) {
   auto client = SignedIn();
   AppManager& manager = Manager(*client);
-  manager.userInfo.user->fullname = "changed in memory";
+  manager.State().userInfo.user->fullname = "changed in memory";
   client->fakes.store.SetString("userInfo", R"({"access_token":"session-token-2"})");
   manager.LoadUser();
-  EXPECT_EQ(manager.userInfo.access_token, "session-token-2");
+  EXPECT_EQ(manager.State().userInfo.access_token, "session-token-2");
   // Read into a new record: nothing of the old one is kept.
-  EXPECT_EQ(manager.userInfo.user, User{});
+  EXPECT_EQ(manager.State().userInfo.user, User{});
 
   client->fakes.store.SetString("userInfo", "{broken");
   manager.LoadUser();
-  EXPECT_EQ(manager.userInfo.access_token, "session-token-2") << "a damaged text replaced it";
+  EXPECT_EQ(manager.State().userInfo.access_token, "session-token-2")
+      << "a damaged text replaced it";
   EXPECT_TRUE(client->fakes.log.Contains("LoadUser: the stored session cannot be read"));
 }
 

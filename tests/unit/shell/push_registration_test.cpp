@@ -68,7 +68,7 @@ TEST(PushRegistration, AMessageChangesNothing) {
   client->Frames(1);
   ASSERT_EQ(client->fakes.push.MessageHandlers(), 1u);
   AppManager& manager = Manager(*client);
-  const UserInfo session = manager.userInfo;
+  const UserInfo session = manager.State().userInfo;
   const auto store = client->fakes.store.Values();
   const auto logLines = client->fakes.log.Lines().size();
 
@@ -82,7 +82,7 @@ TEST(PushRegistration, AMessageChangesNothing) {
   client->Frames(2);
 
   EXPECT_EQ(manager.activeScreenIndex, Screen::Home);
-  EXPECT_EQ(manager.userInfo, session);
+  EXPECT_EQ(manager.State().userInfo, session);
   EXPECT_EQ(client->fakes.store.Values(), store);
   EXPECT_EQ(client->fakes.log.Lines().size(), logLines);
   EXPECT_FALSE(client->Visible("PopUp"));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/runtime/waits.hpp"
+#include "shell/app_state.hpp"
 #include "tests/unit/shell/shell_fixture.hpp"
 #include "tests/unit/ui/scene_fixture.hpp"
 
@@ -51,11 +52,13 @@ TEST(ScreenContext, ASequenceCutOffByTheSceneGoingEndsWithoutAnError) {
 class Sequencer final : public Component {
   RORIZAR_COMPONENT(Sequencer)
  public:
-  Task<void> WaitForServices() {
+  Task<void> WaitForTheCustomer() {
     const ScreenContext ctx(*this);
-    co_await ctx.UntilReady();
-    (void)ctx.Manager();
+    Task<void> next = ctx.State().Next(SharedRecord::Customer);
+    co_await ctx.Step(std::move(next));
+    heard = true;
   }
+  bool heard = false;
   Task<void> ReachForTheManager() {
     (void)ScreenContext(*this).Manager();
     co_return;
@@ -68,9 +71,11 @@ TEST_F(ScreenContextScene, FindingGivesNothingWhereAServiceIsMissing) {
   auto& sequencer = AddScreen("S").AddComponent<Sequencer>();
   const ScreenContext ctx(sequencer);
   EXPECT_FALSE(ctx.SceneGoing());
-  EXPECT_FALSE(ctx.Ready());
   EXPECT_EQ(ctx.FindManager(), nullptr);
-  EXPECT_EQ(ctx.FindWeb(), nullptr);
+  // What the app owns is there without any layout.
+  EXPECT_NE(ctx.FindWeb(), nullptr);
+  EXPECT_NE(ctx.FindState(), nullptr);
+  EXPECT_NE(ctx.FindCatalogue(), nullptr);
   EXPECT_EQ(ctx.FindPopUp(), nullptr);
 }
 
@@ -80,18 +85,18 @@ TEST_F(ScreenContextScene, AMissingServiceInAStandingSceneFailsTheSequenceWithAM
   EXPECT_TRUE(fake.log.Contains("Unhandled failure in a task: the scene has no AppManager"));
 }
 
-TEST_F(ScreenContextScene, AWaitForServicesEndsQuietlyWhenTheSceneGoes) {
+TEST_F(ScreenContextScene, AWaitForAChangeEndsQuietlyWhenTheSceneGoes) {
   auto& sequencer = AddScreen("S").AddComponent<Sequencer>();
   const ScreenContext kept(sequencer);
-  Spawn(sequencer.WaitForServices());
+  Spawn(sequencer.WaitForTheCustomer());
   RunFrames(3);
-  EXPECT_EQ(runtime.SpawnedCount(), 1u) << "the wait ended without any service";
+  EXPECT_EQ(runtime.SpawnedCount(), 1u) << "the wait ended with no change";
 
   NewScene();
   EXPECT_TRUE(kept.SceneGoing());
-  EXPECT_EQ(kept.FindManager(), nullptr);
+  EXPECT_EQ(kept.FindState(), nullptr);
   RunFrames(2);
-  EXPECT_EQ(runtime.SpawnedCount(), 0u) << "the sequence still waits for a scene that went";
+  EXPECT_EQ(runtime.SpawnedCount(), 0u) << "the sequence still waits in a scene that went";
   EXPECT_EQ(fake.log.Count(LogLevel::Error), 0u);
 }
 

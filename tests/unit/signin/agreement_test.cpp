@@ -100,7 +100,7 @@ TEST(Agreement, QuittingAtItAndRestartingAsksAgainUntilItIsAccepted) {
     next->Frames(2);
     ASSERT_EQ(ShownScreen(*next), Screen::Agreement);
     EXPECT_FALSE(next->Visible("BottomBar"));
-    EXPECT_EQ(Manager(*next).userInfo.access_token, "fresh-token");
+    EXPECT_EQ(Manager(*next).State().userInfo.access_token, "fresh-token");
     if (accept) {
       ASSERT_TRUE(next->Tap("AgreementScreen/Agree/Toggle"));
       ASSERT_TRUE(next->Tap("AgreementScreen/Continue"));

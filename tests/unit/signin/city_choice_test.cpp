@@ -67,8 +67,8 @@ TEST(CityList, ChoosingACityUpdatesTheCustomerFetchesPromotionsAndGoesBack) {
   auto client = OnCityList(CitiesReply(3));
   AppManager& manager = Manager(*client);
   // Promotions already held are fetched again all the same: they belong to the old city.
-  manager.stocks = FromJson<Stocks>(R"({"articles":[{"title":"старая"}],"banners":[{}]})");
-  UserInfo updated = manager.userInfo;
+  manager.State().stocks = FromJson<Stocks>(R"({"articles":[{"title":"старая"}],"banners":[{}]})");
+  UserInfo updated = manager.State().userInfo;
   updated.user->region = Region{101, "Город 1"};
   updated.user->pointsCount = 12.5f;
   client->fakes.http.HoldAll(true);
@@ -82,7 +82,7 @@ TEST(CityList, ChoosingACityUpdatesTheCustomerFetchesPromotionsAndGoesBack) {
   ASSERT_EQ(updates.size(), 1u);
   EXPECT_EQ(updates[0].method, "POST");
   EXPECT_EQ(FakeHttp::HeaderExact(updates[0], "Token"), "token-7");
-  User expectedBody = *manager.userInfo.user;
+  User expectedBody = *manager.State().userInfo.user;
   EXPECT_EQ(expectedBody.region, (Region{101, "Город 1"}));
   EXPECT_EQ(updates[0].body, ToJson(expectedBody));
   EXPECT_TRUE(client->fakes.http.SentTo(kStocksUrl).empty()) << "the update is awaited first";
@@ -91,7 +91,7 @@ TEST(CityList, ChoosingACityUpdatesTheCustomerFetchesPromotionsAndGoesBack) {
                                         FakeHttp::Ok(R"({"user":{"pointsCount":12.5}})")));
   client->fakes.http.ReleaseAll();
   client->Frames(2);
-  EXPECT_EQ(manager.userInfo, updated) << "read over the session, keeping the token";
+  EXPECT_EQ(manager.State().userInfo, updated) << "read over the session, keeping the token";
   const auto stocks = client->fakes.http.SentTo(kStocksUrl);
   ASSERT_EQ(stocks.size(), 1u);
   EXPECT_EQ(FakeHttp::HeaderExact(stocks[0], "token"), "token-7");
@@ -100,7 +100,7 @@ TEST(CityList, ChoosingACityUpdatesTheCustomerFetchesPromotionsAndGoesBack) {
   client->fakes.http.Answer(client->fakes.http.HeldSequences().front(), FakeHttp::Ok(kStocksReply));
   client->fakes.http.ReleaseAll();
   client->Frames(2);
-  EXPECT_EQ(manager.stocks, FromJson<Stocks>(kStocksReply));
+  EXPECT_EQ(manager.State().stocks, FromJson<Stocks>(kStocksReply));
   EXPECT_EQ(ShownScreen(*client), Screen::Settings);
 }
 
@@ -127,12 +127,12 @@ TEST(CityList, AReusedRowChoosesTheCityItShowsAndCarriesOneAction) {
   client->Frames(1);
   const auto updates = client->fakes.http.SentTo(kUpdateUserUrl);
   ASSERT_EQ(updates.size(), 1u) << "one tap, one choice";
-  EXPECT_EQ(Manager(*client).userInfo.user->region, (Region{108, "Город 8"}));
+  EXPECT_EQ(Manager(*client).State().userInfo.user->region, (Region{108, "Город 8"}));
 }
 
 TEST(CityList, AFailedUserUpdateFetchesNoPromotionsAndStays) {
   auto client = OnCityList(CitiesReply(2));
-  const UserInfo before = Manager(*client).userInfo;
+  const UserInfo before = Manager(*client).State().userInfo;
   client->fakes.http.Respond(kUpdateUserUrl, FakeHttp::Ok("not json"));
   client->fakes.http.Respond(kStocksUrl, FakeHttp::Ok(kStocksReply));
   View* row = List(*client).Rows()[0].Get();
@@ -142,7 +142,7 @@ TEST(CityList, AFailedUserUpdateFetchesNoPromotionsAndStays) {
   EXPECT_EQ(ShownScreen(*client), Screen::CityChoice);
   EXPECT_TRUE(client->fakes.log.Contains("Unhandled failure in a task"));
   // The city was set before sending and is kept; the rest of the session is as it was.
-  EXPECT_EQ(Manager(*client).userInfo.access_token, before.access_token);
+  EXPECT_EQ(Manager(*client).State().userInfo.access_token, before.access_token);
 }
 
 TEST(CityList, AReplyThatDoesNotDecodeLeavesTheCitiesAsTheyWere) {
@@ -151,7 +151,7 @@ TEST(CityList, AReplyThatDoesNotDecodeLeavesTheCitiesAsTheyWere) {
   client->Back();
   Manager(*client).SwitchScreen(Screen::CityChoice);
   client->Frames(3);
-  EXPECT_EQ(Manager(*client).regions, FromJson<Regions>(CitiesReply(2)));
+  EXPECT_EQ(Manager(*client).State().regions, FromJson<Regions>(CitiesReply(2)));
   EXPECT_EQ(ShownNames(*client), (std::vector<std::string>{"Город 0", "Город 1"}));
 }
 

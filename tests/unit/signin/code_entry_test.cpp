@@ -44,7 +44,7 @@ TEST(CodeEntry, AWrongCodeEmptiesTheFieldShowsTheMessageAndCounts) {
   // Not a network failure: it is neither resent nor does it raise the no-network flag.
   client->Frames(5);
   EXPECT_EQ(client->fakes.http.SentTo(kLoginUrl).size(), 1u);
-  EXPECT_FALSE(Manager(*client).noInternet);
+  EXPECT_FALSE(Manager(*client).State().noInternet);
 }
 
 TEST(CodeEntry, FiveWrongCodesThenTheNextKeystrokeLocksSendingUntilTheLockoutEnds) {
@@ -131,7 +131,7 @@ TEST(SignInLimits, TheServicesRefusalTextIsShownAndNothingIsResent) {
     EXPECT_TRUE(client->Visible("PopUp"));
     EXPECT_EQ(client->Text("PopUp/Message"), c.text);
     EXPECT_FALSE(client->Visible("NoInternet"));
-    EXPECT_FALSE(Manager(*client).noInternet);
+    EXPECT_FALSE(Manager(*client).State().noInternet);
     EXPECT_EQ(Manager(*client).codeAttempts, 0) << "no wrong code was counted";
     EXPECT_FALSE(client->fakes.store.HasKey("userInfo"));
     client->RunFor(10);
@@ -147,7 +147,7 @@ TEST(SignInLimits, ABareRateLimitWaitsForReconnect) {
   client->fakes.http.Respond(kLoginUrl, FakeHttp::Status(429, ""));
   client->Type(kCodeField, "1111");
   client->Frames(2);
-  EXPECT_TRUE(Manager(*client).noInternet);
+  EXPECT_TRUE(Manager(*client).State().noInternet);
   EXPECT_TRUE(client->Visible("NoInternet"));
 }
 
@@ -168,11 +168,11 @@ TEST(CodeEntry, ACorrectCodeStoresTheSessionAtOnceAndOpensTheAgreement) {
   client->Frames(2);
 
   AppManager& manager = Manager(*client);
-  EXPECT_EQ(manager.userInfo, FromJson<UserInfo>(SessionReply("fresh-token")));
+  EXPECT_EQ(manager.State().userInfo, FromJson<UserInfo>(SessionReply("fresh-token")));
   EXPECT_EQ(ShownScreen(*client), Screen::Agreement);
   EXPECT_EQ(client->Text(kCodeField), "");
   // Durable, not merely set: a customer whose app is killed now is still signed in.
-  EXPECT_EQ(client->fakes.store.Durable("userInfo"), ToJson(manager.userInfo));
+  EXPECT_EQ(client->fakes.store.Durable("userInfo"), ToJson(manager.State().userInfo));
   client->fakes.store.Restart();
   EXPECT_EQ(FromJson<UserInfo>(*client->fakes.store.GetString("userInfo")).access_token,
             "fresh-token");
@@ -201,7 +201,7 @@ TEST(CodeEntry, ATokenThatCannotBeSentFailsTheSignInWithAMessage) {
     client->Frames(2);
     EXPECT_EQ(ShownScreen(*client), 1) << "still on the code entry";
     EXPECT_FALSE(client->fakes.store.HasKey("userInfo"));
-    EXPECT_NE(Manager(*client).userInfo.access_token.value_or(""), c.token.substr(0, 10));
+    EXPECT_NE(Manager(*client).State().userInfo.access_token.value_or(""), c.token.substr(0, 10));
     EXPECT_TRUE(client->Visible("PopUp"));
     EXPECT_NE(client->Text("PopUp/Message").find("Не удалось войти"), std::string::npos);
     EXPECT_TRUE(client->fakes.log.Contains("cannot be sent"));
@@ -211,25 +211,25 @@ TEST(CodeEntry, ATokenThatCannotBeSentFailsTheSignInWithAMessage) {
 
 TEST(CodeEntry, ALoginReplyWithoutTokenLeavesTheDefaultsOfANewSession) {
   auto client = OnCodeScreen();
-  Manager(*client).userInfo.access_token = "stale";
+  Manager(*client).State().userInfo.access_token = "stale";
   client->fakes.http.Respond(kLoginUrl, FakeHttp::Ok(R"({"user":{"phone":"79041234567"}})"));
   client->Type(kCodeField, "2468");
   client->Frames(2);
   // Read into a new record, not over the old one: nothing of the old session is kept.
-  EXPECT_EQ(Manager(*client).userInfo.access_token, "");
-  ASSERT_TRUE(Manager(*client).userInfo.user);
-  EXPECT_EQ(Manager(*client).userInfo.user->region, (Region{5, "Пермь"}));
+  EXPECT_EQ(Manager(*client).State().userInfo.access_token, "");
+  ASSERT_TRUE(Manager(*client).State().userInfo.user);
+  EXPECT_EQ(Manager(*client).State().userInfo.user->region, (Region{5, "Пермь"}));
 }
 
 TEST(CodeEntry, AReplyThatDoesNotDecodeIsLoggedAndChangesNothing) {
   auto client = OnCodeScreen();
-  const UserInfo before = Manager(*client).userInfo;
+  const UserInfo before = Manager(*client).State().userInfo;
   client->fakes.http.Respond(kLoginUrl, FakeHttp::Ok("<html>gateway</html>"));
   client->Type(kCodeField, "2468");
   client->Frames(2);
   EXPECT_EQ(ShownScreen(*client), Screen::Code);
   EXPECT_FALSE(client->fakes.store.HasKey("userInfo"));
-  EXPECT_EQ(Manager(*client).userInfo.access_token, before.access_token);
+  EXPECT_EQ(Manager(*client).State().userInfo.access_token, before.access_token);
   EXPECT_TRUE(client->fakes.log.Contains("Unhandled failure in a task"));
   EXPECT_EQ(Manager(*client).codeAttempts, 0);
 }
@@ -256,7 +256,7 @@ TEST_P(CompleteCodeThatIsNotAWholeNumber, IsNotSent) {
   client->Frames(1);
   EXPECT_TRUE(client->fakes.http.SentTo(kLoginUrl).empty());
   EXPECT_TRUE(client->fakes.log.Contains("not a whole number"));
-  EXPECT_EQ(Manager(*client).userInfo.user->code, 0);
+  EXPECT_EQ(Manager(*client).State().userInfo.user->code, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -273,7 +273,7 @@ TEST(CodeEntry, AWholeNumberOfTheConfiguredLengthIsSentWithItsValue) {
   client->fakes.http.HoldAll(true);
   Field(*client, kCodeField).SetText("004200");
   ASSERT_EQ(client->fakes.http.SentTo(kLoginUrl).size(), 1u);
-  EXPECT_EQ(Manager(*client).userInfo.user->code, 4200);
+  EXPECT_EQ(Manager(*client).State().userInfo.user->code, 4200);
 }
 
 TEST(CodeEntry, ALongerOrShorterCodeIsNotSentAndLeftAsTyped) {

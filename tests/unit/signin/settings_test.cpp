@@ -16,7 +16,7 @@ std::unique_ptr<ClientHarness> OnSettings(std::optional<std::string> telSupport,
   ClientHarness::Options options;
   options.settings = {{"supportPhone", std::move(supportSetting)}};
   auto client = FirstStart(std::move(options));
-  Manager(*client).userInfo.user->tel_support = std::move(telSupport);
+  Manager(*client).State().userInfo.user->tel_support = std::move(telSupport);
   Manager(*client).SwitchScreen(Screen::Settings);
   client->Frames(1);
   return client;

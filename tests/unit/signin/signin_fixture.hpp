@@ -71,7 +71,7 @@ inline std::string SessionReply(const std::string& token,
 inline std::unique_ptr<ClientHarness> SignedInOn(std::int32_t screenIndex,
                                                  const std::string& token = "token-1") {
   auto client = FirstStart();
-  Manager(*client).userInfo = FromJson<UserInfo>(SessionReply(token));
+  Manager(*client).State().userInfo = FromJson<UserInfo>(SessionReply(token));
   Manager(*client).SwitchScreen(screenIndex);
   client->Frames(1);
   return client;

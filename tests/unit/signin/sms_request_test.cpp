@@ -32,7 +32,7 @@ TEST(GetSms, SendsTheNumberInItsOneFormStartsTheWaitAndOpensTheCodeScreen) {
   EXPECT_FALSE(FakeHttp::Header(sent[0], "token").has_value());
   EXPECT_EQ(client->fakes.store.GetString("phoneNumber"), "+79041234567");
   EXPECT_EQ(client->fakes.store.GetString("phoneToShow"), "+ 7 (904) 123-45-67");
-  EXPECT_EQ(Manager(*client).userInfo.user->phone, "+79041234567");
+  EXPECT_EQ(Manager(*client).State().userInfo.user->phone, "+79041234567");
   EXPECT_NEAR(Manager(*client).timeBeforePhoneSend, 60, 0.1);
   EXPECT_EQ(client->Text(kPhoneField), "");
   EXPECT_EQ(ShownScreen(*client), Screen::Code);

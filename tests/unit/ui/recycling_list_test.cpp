@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/list_source.hpp"
 #include "platform/ui/prefab.hpp"
 #include "tests/unit/ui/scene_fixture.hpp"
 
@@ -178,6 +179,84 @@ TEST_F(RecyclingListTest, ListWithoutARowTemplateLogsAndShowsNothing) {
   list->RefillCells();
   EXPECT_TRUE(list->ShownIndices().empty());
   EXPECT_TRUE(fake.log.Contains("Screen/List"));
+}
+
+// A row that shows the entry its list's source has at its index, as the client's rows do.
+class WordCell final : public Component, public CellReceiver {
+  RORIZAR_COMPONENT(WordCell)
+ public:
+  void ScrollCellIndex(int index) override {
+    const std::string* word = CellEntry<std::string>(index);
+    shown = word != nullptr ? *word : "(none)";
+  }
+  std::string shown;
+};
+
+class WordRow final : public Prefab {
+ public:
+  const std::string& Name() const override { return name_; }
+  std::unique_ptr<View> Build(Scene&) const override {
+    auto row = std::make_unique<View>("Row");
+    row->AddComponent<WordCell>();
+    return row;
+  }
+
+ private:
+  std::string name_ = "WordRow";
+};
+
+class RecyclingListSource : public testing::SceneTest {
+ protected:
+  RecyclingListSource() {
+    View& v = AddScreen("Screen").AddChild("List");
+    v.SetSize({300, 400});
+    list = &v.AddComponent<RecyclingList>();
+    list->rowTemplate = std::make_shared<WordRow>();
+    list->rowHeight = 80;
+    list->SetSource(std::make_shared<ListReading<std::string>>([this] { return held.get(); }));
+  }
+
+  std::vector<std::string> Shown() {
+    std::vector<std::string> out;
+    for (const auto& weak : list->Rows()) {
+      View* row = weak.Get();
+      if (row != nullptr && row->activeSelf()) out.push_back(row->GetComponent<WordCell>()->shown);
+    }
+    return out;
+  }
+
+  std::unique_ptr<std::vector<std::string>> held =
+      std::make_unique<std::vector<std::string>>(std::vector<std::string>{"a", "b", "c"});
+  RecyclingList* list = nullptr;
+};
+
+TEST_F(RecyclingListSource, ARefillTakesTheSourcesCountAndEachRowItsEntry) {
+  list->RefillCells();
+  EXPECT_EQ(list->totalCount, 3);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"a", "b", "c"}));
+  // The holder's list changes: the next refill shows it as it is now, longer or shorter.
+  *held = {"x", "y", "z", "w", "v", "u", "t"};
+  list->RefillCells();
+  EXPECT_EQ(list->totalCount, 7);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"x", "y", "z", "w", "v", "u"}));
+  *held = {"only"};
+  list->RefillCellsFromEnd();
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"only"}));
+}
+
+TEST_F(RecyclingListSource, ARowAskedForAnEntryTheSourceNoLongerHasGetsNone) {
+  list->RefillCells();
+  View* second = list->Rows()[1].Get();
+  ASSERT_NE(second, nullptr);
+  // Shrunk behind the list's back, before any refill: the row finds nothing at its index.
+  *held = {"a"};
+  static_cast<CellReceiver*>(second->GetComponent<WordCell>())->ScrollCellIndex(1);
+  EXPECT_EQ(second->GetComponent<WordCell>()->shown, "(none)");
+  // Gone altogether: an empty list, and no row left showing.
+  held.reset();
+  list->RefillCells();
+  EXPECT_EQ(list->totalCount, 0);
+  EXPECT_TRUE(Shown().empty());
 }
 
 }  // namespace

@@ -22,18 +22,47 @@ class SceneInstanceTest : public testing::SceneTest {
   }
 };
 
-TEST_F(SceneInstanceTest, TwoInstancesLogTheErrorAndTheExtraIsDestroyed) {
-  Manager& first = AddScreen("Screen").AddComponent<Manager>();
+// A kind that must stay single settles it as its instances wake; a look-up only reads.
+class SingleManager final : public Component {
+  RORIZAR_COMPONENT(Manager)
+ public:
+  bool claimed = false;
+
+ protected:
+  void Awake() override { claimed = ClaimSceneInstance(*this); }
+};
+
+TEST_F(SceneInstanceTest, ALookUpFindsTheFirstInTreeOrderAndDestroysNothing) {
   View& hidden = scene->AddRoot(std::make_unique<View>("Overlay"), Scene::RootKind::Overlay);
   hidden.SetActive(false);
-  Manager& extra = hidden.AddComponent<Manager>();
+  Manager& overlay = hidden.AddComponent<Manager>();
+  Manager& first = AddScreen("Screen").AddComponent<Manager>();
   EXPECT_EQ(SceneInstance<Manager>(), &first) << "the first in tree order, screens before overlays";
-  EXPECT_EQ(TooMuch(), 1u);
-  EXPECT_TRUE(extra.Destroyed());
-  EXPECT_EQ(scene->FindAll<Manager>().size(), 1u);
-  EXPECT_EQ(SceneInstance<Manager>(), &first);
-  EXPECT_EQ(TooMuch(), 1u) << "reported once";
+  EXPECT_FALSE(overlay.Destroyed());
+  EXPECT_EQ(scene->FindAll<Manager>().size(), 2u);
+  EXPECT_EQ(TooMuch(), 0u);
   RunFrame();
+}
+
+TEST_F(SceneInstanceTest, ASecondClaimantIsLoggedAndDestroyedAndTheFirstStays) {
+  SingleManager& first = AddScreen("Screen").AddComponent<SingleManager>();
+  View& hidden = scene->AddRoot(std::make_unique<View>("Overlay"), Scene::RootKind::Overlay);
+  hidden.SetActive(false);
+  SingleManager& extra = hidden.AddComponent<SingleManager>();
+  EXPECT_TRUE(first.claimed);
+  EXPECT_FALSE(extra.claimed);
+  EXPECT_TRUE(extra.Destroyed());
+  EXPECT_EQ(TooMuch(), 1u);
+  EXPECT_EQ(SceneInstance<SingleManager>(), &first);
+  RunFrame();
+  EXPECT_EQ(scene->FindAll<SingleManager>().size(), 1u);
+  // Once the first has gone, a newcomer may take its place.
+  Destroy(first.view());
+  RunFrame();
+  SingleManager& next = AddScreen("Next").AddComponent<SingleManager>();
+  EXPECT_TRUE(next.claimed);
+  EXPECT_EQ(SceneInstance<SingleManager>(), &next);
+  EXPECT_EQ(TooMuch(), 1u);
 }
 
 TEST_F(SceneInstanceTest, InstanceIsCachedWhileItLivesAndFoundAgainWhenItIsGone) {
