@@ -10,8 +10,10 @@
 
 namespace rorizar {
 
-enum class InputContent { Standard, Digits, Phone, Email };
-BOOST_DESCRIBE_ENUM(InputContent, Standard, Digits, Phone, Email)
+// Number and Decimal take every character, as Standard does, since the screen reading the text
+// says what is wrong with it; they only ask a phone for its number pad instead of the letters.
+enum class InputContent { Standard, Digits, Phone, Email, Number, Decimal };
+BOOST_DESCRIBE_ENUM(InputContent, Standard, Digits, Phone, Email, Number, Decimal)
 
 // A text field. Setting its text raises the change event only when the text really changes, the
 // way typing does; typing is refused while the field is disabled.

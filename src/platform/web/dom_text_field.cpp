@@ -4,7 +4,8 @@
 #include "platform/ui/visual_tree.hpp"
 
 extern "C" {
-// js/library_text_field.js. `kind`: 0 text, 1 digits (a one-time code), 2 phone, 3 e-mail.
+// js/library_text_field.js. `kind`: 0 text, 1 digits (a one-time code), 2 phone, 3 e-mail,
+// 4 a whole number, 5 a decimal number.
 void rorizar_text_field_show(float x, float y, float w, float h, int kind, const char* value,
                              float fontSize, int limit);
 void rorizar_text_field_set(const char* value);
@@ -23,6 +24,10 @@ int KindOf(InputContent content) {
       return 2;
     case InputContent::Email:
       return 3;
+    case InputContent::Number:
+      return 4;
+    case InputContent::Decimal:
+      return 5;
     case InputContent::Standard:
       break;
   }

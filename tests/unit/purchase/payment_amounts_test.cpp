@@ -6,6 +6,7 @@
 
 #include "platform/number_text.hpp"
 #include "platform/ui/label.hpp"
+#include "platform/ui/text_input.hpp"
 #include "tests/unit/purchase/purchase_fixture.hpp"
 
 namespace rorizar::purchase_test {
@@ -296,6 +297,30 @@ TEST(PaymentAmounts, TheBonusSwitchFlipsItsLookEachTap) {
   // The choice is not reset by the next visit.
   payment.Reopen(Machine(15));
   EXPECT_TRUE(payment.Screen().usingBonuses);
+}
+
+// A phone shows the letters keyboard for a plain text field, where a customer standing at the
+// machine had to look for the digits; the amounts ask for the number pad, and still take
+// whatever is typed or pasted, so the screen's own words say what is wrong with it.
+TEST(PaymentAmounts, AmountFieldsAskForTheNumberPadAndStillTakeAnyText) {
+  struct Case {
+    const char* field;
+    InputContent content;
+  };
+  const Case cases[] = {{kLitres, InputContent::Number}, {kSum, InputContent::Decimal}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    PaymentClient payment;
+    payment.Open();
+    const TextInput* field = payment.client.Get<TextInput>(c.field);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->content, c.content);
+  }
+  PaymentClient payment;
+  payment.Open();
+  payment.Enter(kLitres, "abc");
+  EXPECT_EQ(payment.client.Text(kLitres), "abc");
+  EXPECT_TRUE(payment.client.Visible(kLitresNote));
 }
 
 }  // namespace

@@ -67,6 +67,16 @@ mergeInto(LibraryManager.library, {
         if (heard) RorizarFrames.returns.postMessage({ heard: address.href });
       };
     },
+    // The history entries a closed page's own steps left behind: without this the next Backs
+    // would walk through them with nothing to show, and the customer would think Back dead.
+    forget: function (frame) {
+      var steps = frame.depth;
+      frame.depth = 0;
+      if (steps > 0) {
+        frame.draining = true;
+        history.go(-steps);
+      }
+    },
     place: function (frame) {
       var canvas = document.getElementById('client');
       var box = canvas.getBoundingClientRect();
@@ -85,20 +95,41 @@ mergeInto(LibraryManager.library, {
     element.className = 'client-page';
     element.setAttribute('referrerpolicy', 'no-referrer');
     element.style.display = 'none';
-    var frame = { element: element, margins: [0, 0, 0, 0], url: '', awaitingReturn: false };
+    var frame = { element: element, margins: [0, 0, 0, 0], url: '', awaitingReturn: false,
+      ownLoad: false, depth: 0, lengthSeen: history.length };
     element.addEventListener('load', function () {
+      // A closed page's frame that is only waiting for the history walk to end.
+      if (RorizarFrames.frames.get(id) !== frame) return;
+      frame.draining = false;
       var url = frame.url;
+      var reloaded = false;
       try {
         var w = element.contentWindow;
         url = w.location.href;
+        var entries = w.performance.getEntriesByType('navigation');
+        reloaded = entries.length > 0 && entries[0].type === 'reload';
         // The channel the client's pages call, bound to this frame.
         w.webkit = { messageHandlers: { client: { postMessage: function (text) {
           w.parent.postMessage({ rorizarPage: String(text) }, window.location.origin);
         } } } };
       } catch (e) {
-        // Not of this origin after all (a redirect): no channel.
+        // Not of this origin after all (a redirect), or the browser's own page for a form it
+        // will not send again: no channel.
       }
       if (url && url !== 'about:blank') RorizarFrames.send(id, 1, url);
+      // The page's own form or link adds a step to the browser's history, which Back would walk
+      // through first; a load that adds none, unless the page reloaded itself, is that walk. Back
+      // over the page is the client's back key all the same, which closes it.
+      var length = history.length;
+      if (frame.ownLoad) {
+        frame.ownLoad = false;
+      } else if (length > frame.lengthSeen) {
+        frame.depth += length - frame.lengthSeen;
+      } else if (!reloaded && frame.depth > 0) {
+        --frame.depth;
+        if (Module._rorizar_back) Module._rorizar_back();
+      }
+      frame.lengthSeen = length;
     });
     document.body.appendChild(element);
     RorizarFrames.frames.set(id, frame);
@@ -107,8 +138,24 @@ mergeInto(LibraryManager.library, {
   rorizar_frame_destroy: function (id) {
     var frame = RorizarFrames.frames.get(id);
     if (!frame) return;
-    frame.element.remove();
+    RorizarFrames.forget(frame);
     RorizarFrames.frames.delete(id);
+    var element = frame.element;
+    if (!frame.draining) {
+      element.remove();
+      return;
+    }
+    // A frame removed before the browser has walked back over its steps leaves them in the
+    // history after all; it goes once it has shown where the walk ends, or soon in any case.
+    element.style.display = 'none';
+    var gone = false;
+    var remove = function () {
+      if (gone) return;
+      gone = true;
+      element.remove();
+    };
+    element.addEventListener('load', remove);
+    setTimeout(remove, 3000);
   },
   rorizar_frame_place__deps: ['$RorizarFrames'],
   rorizar_frame_place: function (id, left, top, right, bottom) {
@@ -123,6 +170,7 @@ mergeInto(LibraryManager.library, {
     if (!frame) return;
     frame.element.style.display = visible ? 'block' : 'none';
     if (visible) RorizarFrames.place(frame);
+    else RorizarFrames.forget(frame);
   },
   rorizar_frame_load__deps: ['$RorizarFrames'],
   rorizar_frame_load: function (id, url) {
@@ -144,6 +192,17 @@ mergeInto(LibraryManager.library, {
     frame.awaitingReturn = false;
     if (target.origin === window.location.origin) {
       frame.url = target.href;
+      frame.ownLoad = true;
+      // A page of this origin already shown is replaced, so no step of its own stays behind.
+      try {
+        var shown = frame.element.contentWindow;
+        if (shown.location.href !== 'about:blank') {
+          shown.location.replace(target.href);
+          return;
+        }
+      } catch (e) {
+        // Another origin's page is shown: the frame is given the address instead.
+      }
       frame.element.src = target.href;
       return;
     }

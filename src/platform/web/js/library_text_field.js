@@ -37,7 +37,9 @@ mergeInto(LibraryManager.library, {
     var box = canvas.getBoundingClientRect();
     var k = box.width / canvas.width;
     input.type = kind === 3 ? 'email' : kind === 2 ? 'tel' : 'text';
-    input.inputMode = kind === 1 ? 'numeric' : kind === 2 ? 'tel' : kind === 3 ? 'email' : 'text';
+    // A whole number gets the number pad without the code the phone offers from an SMS.
+    input.inputMode = kind === 1 || kind === 4 ? 'numeric' : kind === 2 ? 'tel'
+      : kind === 3 ? 'email' : kind === 5 ? 'decimal' : 'text';
     input.autocomplete = kind === 1 ? 'one-time-code' : kind === 2 ? 'tel' : kind === 3 ? 'email'
       : 'off';
     input.name = kind === 1 ? 'code' : kind === 2 ? 'phone' : kind === 3 ? 'email' : 'text';
