@@ -30,7 +30,11 @@ if [ -x "$build/bench/bench_json_records" ]; then
 fi
 node "$root/tests/browser/run_browser_test.mjs" --devserver "$build/devserver/rorizar-devserver" \
   --web "$app" --journey "$root/bench/browser/web_figures.mjs" --shots "$data/shots"
-# The longest frame while 100,000 machines arrive and are decoded.
+# The longest frame while 100,000 machines arrive and are decoded: through Playwright (whose
+# DevTools network agent decodes and keeps the 22 MB reply's text on the page's thread), then over
+# a bare DevTools pipe without it, as a customer's browser runs.
 FIGURE_BIG_LIST=1 node "$root/tests/browser/run_browser_test.mjs" \
   --devserver "$build/devserver/rorizar-devserver" --server-arg --machines --server-arg 100000 \
   --web "$app" --journey "$root/bench/browser/web_figures.mjs" --shots "$data/shots-big"
+node "$root/bench/browser/refresh_frames.mjs" "$build/devserver/rorizar-devserver" "$app" \
+  "${FIGURE_RUNS:-5}"

@@ -5,6 +5,7 @@
 #include "app/client_components.hpp"
 #include "app/frame_steps.hpp"
 #include "platform/ui/button.hpp"
+#include "platform/ui/canvas.hpp"
 #include "platform/ui/label.hpp"
 #include "platform/ui/text_input.hpp"
 #include "platform/ui/toggle.hpp"
@@ -121,6 +122,14 @@ void ClientHarness::Type(std::string_view path, std::string_view text) {
       }
     });
     Frames(1);
+  }
+}
+
+void ClientHarness::ShowScreenAlone(std::size_t index) {
+  const auto& screens = scene->Screens();
+  for (std::size_t i = 0; i < screens.size(); ++i) {
+    screens[i]->SetActive(i == index);
+    if (auto* canvas = screens[i]->GetComponent<Canvas>()) canvas->enabled = i == index;
   }
 }
 

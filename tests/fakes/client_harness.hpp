@@ -62,6 +62,9 @@ class ClientHarness {
   bool Tap(std::string_view path);
   // Types `text` into the field at `path`, one character per frame, each a change event.
   void Type(std::string_view path, std::string_view text);
+  // Registry screen `index` shown alone, its canvas on and every other screen off, without going
+  // through the manager (a screen nothing leads to yet is shown all the same).
+  void ShowScreenAlone(std::size_t index);
   // The device back key, delivered in the next frame.
   void Back();
   void PressKey(Key key);

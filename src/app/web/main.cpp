@@ -42,7 +42,10 @@ EMSCRIPTEN_KEEPALIVE void rorizar_pointer(int kind, float x, float y) {
   const rorizar::Vec2 point = LayoutPoint(x, y);
   if (kind == 0) g_app->input().PointerDown(point);
   if (kind == 1) g_app->input().PointerMove(point);
-  if (kind == 2) g_app->input().PointerUp(point);
+  if (kind == 2) {
+    g_app->input().PointerUp(point);
+    g_app->GestureEnded();
+  }
 }
 
 EMSCRIPTEN_KEEPALIVE void rorizar_wheel(float x, float y, float steps) {
@@ -83,7 +86,19 @@ EMSCRIPTEN_KEEPALIVE void rorizar_text_field_submitted() {
 // A screen reader activated the mirror's element of node `key` (taken over).
 EMSCRIPTEN_KEEPALIVE void rorizar_a11y_activate(char* key) {
   std::string node = TakeText(key);
-  if (g_app) g_app->mirror().Activate(node);
+  if (!g_app) return;
+  g_app->mirror().Activate(node);
+  g_app->GestureEnded();
+}
+
+// The page has its own copy of the store's bytes handed over as `id`.
+EMSCRIPTEN_KEEPALIVE void rorizar_store_taken(int id) {
+  if (g_app) g_app->StoreBytesTaken(id);
+}
+
+// The page is shown again after it was hidden (another tab, another app, the screen locked).
+EMSCRIPTEN_KEEPALIVE void rorizar_returned_to_front() {
+  if (g_app) g_app->ReturnedToFront();
 }
 
 EMSCRIPTEN_KEEPALIVE void rorizar_location_fix(double latitude, double longitude) {

@@ -18,6 +18,8 @@
 extern "C" {
 // js_test/library_script_hook.js
 void rorizar_script_hook_install();
+// js_test/library_text_boxes_hook.js
+void rorizar_text_boxes_hook_install();
 int rorizar_script_shot(const char* name);
 int rorizar_script_type(const char* character);
 int rorizar_script_page_shown();
@@ -115,6 +117,7 @@ void InstallTestHooks(WebClientApp& app) {
   g_host = std::make_unique<WebScriptHost>(app);
   app.OnFrameEnd([] { g_host->AfterFrame(); });
   rorizar_script_hook_install();
+  rorizar_text_boxes_hook_install();
 }
 
 }  // namespace rorizar

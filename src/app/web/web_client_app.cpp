@@ -11,8 +11,9 @@
 #include "platform/ui/visual_tree.hpp"
 #include "platform/web/page_calls.hpp"
 
-// js/library_store.js: `pieces` holds an address and a length for each of `count` pieces.
-extern "C" int rorizar_store_write(const std::uint32_t* pieces, int count, double total);
+// js/library_store.js: `pieces` holds an address and a length for each of `count` pieces; the
+// page copies them out and then says so (rorizar_store_taken with the same `id`).
+extern "C" int rorizar_store_write(int id, const std::uint32_t* pieces, int count, double total);
 
 namespace rorizar {
 
@@ -35,16 +36,21 @@ WebClientApp::WebClientApp(const std::string& settings, const std::string& langu
                            const std::string& storeBytes)
     : settings_(settings),
       store_(log_,
-             [](const std::vector<std::string_view>& pieces, std::size_t total) {
+             [this](std::shared_ptr<const SealedStore::Record> record) {
+               const int id = ++lastWrite_;
                std::vector<std::uint32_t> places;
-               places.reserve(pieces.size() * 2);
-               for (std::string_view piece : pieces) {
+               places.reserve(record->Pieces().size() * 2);
+               for (std::string_view piece : record->Pieces()) {
                  places.push_back(
                      static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(piece.data())));
                  places.push_back(static_cast<std::uint32_t>(piece.size()));
                }
-               return rorizar_store_write(places.data(), static_cast<int>(pieces.size()),
-                                          static_cast<double>(total)) != 0;
+               const double total = static_cast<double>(record->Total());
+               const int count = static_cast<int>(record->Pieces().size());
+               writes_.emplace(id, std::move(record));
+               if (rorizar_store_write(id, places.data(), count, total) != 0) return true;
+               writes_.erase(id);
+               return false;
              }),
       localisation_(language) {
   store_.Load(storeBytes);
@@ -83,8 +89,24 @@ bool WebClientApp::Start() {
   return true;
 }
 
+void WebClientApp::StoreBytesTaken(int id) {
+  writes_.erase(id);
+}
+
+void WebClientApp::GestureEnded() {
+  if (renderer_.PixelWidth() > 0) Frame(renderer_.PixelWidth(), renderer_.PixelHeight());
+}
+
+void WebClientApp::ReturnedToFront() {
+  app_.CountReturnToFront();
+  log_.Info("The page is shown again");
+}
+
 void WebClientApp::Frame(int canvasWidth, int canvasHeight) {
   if (scene_ == nullptr) return;
+  // Focusing or hiding the <input> raises DOM events synchronously; a frame never runs inside one.
+  if (inFrame_) return;
+  inFrame_ = true;
   if (renderer_.Resize(canvasWidth, canvasHeight)) {
     app_.SetScreenSize(renderer_.PixelWidth(), renderer_.PixelHeight());
   }
@@ -92,7 +114,11 @@ void WebClientApp::Frame(int canvasWidth, int canvasHeight) {
   // What a screen reader can reach changes only with what is drawn.
   UiState ui = router_->State();
   ui.mapTiles = mapTiles_.get();
-  if (renderer_.Render(*scene_, ui)) mirror_->Update(*scene_, renderer_.Scale());
+  if (renderer_.Render(*scene_, ui)) {
+    mirror_->Update(*scene_, renderer_.Scale());
+  } else {
+    mirror_->Continue();
+  }
   // Tiles the frame lacked are fetched from here on.
   mapTiles_->EndFrame();
   textField_->Update(renderer_.Scale());
@@ -106,6 +132,7 @@ void WebClientApp::Frame(int canvasWidth, int canvasHeight) {
     rorizar_page_event("onFirstFrame");
   }
   if (frameEnd_) frameEnd_();
+  inFrame_ = false;
 }
 
 }  // namespace rorizar

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,13 @@ class WebClientApp {
 
   bool Start();
   void Frame(int canvasWidth, int canvasHeight);
+  // The end of a tap, inside the page's own event: a frame runs at once, so that a field the tap
+  // focuses has its <input> focused by the gesture itself. A phone raises its keyboard only for a
+  // focus given inside the user's gesture, never for one from a later animation frame.
+  void GestureEnded();
+  void ReturnedToFront();
+  // The page has its own copy of the store's bytes handed over as `id`.
+  void StoreBytesTaken(int id);
 
   // After each frame's drawing, whatever else must run once a frame (a test build's script).
   void OnFrameEnd(std::function<void()> step) { frameEnd_ = std::move(step); }
@@ -78,7 +86,11 @@ class WebClientApp {
   std::unique_ptr<InputRouter> router_;
   std::unique_ptr<DomTextField> textField_;
   std::unique_ptr<DomAccessibility> mirror_;
+  // The store's records the page reads in place until it has its own copy, by hand-over.
+  std::map<int, std::shared_ptr<const SealedStore::Record>> writes_;
+  int lastWrite_ = 0;
   bool firstFrameLogged_ = false;
+  bool inFrame_ = false;
   std::function<void()> frameEnd_;
 };
 

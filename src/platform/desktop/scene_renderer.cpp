@@ -323,6 +323,29 @@ PangoLayout* SceneRenderer::TextLayout(const DrawOp& op) {
   return texts_.Get(op.text, style);
 }
 
+std::vector<SceneRenderer::TextBox> SceneRenderer::TextBoxes() {
+  std::vector<TextBox> out;
+  for (const DrawOp& op : current_) {
+    if (op.kind != DrawOp::Kind::Text || op.text.empty()) continue;
+    PangoLayout* layout = TextLayout(op);
+    TextBox box;
+    box.step = op;
+    box.cut = pango_layout_is_ellipsized(layout);
+    pango_layout_get_pixel_size(layout, &box.width, &box.height);
+    const char* text = pango_layout_get_text(layout);
+    for (GSList* l = pango_layout_get_lines_readonly(layout); l != nullptr; l = l->next) {
+      const auto* line = static_cast<const PangoLayoutLine*>(l->data);
+      std::string piece(text + line->start_index, static_cast<std::size_t>(line->length));
+      // A line ends before the break it was broken at: the spaces and the newline are not drawn.
+      while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\n')) piece.pop_back();
+      box.lines.push_back(std::move(piece));
+    }
+    if (box.cut && !box.lines.empty()) box.lines.back() += "\u2026";
+    out.push_back(std::move(box));
+  }
+  return out;
+}
+
 void SceneRenderer::DrawText(const DrawOp& op) {
   PangoLayout* layout = TextLayout(op);
   if (pango_layout_is_ellipsized(layout)) cutTexts_.push_back(op.text);

@@ -55,6 +55,19 @@ class SceneRenderer {
   const std::vector<std::string>& CutTexts() const { return cutTexts_; }
   const std::vector<DrawOp>& LastDisplayList() const { return current_; }
 
+  // How the last drawing laid out each text, in device pixels: where its lines break, and the
+  // size of the whole. The browser lays out the same steps with its own text engine; the two are
+  // compared so that a line breaks in the same place on both.
+  struct TextBox {
+    DrawOp step;
+    // Each line as the text's own characters (an ellipsis added where the line was cut).
+    std::vector<std::string> lines;
+    int width = 0;
+    int height = 0;
+    bool cut = false;
+  };
+  std::vector<TextBox> TextBoxes();
+
   // The colour behind everything, where no screen draws.
   static constexpr Color kBackground = kScreenBackground;
 

@@ -22,6 +22,10 @@ TextLayouts::TextLayouts() {
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
   pango_cairo_context_set_font_options(context_, options);
   cairo_font_options_destroy(options);
+  // Glyphs at their exact advances, not each moved to a whole pixel: rounding adds up along a
+  // line (a few pixels over a sentence), so a line would break where the font's own widths, which
+  // the browser uses, would not break it.
+  pango_context_set_round_glyph_positions(context_, FALSE);
   pango_cairo_context_set_resolution(context_, 96);
 }
 
@@ -34,9 +38,9 @@ PangoLayout* TextLayouts::Get(const std::string& text, const TextStyle& style) {
   // The key holds every input of the layout; the colour is not one, it is set when drawing.
   key_.clear();
   char head[64];
-  const int n =
-      std::snprintf(head, sizeof head, "%.2f|%d|%d|%d|%d|", style.sizePx, style.bold ? 1 : 0,
-                    style.widthPx, style.wrap ? 1 : 0, static_cast<int>(style.align));
+  const int n = std::snprintf(head, sizeof head, "%.2f|%d|%d|%d|%d|%d|", style.sizePx,
+                              style.bold ? 1 : 0, style.widthPx, style.heightPx, style.wrap ? 1 : 0,
+                              static_cast<int>(style.align));
   key_.append(head, static_cast<std::size_t>(n));
   key_.append(text);
   auto it = layouts_.find(key_);

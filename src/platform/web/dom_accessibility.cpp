@@ -1,5 +1,10 @@
 #include "platform/web/dom_accessibility.hpp"
 
+#include <emscripten.h>
+
+#include <utility>
+#include <vector>
+
 #include "platform/ui/accessibility.hpp"
 
 extern "C" {
@@ -32,17 +37,34 @@ void DomAccessibility::Update(const Scene& scene, float scale) {
   if (scale != scale_) {
     // Every element is placed anew at the new size.
     scale_ = scale;
-    for (const MirrorNode& node : mirror_.Nodes()) Send(node, scale);
+    writes_.Take(changes);
+    std::vector<std::string> order;
+    for (const MirrorNode& node : mirror_.Nodes()) order.push_back(node.key);
+    writes_.TakeAll(mirror_.Nodes(), std::move(order));
   } else {
-    for (const MirrorNode& node : changes.added) Send(node, scale);
-    for (const MirrorNode& node : changes.changed) Send(node, scale);
+    writes_.Take(changes);
   }
-  for (const std::string& key : changes.removed) rorizar_a11y_remove(key.c_str());
-  if (!changes.order.empty()) {
-    rorizar_a11y_order_begin();
-    for (const std::string& key : changes.order) rorizar_a11y_order_add(key.c_str());
-    rorizar_a11y_order_end();
-  }
+  Write();
+}
+
+void DomAccessibility::Continue() {
+  if (writes_.Waiting()) Write();
+}
+
+void DomAccessibility::Write() {
+  // The mirror's share of a frame: what a frame of the desktop takes in all.
+  constexpr double kBudgetMs = 2;
+  const double until = emscripten_get_now() + kBudgetMs;
+  const float scale = scale_;
+  const MirrorWrites::Sink sink{[scale](const MirrorNode& node) { Send(node, scale); },
+                                [](const std::string& key) { rorizar_a11y_remove(key.c_str()); },
+                                [](const std::vector<std::string>& order) {
+                                  rorizar_a11y_order_begin();
+                                  for (const std::string& key : order)
+                                    rorizar_a11y_order_add(key.c_str());
+                                  rorizar_a11y_order_end();
+                                }};
+  writes_.Write(sink, [until] { return emscripten_get_now() < until; });
 }
 
 void DomAccessibility::Activate(const std::string& key) {

@@ -12,28 +12,6 @@ void PutLength(std::string& out, std::size_t length) {
   for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((n >> shift) & 0xff));
 }
 
-// The record's plain form as pieces: the lengths are written into `lengths` (which must not grow
-// while the pieces are in use, hence its reserve), the keys and values are pointed at.
-std::vector<std::string_view> Pieces(const std::map<std::string, std::string, std::less<>>& values,
-                                     std::string& lengths, std::size_t& total) {
-  lengths.clear();
-  lengths.reserve(values.size() * 8);
-  std::vector<std::string_view> pieces;
-  pieces.reserve(values.size() * 4);
-  total = 0;
-  for (const auto& [key, value] : values) {
-    const std::size_t at = lengths.size();
-    PutLength(lengths, key.size());
-    PutLength(lengths, value.size());
-    pieces.emplace_back(lengths.data() + at, 4);
-    pieces.emplace_back(key);
-    pieces.emplace_back(lengths.data() + at + 4, 4);
-    pieces.emplace_back(value);
-    total += 8 + key.size() + value.size();
-  }
-  return pieces;
-}
-
 bool TakeLength(std::string_view& in, std::size_t& length) {
   if (in.size() < 4) return false;
   std::uint32_t n = 0;
@@ -45,13 +23,34 @@ bool TakeLength(std::string_view& in, std::size_t& length) {
 
 }  // namespace
 
+std::shared_ptr<const SealedStore::Record> SealedStore::MakeRecord(Values values) {
+  auto record = std::make_shared<Record>();
+  record->values_ = std::move(values);
+  // The lengths must not move while the pieces point at them, hence the reserve.
+  record->lengths_.reserve(record->values_.size() * 8);
+  record->pieces_.reserve(record->values_.size() * 4);
+  for (const auto& [key, value] : record->values_) {
+    const std::size_t at = record->lengths_.size();
+    PutLength(record->lengths_, key.size());
+    PutLength(record->lengths_, value->size());
+    record->pieces_.emplace_back(record->lengths_.data() + at, 4);
+    record->pieces_.emplace_back(key);
+    record->pieces_.emplace_back(record->lengths_.data() + at + 4, 4);
+    record->pieces_.emplace_back(*value);
+    record->total_ += 8 + key.size() + value->size();
+  }
+  return record;
+}
+
 std::string SealedStore::Serialise(const std::map<std::string, std::string, std::less<>>& values) {
-  std::string lengths;
-  std::size_t total = 0;
-  const std::vector<std::string_view> pieces = Pieces(values, lengths, total);
+  Values shared;
+  for (const auto& [key, value] : values) {
+    shared.emplace(key, std::make_shared<const std::string>(value));
+  }
+  const std::shared_ptr<const Record> record = MakeRecord(std::move(shared));
   std::string out;
-  out.reserve(total);
-  for (std::string_view piece : pieces) out += piece;
+  out.reserve(record->Total());
+  for (std::string_view piece : record->Pieces()) out += piece;
   return out;
 }
 
@@ -81,23 +80,26 @@ bool SealedStore::Load(std::string_view bytes) {
     values_.clear();
     return false;
   }
-  values_ = std::move(*parsed);
+  values_.clear();
+  for (auto& [key, value] : *parsed) {
+    values_.emplace(key, std::make_shared<const std::string>(std::move(value)));
+  }
   return true;
 }
 
 std::optional<std::string> SealedStore::GetString(std::string_view key) const {
   auto it = values_.find(key);
   if (it == values_.end()) return std::nullopt;
-  return it->second;
+  return *it->second;
 }
 
 void SealedStore::SetString(std::string_view key, std::string_view value) {
-  values_.insert_or_assign(std::string(key), std::string(value));
+  values_.insert_or_assign(std::string(key), std::make_shared<const std::string>(value));
   dirty_ = true;
 }
 
 void SealedStore::PutString(std::string_view key, std::string value) {
-  values_.insert_or_assign(std::string(key), std::move(value));
+  values_.insert_or_assign(std::string(key), std::make_shared<const std::string>(std::move(value)));
   dirty_ = true;
 }
 
@@ -115,10 +117,8 @@ void SealedStore::DeleteAll() {
 
 bool SealedStore::Flush() {
   if (!dirty_) return true;
-  std::string lengths;
-  std::size_t total = 0;
-  const std::vector<std::string_view> pieces = Pieces(values_, lengths, total);
-  if (!writer_ || !writer_(pieces, total)) {
+  // The values' pointers only: the record names the bytes, it copies none of them.
+  if (!writer_ || !writer_(MakeRecord(values_))) {
     log_.Error("The preferences could not be handed to the page's store");
     return false;
   }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,12 +21,32 @@ namespace rorizar {
 // record or the new one. A record that does not open (or does not read) is set aside by the
 // page, and the client starts with an empty store: signed out.
 class SealedStore final : public KeyValueStore {
+ private:
+  // Values are shared and never changed in place, so that a record handed over keeps the ones it
+  // names while the client sets new ones.
+  using Values = std::map<std::string, std::shared_ptr<const std::string>, std::less<>>;
+
  public:
-  // `writer` takes the plain bytes of the whole store, as the pieces that follow one another in
-  // them (`total` bytes in all); it seals and replaces the record. Handed over in pieces, a
-  // machine list is not copied once more in the module's memory on its way to the page.
-  using Writer =
-      std::function<bool(const std::vector<std::string_view>& pieces, std::size_t total)>;
+  // The plain bytes of the whole store as the pieces that follow one another in them (`total`
+  // bytes in all). The pieces point into the store's own values, which the record keeps alive and
+  // unchanged for as long as it is held: handed over this way, a machine list is never copied in
+  // the module's memory on its way to the page, and the page can copy it out off its own thread.
+  class Record {
+   public:
+    const std::vector<std::string_view>& Pieces() const { return pieces_; }
+    std::size_t Total() const { return total_; }
+
+   private:
+    friend class SealedStore;
+    Values values_;
+    std::string lengths_;
+    std::vector<std::string_view> pieces_;
+    std::size_t total_ = 0;
+  };
+
+  // `writer` takes the record; it seals and replaces the page's record, and may hold the record
+  // until the page has copied it.
+  using Writer = std::function<bool(std::shared_ptr<const Record> record)>;
   SealedStore(Log& log, Writer writer) : log_(log), writer_(std::move(writer)) {}
 
   // The bytes the page opened; false (the store stays empty) when they do not read.
@@ -46,9 +67,11 @@ class SealedStore final : public KeyValueStore {
       std::string_view bytes);
 
  private:
+  static std::shared_ptr<const Record> MakeRecord(Values values);
+
   Log& log_;
   Writer writer_;
-  std::map<std::string, std::string, std::less<>> values_;
+  Values values_;
   bool dirty_ = false;
 };
 

@@ -77,6 +77,9 @@ class WebAppServices final : public AppServices {
   std::optional<std::string> ReadFile(const std::string& path) const override;
   bool WriteFile(const std::string& path, const std::string& bytes) override;
   bool CaptureScreenshot(const std::string& path) override;
+  std::uint64_t ReturnsToFront() const override { return returnsToFront_; }
+  // The page became visible again after being hidden.
+  void CountReturnToFront() { ++returnsToFront_; }
 
   // What OpenURL hands to the browser, and how; nothing for an address it refuses.
   enum class Opening { Refused, NewTab, Dialler };
@@ -85,6 +88,7 @@ class WebAppServices final : public AppServices {
  private:
   Log& log_;
   bool quit_ = false;
+  std::uint64_t returnsToFront_ = 0;
   int frameRate_ = 30;
   int width_ = 0;
   int height_ = 0;

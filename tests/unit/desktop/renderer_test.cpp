@@ -332,6 +332,50 @@ TEST(Renderer, LabelsSitWhereTheirVerticalAlignmentSaysAndStayInsideTheirRectang
   EXPECT_LE(cut.last, 844 - 300);
 }
 
+// Layouts are kept between frames by what lays them out; a label's height decides where it is cut,
+// so two labels that differ only in height must not share one.
+TEST(Renderer, LabelsThatDifferOnlyInHeightAreEachCutByTheirOwn) {
+  const std::string text = "один два три четыре пять шесть семь восемь девять десять";
+  struct Case {
+    const char* first;
+    const char* second;
+  };
+  for (const Case& c : {Case{"20", "300"}, Case{"300", "20"}}) {
+    SCOPED_TRACE(std::string("heights ") + c.first + " then " + c.second);
+    ClientHarness client(WithFiles(OneScreen(
+        std::string(R"([
+      {"name": "A", "rect": [10, 500, 150, )") +
+        c.first + R"(], "components": [{"type": "Label", "text": ")" + text + R"("}]},
+      {"name": "B", "rect": [200, 100, 150, )" +
+        c.second + R"(], "components": [{"type": "Label", "text": ")" + text + R"("}]}])")));
+    SceneRenderer r(1);
+    r.Render(*client.scene);
+    EXPECT_EQ(r.CutTexts(), std::vector<std::string>{text});
+  }
+}
+
+// A line is as wide as the font's own advances make it at any size, as in the browser: glyphs
+// moved to whole pixels would add up to several pixels over a line and break it elsewhere.
+TEST(Renderer, ALineIsAsWideAsTheFontsAdvancesAtEveryScale) {
+  for (const char* text : {"Код отправлен на номер", "I agree to receive e-mails", "Birth date"}) {
+    SCOPED_TRACE(text);
+    ClientHarness client(WithFiles(OneScreen(std::string(R"([
+      {"name": "T", "rect": [10, 400, 370, 40], "components": [{"type": "Label", "fontSize": 17, "wrap": false, "text": ")") +
+                                             text + R"("}]}])")));
+    SceneRenderer small(1);
+    SceneRenderer large(10);
+    small.Render(*client.scene);
+    large.Render(*client.scene);
+    const auto a = small.TextBoxes();
+    const auto b = large.TextBoxes();
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(a[0].lines, std::vector<std::string>{text});
+    // The small one's extents are rounded out to a whole pixel.
+    EXPECT_NEAR(a[0].width * 10.0, b[0].width, 10.0);
+  }
+}
+
 TEST(Renderer, TwiceTheScaleDrawsTheSameLayoutAtTwiceThePixels) {
   ClientHarness client(WithFiles(OneScreen(R"([
       {"name": "Box", "rect": [10, 10, 100, 50], "components": [{"type": "Image", "color": [41, 209, 36]}]}])")));

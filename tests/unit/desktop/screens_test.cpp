@@ -5,7 +5,6 @@
 
 #include "platform/desktop/scene_renderer.hpp"
 #include "platform/desktop/vector_icons.hpp"
-#include "platform/ui/canvas.hpp"
 #include "platform/ui/image.hpp"
 #include "platform/ui/label.hpp"
 #include "platform/ui/visual_tree.hpp"
@@ -92,10 +91,7 @@ TEST_P(EveryScreen, IsDrawnWithItsTexts) {
   for (std::size_t i = 0; i < screens.size(); ++i) {
     // Nothing leads to the reserved place in the registry; it is empty on purpose.
     if (static_cast<std::int32_t>(i) == Screen::Reserved) continue;
-    for (View* s : screens) {
-      s->SetActive(s == screens[i]);
-      if (auto* canvas = s->GetComponent<Canvas>()) canvas->enabled = s == screens[i];
-    }
+    client.ShowScreenAlone(i);
     client.Frames(2);
     View& screen = *screens[i];
     SCOPED_TRACE(language + " screen " + std::to_string(i) + " " + screen.name());

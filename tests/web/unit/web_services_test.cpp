@@ -168,10 +168,10 @@ TEST(TransferPace, ASlowTransferFailsAndASteadyOneIsWaitedFor) {
 TEST(SealedStore, KeepsWhatItWasGivenAndRefusesWhatItDidNotWrite) {
   RecordingLog log;
   std::vector<std::string> written;
-  SealedStore store(log, [&](const std::vector<std::string_view>& pieces, std::size_t total) {
+  SealedStore store(log, [&](std::shared_ptr<const SealedStore::Record> record) {
     std::string bytes;
-    for (std::string_view piece : pieces) bytes += piece;
-    EXPECT_EQ(bytes.size(), total);
+    for (std::string_view piece : record->Pieces()) bytes += piece;
+    EXPECT_EQ(bytes.size(), record->Total());
     written.push_back(bytes);
     return true;
   });
@@ -216,7 +216,7 @@ TEST(SealedStore, AFlushThePageCannotTakeIsReportedAndTriedAgain) {
   RecordingLog log;
   bool accept = false;
   int calls = 0;
-  SealedStore store(log, [&](const std::vector<std::string_view>&, std::size_t) {
+  SealedStore store(log, [&](const std::shared_ptr<const SealedStore::Record>&) {
     ++calls;
     return accept;
   });
@@ -226,6 +226,49 @@ TEST(SealedStore, AFlushThePageCannotTakeIsReportedAndTriedAgain) {
   accept = true;
   EXPECT_TRUE(store.Flush());
   EXPECT_EQ(calls, 2);
+}
+
+// The page copies a record out of the module's memory later, off its own thread: until it lets
+// the record go, the record reads as the store was at the flush, whatever the client changes.
+TEST(SealedStore, ARecordHandedOverKeepsItsBytesWhileTheStoreChanges) {
+  RecordingLog log;
+  std::vector<std::shared_ptr<const SealedStore::Record>> held;
+  SealedStore store(log, [&](std::shared_ptr<const SealedStore::Record> record) {
+    held.push_back(std::move(record));
+    return true;
+  });
+  auto bytesOf = [](const SealedStore::Record& record) {
+    std::string bytes;
+    for (std::string_view piece : record.Pieces()) bytes += piece;
+    return bytes;
+  };
+  store.PutString("allVodomats", std::string(200000, 'a'));
+  store.SetString("savedTime", "1");
+  ASSERT_TRUE(store.Flush());
+  ASSERT_EQ(held.size(), 1u);
+  const std::string before = bytesOf(*held[0]);
+
+  store.PutString("allVodomats", std::string(10, 'b'));
+  store.DeleteKey("savedTime");
+  ASSERT_TRUE(store.Flush());
+  store.DeleteAll();
+  store.SetString("phoneNumber", "79001112233");
+  ASSERT_TRUE(store.Flush());
+  ASSERT_EQ(held.size(), 3u);
+
+  EXPECT_EQ(bytesOf(*held[0]), before);
+  SealedStore first(log, nullptr);
+  ASSERT_TRUE(first.Load(before));
+  EXPECT_EQ(first.GetString("allVodomats")->size(), 200000u);
+  EXPECT_EQ(first.GetString("savedTime"), "1");
+  SealedStore second(log, nullptr);
+  ASSERT_TRUE(second.Load(bytesOf(*held[1])));
+  EXPECT_EQ(second.GetString("allVodomats"), std::string(10, 'b'));
+  EXPECT_FALSE(second.HasKey("savedTime"));
+  SealedStore third(log, nullptr);
+  ASSERT_TRUE(third.Load(bytesOf(*held[2])));
+  EXPECT_FALSE(third.HasKey("allVodomats"));
+  EXPECT_EQ(third.GetString("phoneNumber"), "79001112233");
 }
 
 TEST(DomTextField, EditsTurnIntoDeletionsAndTypedText) {

@@ -4,6 +4,7 @@ mergeInto(LibraryManager.library, {
   $RorizarA11y__postset: 'RorizarA11y.elements = new Map();',
   $RorizarA11y: {
     root: null,
+    box: null,
     elements: null,
     order: [],
     get: function () {
@@ -44,6 +45,13 @@ mergeInto(LibraryManager.library, {
   rorizar_a11y_set__deps: ['$RorizarA11y'],
   rorizar_a11y_set: function (key, role, name, value, enabled, checked, inert, x, y, w, h) {
     var root = RorizarA11y.get();
+    var canvas = document.getElementById('client');
+    // Read once for all the elements one update sets, before any of them is written: a read after
+    // an element's writes would lay the page out again for every one of them.
+    if (!RorizarA11y.box) {
+      RorizarA11y.box = canvas.getBoundingClientRect();
+      queueMicrotask(function () { RorizarA11y.box = null; });
+    }
     var k = UTF8ToString(key);
     var r = UTF8ToString(role);
     var element = RorizarA11y.elements.get(k);
@@ -64,9 +72,9 @@ mergeInto(LibraryManager.library, {
     if (r === 'dialog') element.setAttribute('aria-modal', 'true');
     if (enabled) element.removeAttribute('aria-disabled');
     else element.setAttribute('aria-disabled', 'true');
-    element.inert = !!inert;
-    var canvas = document.getElementById('client');
-    var box = canvas.getBoundingClientRect();
+    // Only what changed is written: every write makes the browser look at the element again.
+    if (element.inert !== !!inert) element.inert = !!inert;
+    var box = RorizarA11y.box;
     var scale = box.width / canvas.width;
     root.style.left = (window.scrollX + box.left) + 'px';
     root.style.top = (window.scrollY + box.top) + 'px';

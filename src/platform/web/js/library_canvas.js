@@ -35,48 +35,102 @@ mergeInto(LibraryManager.library, {
     font: function (size, bold) {
       return (bold ? 'bold ' : '') + Math.max(1, size) + 'px "DejaVu Sans"';
     },
-    // Word wrapping as the desktop's text engine does it: at spaces, and inside a word only when
-    // the word alone is wider than the line; lines beyond the height end in an ellipsis.
+    // Where a line may break, as the desktop's text engine breaks it: after a run of spaces,
+    // after a hyphen or a slash between a letter and anything but a digit ("Мамина-" | "Сибиряка",
+    // never "45/" | "2" or "-" | "3"), and after a dash. Each piece keeps its trailing spaces.
+    pieces: function (paragraph) {
+      var out = [];
+      var start = 0;
+      for (var i = 0; i < paragraph.length; i++) {
+        var ch = paragraph[i];
+        var next = paragraph[i + 1];
+        if (next === undefined) break;
+        var after = false;
+        if (ch === ' ') {
+          after = next !== ' ';
+        } else if (ch === '-' || ch === '\u2010' || ch === '/') {
+          after = i > start && /\p{L}/u.test(paragraph[i - 1]) && next !== ' ' && !/[0-9]/.test(next);
+        } else if (ch === '\u2014') {
+          after = next !== ' ';
+        }
+        if (after) {
+          out.push(paragraph.slice(start, i + 1));
+          start = i + 1;
+        }
+      }
+      out.push(paragraph.slice(start));
+      return out;
+    },
+    // Word wrapping as the desktop's text engine does it: at the pieces' ends, and inside a piece
+    // only when the piece alone is wider than the line; lines beyond the height end in an
+    // ellipsis. Spaces that end a line take no room on it.
     lines: function (c, text, width, height, size, wrap) {
       var lineHeight = size * 1.17;
       var paragraphs = text.split('\n');
       var out = [];
+      var fits = function (line) { return c.measureText(line.replace(/ +$/, '')).width <= width; };
       for (var p = 0; p < paragraphs.length; p++) {
         if (!wrap || width <= 0) {
           out.push(paragraphs[p]);
           continue;
         }
-        var words = paragraphs[p].split(' ');
+        var pieces = RorizarCanvas.pieces(paragraphs[p]);
         var line = '';
-        for (var i = 0; i < words.length; i++) {
-          var candidate = line === '' ? words[i] : line + ' ' + words[i];
-          if (c.measureText(candidate).width <= width || line === '' && words[i] === '') {
+        for (var i = 0; i < pieces.length; i++) {
+          var candidate = line + pieces[i];
+          if (fits(candidate)) {
             line = candidate;
             continue;
           }
-          if (line !== '') out.push(line);
-          var word = words[i];
-          while (c.measureText(word).width > width && word.length > 1) {
-            var cut = word.length - 1;
-            while (cut > 1 && c.measureText(word.slice(0, cut)).width > width) cut--;
-            out.push(word.slice(0, cut));
-            word = word.slice(cut);
+          if (line !== '') out.push(line.replace(/ +$/, ''));
+          var piece = pieces[i];
+          while (!fits(piece) && Array.from(piece.replace(/ +$/, '')).length > 1) {
+            var chars = Array.from(piece);
+            var cut = chars.length - 1;
+            while (cut > 1 && !fits(chars.slice(0, cut).join(''))) cut--;
+            out.push(chars.slice(0, cut).join(''));
+            piece = chars.slice(cut).join('');
           }
-          line = word;
+          line = piece;
         }
-        out.push(line);
+        out.push(line.replace(/ +$/, ''));
       }
       var fit = height > 0 ? Math.max(1, Math.floor(height / lineHeight + 0.01)) : out.length;
+      var cut = false;
       if (out.length > fit) {
+        cut = true;
         out.length = fit;
         out[fit - 1] = RorizarCanvas.ellipsize(c, out[fit - 1] + '\u2026', width);
       }
       if (width > 0) {
         for (var k = 0; k < out.length; k++) {
-          if (c.measureText(out[k]).width > width) out[k] = RorizarCanvas.ellipsize(c, out[k], width);
+          if (c.measureText(out[k]).width > width) {
+            out[k] = RorizarCanvas.ellipsize(c, out[k], width);
+            cut = true;
+          }
         }
       }
-      return { lines: out, lineHeight: lineHeight };
+      return { lines: out, lineHeight: lineHeight, cut: cut };
+    },
+    // A label's text in its rectangle, with the font set on `c` for drawing it.
+    layText: function (c, text, w, h, size, flags) {
+      c.font = RorizarCanvas.font(size, flags & 1);
+      c.textBaseline = 'top';
+      return RorizarCanvas.lines(c, text, w, h, size, (flags & 2) !== 0);
+    },
+    // Lays out boxes ({text, w, h, size, flags}, device pixels) as the canvas draws them: their
+    // lines, the widest line's width and the height of them all (for the test build's hook).
+    textBoxes: function (boxes) {
+      var c = document.createElement('canvas').getContext('2d');
+      return boxes.map(function (box) {
+        var laid = RorizarCanvas.layText(c, box.text, box.w, box.h, box.size, box.flags);
+        var width = 0;
+        for (var i = 0; i < laid.lines.length; i++) {
+          width = Math.max(width, c.measureText(laid.lines[i]).width);
+        }
+        return { lines: laid.lines, width: width, height: laid.lines.length * laid.lineHeight,
+                 cut: laid.cut };
+      });
     },
     ellipsize: function (c, line, width) {
       if (c.measureText(line).width <= width) return line;
@@ -158,9 +212,7 @@ mergeInto(LibraryManager.library, {
   rorizar_canvas_text: function (text, length, x, y, w, h, size, flags, color) {
     var c = RorizarCanvas.get();
     var s = UTF8ToString(text, length);
-    c.font = RorizarCanvas.font(size, flags & 1);
-    c.textBaseline = 'top';
-    var laid = RorizarCanvas.lines(c, s, w, h, size, (flags & 2) !== 0);
+    var laid = RorizarCanvas.layText(c, s, w, h, size, flags);
     var total = laid.lines.length * laid.lineHeight;
     var top = y + (h - total) / 2;
     if (flags & (1 << 9)) top = y;

@@ -36,10 +36,18 @@ mergeInto(LibraryManager.library, {
       clearTimeout(request.timer);
       clearInterval(request.pacer);
     },
+    // A reply of a stated length (not re-encoded on the way) goes into the module piece by piece
+    // as it arrives, into room of exactly its size, so that its end costs the frame no gathering
+    // and no copy of the whole; any other is gathered here and copied in once at its end.
     read: async function (id, response, limit) {
       var reader = response.body ? response.body.getReader() : null;
       var chunks = [];
       var total = 0;
+      var stated = Number(response.headers.get('content-length'));
+      var room = 0;
+      if (reader && stated > 0 && stated <= limit && !response.headers.get('content-encoding')) {
+        room = _rorizar_fetch_body_space(id, stated);
+      }
       if (reader) {
         for (;;) {
           var step = await reader.read();
@@ -53,9 +61,20 @@ mergeInto(LibraryManager.library, {
             RorizarFetch.answer(id, 2, response.status, null, '');
             return;
           }
-          chunks.push(step.value);
+          if (room && total > stated) {
+            // More than was stated: what came so far is gathered here after all.
+            chunks.push(HEAPU8.slice(room, room + total - step.value.length));
+            room = 0;
+          }
+          if (room) HEAPU8.set(step.value, room + total - step.value.length);
+          else chunks.push(step.value);
         }
       }
+      if (room && total === stated) {
+        RorizarFetch.answerInPlace(id, response.status, room, total);
+        return;
+      }
+      if (room) chunks.unshift(HEAPU8.slice(room, room + total));
       var bytes = new Uint8Array(total);
       var at = 0;
       for (var i = 0; i < chunks.length; i++) {
@@ -63,6 +82,13 @@ mergeInto(LibraryManager.library, {
         at += chunks[i].length;
       }
       RorizarFetch.answer(id, 0, response.status, bytes, '');
+    },
+    // The body is already in the room the module gave for it.
+    answerInPlace: function (id, status, room, length) {
+      var request = RorizarFetch.requests.get(id);
+      if (!request) return;
+      RorizarFetch.forget(id, request);
+      _rorizar_fetch_answered(id, 0, status, room, length, 0);
     },
   },
   rorizar_fetch_begin__deps: ['$RorizarFetch'],

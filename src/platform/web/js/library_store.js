@@ -7,22 +7,23 @@ mergeInto(LibraryManager.library, {
   $RorizarStore: {
     chain: null,
   },
+  // The pieces stay the module's until the page has them in a buffer of its own, outside the
+  // module's memory (the store's worker copies them out of the shared memory, off the page's
+  // thread); the module is then told to let them go.
   rorizar_store_write__deps: ['$RorizarStore'],
-  // The pieces are copied straight into the record's one buffer, outside the module's memory.
-  rorizar_store_write: function (pieces, count, total) {
+  rorizar_store_write: function (id, pieces, count, total) {
     var store = Module.rorizarStore;
     if (!store) return 0;
-    var plain = new Uint8Array(total);
-    var at = 0;
+    var places = [];
     for (var i = 0; i < count; i++) {
-      var data = HEAPU32[(pieces >> 2) + 2 * i];
-      var length = HEAPU32[(pieces >> 2) + 2 * i + 1];
-      plain.set(HEAPU8.subarray(data, data + length), at);
-      at += length;
+      places.push([HEAPU32[(pieces >> 2) + 2 * i], HEAPU32[(pieces >> 2) + 2 * i + 1]]);
     }
+    var memory = HEAPU8.buffer;
+    var taken = function () { _rorizar_store_taken(id); };
     RorizarStore.chain = RorizarStore.chain.then(function () {
-      return store.write(plain);
+      return store.writeShared(memory, places, total, taken);
     }).catch(function (e) {
+      taken();
       console.error('ERROR The preferences could not be written: ' + (e && e.message || e));
     });
     return 1;

@@ -162,6 +162,19 @@ function startClient(store) {
     return text;
   };
 
+  // Back from another tab or app, or the screen unlocked: the client takes up what it left, as
+  // it does when its desktop window comes back. Several events may come for one return; only the
+  // first after the page was hidden counts.
+  var away = document.visibilityState === 'hidden';
+  document.addEventListener('visibilitychange', function () {
+    if (document.visibilityState === 'hidden') {
+      away = true;
+    } else if (away) {
+      away = false;
+      Module._rorizar_returned_to_front();
+    }
+  });
+
   function frame() {
     Module._rorizar_frame(size.width, size.height);
     requestAnimationFrame(frame);

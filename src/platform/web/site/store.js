@@ -39,6 +39,18 @@ var RorizarSealedStore = (function () {
     return key;
   }
 
+  // The record's bytes in one buffer of their own: `places` are [address, length] pieces of the
+  // module's memory that follow one another, `total` bytes in all.
+  function gather(memory, places, total) {
+    var bytes = new Uint8Array(total);
+    var at = 0;
+    for (var i = 0; i < places.length; i++) {
+      bytes.set(new Uint8Array(memory, places[i][0], places[i][1]), at);
+      at += places[i][1];
+    }
+    return bytes;
+  }
+
   // Replaces the record with `bytes` sealed under `key`.
   async function seal(db, key, bytes) {
     var iv = crypto.getRandomValues(new Uint8Array(12));
@@ -56,30 +68,43 @@ var RorizarSealedStore = (function () {
     } catch (e) {
       console.warn('WARN The preferences are sealed on the page\'s thread: ' + (e && e.message || e));
     }
-    if (!worker) return function (bytes) { return seal(db, key, bytes); };
+    if (!worker) {
+      return function (memory, places, total, taken) {
+        var bytes = gather(memory, places, total);
+        taken();
+        return seal(db, key, bytes);
+      };
+    }
     var next = 0;
     var waiting = new Map();
     worker.onmessage = function (event) {
       var done = waiting.get(event.data.id);
-      waiting.delete(event.data.id);
       if (!done) return;
+      if (event.data.copied) {
+        done.taken();
+        return;
+      }
+      waiting.delete(event.data.id);
       if (event.data.error) done.reject(new Error(event.data.error));
       else done.resolve();
     };
     worker.onerror = function (event) {
       console.error('ERROR The preference store\'s worker failed: ' + (event.message || 'unknown'));
     };
-    return function (bytes) {
+    // The worker reads the bytes out of the module's shared memory itself, so that the page's
+    // thread never copies a network's worth of machines; `taken` runs once it has them.
+    return function (memory, places, total, taken) {
       var id = ++next;
       return new Promise(function (resolve, reject) {
-        waiting.set(id, { resolve: resolve, reject: reject });
-        // The bytes are a copy of the module's: handed over, not copied again.
-        worker.postMessage({ id: id, key: key, bytes: bytes }, [bytes.buffer]);
+        waiting.set(id, { resolve: resolve, reject: reject, taken: taken });
+        worker.postMessage({ id: id, key: key, memory: memory, places: places, total: total });
       });
     };
   }
 
-  // { plain: Uint8Array, setAside: bool, write(plain) -> Promise }
+  // { plain: Uint8Array, setAside: bool,
+  //   writeShared(memory, places, total, taken) -> Promise: seals the pieces `places` of the
+  //   module's memory; `taken` runs as soon as they are copied out of it }
   async function open() {
     var db = await openDatabase();
     var key = await keyOf(db);
@@ -100,8 +125,8 @@ var RorizarSealedStore = (function () {
     return {
       plain: plain,
       setAside: setAside,
-      write: sealer(db, key),
+      writeShared: sealer(db, key),
     };
   }
-  return { open: open, openDatabase: openDatabase, seal: seal };
+  return { open: open, openDatabase: openDatabase, seal: seal, gather: gather };
 })();
