@@ -24,7 +24,7 @@ trap 'rm -rf "$out"' EXIT
 cache=$build/CMakeCache.txt
 setting() { sed -n "s/^$1:[A-Z]*=//p" "$cache" 2>/dev/null | head -n 1; }
 echo "run_all: $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo '?')"
-echo "build: $build ($(setting CMAKE_BUILD_TYPE), $(setting CMAKE_CXX_COMPILER), one-pass JSON reader for AVX2: $(setting RORIZAR_FAST_JSON_AVX2 || true))"
+echo "build: $build ($(setting CMAKE_BUILD_TYPE), $(setting CMAKE_CXX_COMPILER))"
 echo "machine: $(nproc) CPUs, $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -n 1), load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "node $(node --version 2>/dev/null || echo 'missing')"
 echo

@@ -69,16 +69,23 @@ T FromJson(std::string_view text) {
 
 namespace rorizar {
 
-// FromJson of a text the caller hands over and no longer needs as it is: a large machine list is
-// read from the text's own buffer a batch at a time (json_list_batches.hpp) instead of being
-// copied and parsed whole. Same record, same errors as FromJson.
+// FromJson of a text the caller hands over and no longer needs as it is. The one-pass reader
+// reads any text where it lies; a large machine list it refuses is read from the text's own buffer
+// a batch at a time (json_list_batches.hpp) instead of being copied and parsed whole, and only
+// then, or to say what is wrong, whole. Same record, same errors as FromJson.
 template <class T>
 T FromJsonInPlace(std::string& text) {
   if constexpr (std::is_same_v<T, Vodomats>) {
     T record{};
+    if (json_detail::FastRead(text, record)) return record;
+    record = T{};
     if (json_detail::ReadVodomatsInBatches(text, record)) return record;
+    const json_detail::Document document(text);
+    json_detail::ReadRecord(document.Root(), record, json_detail::JsonPath{});
+    return record;
+  } else {
+    return FromJson<T>(text);
   }
-  return FromJson<T>(text);
 }
 
 }  // namespace rorizar

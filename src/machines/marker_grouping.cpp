@@ -1,6 +1,7 @@
 #include "machines/marker_grouping.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -51,6 +52,28 @@ struct Slope {
     return slope;
   }
 };
+
+// Squared distances below the first bound are surely closer than `limit`, those at or above the
+// second surely not, whatever the rounding of the square root that the comparison itself takes:
+// the bounds keep a relative margin of 10^-12, far above that rounding. Between them the square
+// root decides, so the answer is always that of comparing the distance.
+double SureWithin(double limit) {
+  return limit > 0 ? limit * limit * (1 - 1e-12) : -1;
+}
+double SureBeyond(double limit) {
+  return limit * limit * (1 + 1e-12);
+}
+
+// Whether (ax, ay) and (bx, by) are closer than `limit`, exactly as TileDistance compares.
+bool CloserThan(double ax, double ay, double bx, double by, double limit, double sureIn,
+                double sureOut) {
+  const double dx = ax - bx;
+  const double dy = ay - by;
+  const double squared = dx * dx + dy * dy;
+  if (squared < sureIn) return true;
+  if (squared >= sureOut) return false;
+  return std::sqrt(squared) < limit;
+}
 
 // A group being built: the running sums of the members' single-precision positions. Summing in
 // join order gives exactly the sum of all members added up from the first, so the centre is the
@@ -109,17 +132,27 @@ class GroupBuilder {
     approxY_ = anchorY_ + step * dyPerDegree_;
     error_ = curvature_ * (std::fabs(anchorLat_ - seedLat_) + std::fabs(step)) * std::fabs(step) +
              rounding_;
+    const double in = threshold_ - error_;
+    const double out = threshold_ + error_;
+    approxIn_ = SureWithin(in);
+    approxOut_ = SureBeyond(out);
   }
 
   // Whether a point at (x, y) is closer than the threshold to the centre as it stands.
   bool Near(double x, double y) {
     if (!exact_) {
-      const double distance = TileDistance(approxX_, approxY_, x, y);
+      const double dx = approxX_ - x;
+      const double dy = approxY_ - y;
+      const double squared = dx * dx + dy * dy;
+      if (squared < approxIn_) return true;
+      if (!(squared < approxOut_)) return false;
+      const double distance = std::sqrt(squared);
       if (distance < threshold_ - error_) return true;
       if (distance >= threshold_ + error_) return false;
       Project();
     }
-    return TileDistance(group_.tilePositionX, group_.tilePositionY, x, y) < threshold_;
+    return CloserThan(group_.tilePositionX, group_.tilePositionY, x, y, threshold_, exactIn_,
+                      exactOut_);
   }
 
   // Where the centre is, to within a thousandth of the threshold.
@@ -161,6 +194,8 @@ class GroupBuilder {
   std::int32_t zoom_;
   double worldTiles_;
   double threshold_;
+  double exactIn_ = SureWithin(threshold_), exactOut_ = SureBeyond(threshold_);
+  double approxIn_ = -1, approxOut_ = 0;
   PointGroup& group_;
   float sumX_ = 0;
   float sumY_ = 0;
@@ -172,144 +207,109 @@ class GroupBuilder {
   double dyPerDegree_ = 0, curvature_ = 0, reach_ = 0;
 };
 
-// Cells are square, 2.5 thresholds wide, so that every point closer than the threshold to a
-// centre lies in the at most 2 × 2 cells that the centre's box (the threshold plus a margin for
-// rounding) touches. Cell numbers are clamped to 32 bits: clamping keeps neighbours neighbours,
-// and a point beyond the clamp only shares its cell with other far points, which the exact test
-// then tells apart.
-constexpr double kCellWidthInThresholds = 2.5;
-constexpr double kCellLimit = 2147483000.0;
+// Cells are square and a power of two of tiles wide, at least 2.05 thresholds, so that every
+// point closer than the threshold to a centre lies in the at most 2 × 2 cells that the centre's
+// box (the threshold plus a margin for rounding) touches. Being powers of two, the cells of one
+// level are each exactly four cells of the level above; numbered along a Z-order curve, a cell
+// of any level is then one stretch of the points sorted once by their finest cell. So a level's
+// cells come from the level above by merging neighbouring stretches, and neighbouring cells lie
+// near each other in memory: no level scatters every point into a table, and the cells around a
+// seed are fetched a few seeds ahead of its turn.
+//
+// Cell numbers are offset to be positive and clamped to 31 bits: clamping keeps neighbours
+// neighbours, and a point beyond the clamp only shares its cell with other far points, which the
+// exact test then tells apart.
+constexpr std::int32_t kFinestShift = kGroupingMaxZoom;  // cell of zoom z = finest cell >> (20 - z)
+constexpr double kCellOffset = 1073741824.0;             // 2^30
+constexpr std::uint32_t kCellMax = 2147483647u;          // 2^31 - 1
 
-// `inverseWidth` is 1 / the cell width; any rounding of the product is harmless as long as the
-// same function places points and boxes, since it never decreases as the coordinate grows.
-// The floor is taken by hand: without SSE4.1 std::floor is a library call, and this runs for
-// every point and every centre.
-std::int32_t CellOf(double coordinate, double inverseWidth) {
-  const double cell = coordinate * inverseWidth;
-  if (!(cell > -kCellLimit)) return static_cast<std::int32_t>(-kCellLimit);
-  if (!(cell < kCellLimit)) return static_cast<std::int32_t>(kCellLimit);
-  const auto truncated = static_cast<std::int32_t>(cell);
-  return static_cast<double>(truncated) > cell ? truncated - 1 : truncated;
+// `scale` is an exact power of two, so the product is the point's coordinate in cells of the
+// finest level whatever level it was given at; the floor is taken by hand since without SSE4.1
+// std::floor is a library call.
+std::uint32_t FinestCell(double coordinate, double scale) {
+  const double cell = coordinate * scale;
+  if (!(cell > -kCellOffset)) return 0;
+  if (!(cell < kCellOffset - 1.0)) return kCellMax;
+  const auto truncated = static_cast<std::int64_t>(cell);
+  const std::int64_t floor = static_cast<double>(truncated) > cell ? truncated - 1 : truncated;
+  return static_cast<std::uint32_t>(floor + static_cast<std::int64_t>(kCellOffset));
 }
 
-std::uint64_t CellKey(std::int32_t cx, std::int32_t cy) {
-  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(cx)) << 32) |
-         static_cast<std::uint32_t>(cy);
+// The bits of x spread to the even places.
+std::uint64_t Spread(std::uint32_t x) {
+  std::uint64_t v = x;
+  v = (v | (v << 16)) & 0x0000FFFF0000FFFFull;
+  v = (v | (v << 8)) & 0x00FF00FF00FF00FFull;
+  v = (v | (v << 4)) & 0x0F0F0F0F0F0F0F0Full;
+  v = (v | (v << 2)) & 0x3333333333333333ull;
+  v = (v | (v << 1)) & 0x5555555555555555ull;
+  return v;
 }
 
-// Cell key -> bucket number, open addressing with linear probing. Each level starts a new
-// generation instead of clearing the slots.
-class CellTable {
- public:
-  static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+std::uint64_t CellKey(std::uint32_t cx, std::uint32_t cy) {
+  return Spread(cx) | (Spread(cy) << 1);
+}
 
-  void Reserve(std::size_t expected) {
-    std::size_t capacity = 16;
-    while (capacity < expected * 2) capacity *= 2;
-    mask_ = capacity - 1;
-    slots_.assign(capacity, Slot{});
-    // Eight bits per slot, yet small enough to stay in cache: most look-ups are for cells with no
-    // point at all, and the bitmap answers those without touching the table.
-    occupied_.assign(capacity / 8, 0);
-    occupiedMask_ = capacity * 8 - 1;
-  }
-  void NextGeneration() {
-    ++generation_;
-    size_ = 0;
-    std::fill(occupied_.begin(), occupied_.end(), 0);
-  }
-
-  std::uint32_t FindOrInsert(std::uint64_t key) {
-    std::size_t at = Hash(key);
-    while (slots_[at].generation == generation_) {
-      if (slots_[at].key == key) return slots_[at].value;
-      at = (at + 1) & mask_;
-    }
-    slots_[at] = Slot{key, size_, generation_};
-    const std::size_t bit = Mark(key);
-    occupied_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
-    return size_++;
-  }
-
-  std::uint32_t Find(std::uint64_t key) const {
-    const std::size_t bit = Mark(key);
-    if ((occupied_[bit >> 6] & (std::uint64_t{1} << (bit & 63))) == 0) return kNone;
-    std::size_t at = Hash(key);
-    while (slots_[at].generation == generation_) {
-      if (slots_[at].key == key) return slots_[at].value;
-      at = (at + 1) & mask_;
-    }
-    return kNone;
-  }
-
-  std::uint32_t Size() const { return size_; }
-
- private:
-  struct Slot {
-    std::uint64_t key = 0;
-    std::uint32_t value = 0;
-    std::uint32_t generation = 0;
-  };
-  std::size_t Hash(std::uint64_t key) const {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask_;
-  }
-
-  std::size_t Mark(std::uint64_t key) const {
-    return static_cast<std::size_t>((key * 0xD6E8FEB86659FD93ull) >> 24) & occupiedMask_;
-  }
-
-  std::vector<Slot> slots_;
-  std::vector<std::uint64_t> occupied_;
-  std::size_t occupiedMask_ = 0;
-  std::size_t mask_ = 0;
-  std::uint32_t size_ = 0;
-  std::uint32_t generation_ = 0;
-};
-
-// The grouping of every level, with one set of buffers reused from level to level: the points in
-// cells, each cell's points in list order with their coordinates beside them, and the points
+// The grouping of every level, with one set of buffers reused from level to level: the points
+// in cells, each cell's points in list order with their coordinates beside them, and the points
 // still to be compared (neither taken by a group nor already a seed).
 class Grouper {
  public:
-  Grouper(std::span<const GroupingPoint> points, double threshold)
-      : points_(points), threshold_(threshold) {
-    const std::size_t n = points.size();
-    baseX_.resize(n);
-    baseY_.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      const TileCoordinates tile = ProjectToTile(points[i].longitude, points[i].latitude, 0);
-      baseX_[i] = tile.x;
-      baseY_[i] = tile.y;
-    }
-    const double cellWidth = threshold_ * kCellWidthInThresholds;
-    oneCell_ = !std::isfinite(cellWidth) || !std::isnormal(1.0 / cellWidth);
-    inverseCellWidth_ = oneCell_ ? 0 : 1.0 / cellWidth;
-    slopes_.resize(n);
-    slopeKnown_.assign(n, 0);
-    bucketOf_.resize(n);
-    positionOf_.resize(n);
-    table_.Reserve(n);
-  }
+  Grouper(std::span<const GroupingPoint> points, double threshold);
 
   void GroupLevel(std::int32_t zoom, std::vector<PointGroup>& groups, std::vector<float>& minZoom);
 
  private:
+  static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
   struct Box {
-    std::int32_t x0, x1, y0, y1;
+    std::uint32_t x0, x1, y0, y1;
     bool operator==(const Box&) const = default;
   };
   struct Cursor {
     std::uint32_t at;
     std::uint32_t end;
   };
+  // A point in its cell: what a comparison reads, side by side. `next` is itself while the point
+  // is still to be compared, else a later entry of its cell (or the cell's end).
+  struct Entry {
+    double x, y;     // tile coordinates at level 0
+    float lon, lat;  // the single-precision position
+    std::uint32_t index;
+    std::uint32_t next;
+  };
+  // The points of one cell of the current level: entries [start, end), in list order.
+  struct Run {
+    std::uint64_t key;
+    std::uint32_t start;
+    std::uint32_t end;
+  };
+  // Where a point is at the current level: its entry and its cell's run.
+  struct Place {
+    std::uint32_t entry;
+    std::uint32_t run;
+  };
+  // A seed's cells, looked up a few seeds ahead so that their memory is on its way when the
+  // seed's turn comes.
+  struct Staged {
+    Box box;
+    std::uint32_t count;
+    std::uint32_t run[4];
+  };
+  static constexpr std::size_t kAhead = 16;
+  static constexpr std::size_t kRing = 32;
 
-  void Build(std::int32_t zoom);
-  std::int32_t Cell(double coordinate) const {
-    return oneCell_ ? 0 : CellOf(coordinate, inverseCellWidth_);
+  void SortFinest();
+  void MergeLevel();
+  std::uint32_t Cell(double coordinate) const {
+    return oneCell_ ? 0 : FinestCell(coordinate, toFinest_) >> shift_;
   }
   Box BoxAround(double x, double y) const;
-  void OpenCursors(const Box& box, std::uint32_t after);
-  void AddCursor(std::uint32_t bucket, std::uint32_t after);
+  // The run of the cell with `key`, searched outward from the run `near`; kNone when the cell
+  // holds no point.
+  std::uint32_t FindRun(std::uint64_t key, std::uint32_t near) const;
+  void StageRuns(std::size_t seed, Staged& staged) const;
+  void OpenCursors(const Box& box, std::uint32_t near, std::uint32_t after);
   // Worked out once per point, the first time it seeds a group, and kept for every level.
   const Slope& SlopeAt(std::size_t point) {
     if (!slopeKnown_[point]) {
@@ -319,84 +319,188 @@ class Grouper {
     return slopes_[point];
   }
   void Take(std::uint32_t at) { entries_[at].next = at + 1; }
-  // The first entry at or after `at` still to be compared (the end of all entries when none).
-  std::uint32_t Live(std::uint32_t at) {
+  // The first entry at or after `at` and before `end` still to be compared (`end` when none).
+  std::uint32_t Live(std::uint32_t at, std::uint32_t end) {
     std::uint32_t root = at;
-    while (entries_[root].next != root) root = entries_[root].next;
-    while (entries_[at].next != root) {
+    while (root < end && entries_[root].next != root) root = entries_[root].next;
+    while (at < root) {
       const std::uint32_t following = entries_[at].next;
       entries_[at].next = root;
       at = following;
     }
     return root;
   }
+  bool Taken(std::size_t point) const { return ((taken_[point >> 6] >> (point & 63)) & 1) != 0; }
+  static void Mark(std::vector<std::uint64_t>& bits, std::size_t point) {
+    bits[point >> 6] |= std::uint64_t{1} << (point & 63);
+  }
 
   std::span<const GroupingPoint> points_;
   double threshold_;
-  double inverseCellWidth_ = 1;
+  double sureIn_ = SureWithin(threshold_), sureOut_ = SureBeyond(threshold_);
+  double toFinestAtZero_ = 1;  // level-0 tiles -> finest cells
   bool oneCell_ = false;
   std::vector<double> baseX_, baseY_;
   std::vector<Slope> slopes_;
   std::vector<std::uint8_t> slopeKnown_;
 
-  double scale_ = 1;
-  CellTable table_;
-  std::vector<std::uint32_t> bucketOf_;     // point -> bucket, kNone without a finite position
-  std::vector<std::uint32_t> bucketStart_;  // bucket b holds entries [start[b], start[b + 1])
-  // A point in its cell: what a comparison reads, side by side. `next` is itself while the point
-  // is still to be compared, else a later entry.
-  struct Entry {
-    double x, y;     // tile coordinates at this level
-    float lon, lat;  // the single-precision position
-    std::uint32_t index;
-    std::uint32_t next;
-  };
-  std::vector<Entry> entries_;             // bucket by bucket, each in list order, then an end mark
-  std::vector<std::uint32_t> positionOf_;  // point -> its entry
-  std::vector<std::uint8_t> taken_;        // point -> compared already at this level
-  std::vector<std::uint32_t> fill_;
+  std::int32_t zoom_ = kGroupingMaxZoom + 1;
+  double scale_ = 1;     // level-0 tiles -> tiles of this level
+  double toFinest_ = 1;  // tiles of this level -> finest cells
+  std::int32_t shift_ = 0;
+  std::vector<Entry> entries_, spare_;
+  std::vector<Run> runs_, spareRuns_;
+  // One bit per hashed cell key, set for every cell that holds a point: most cells looked up
+  // around a seed of a sparse level are empty, and this answers for them from the cache.
+  std::vector<std::uint64_t> occupied_;
+  std::uint64_t occupiedMask_ = 0;
+  static std::uint64_t OccupiedBit(std::uint64_t key, std::uint64_t mask) {
+    return ((key * 0xD6E8FEB86659FD93ull) >> 20) & mask;
+  }
+  void MarkOccupied();
+  // Points with no other point closer than the threshold, a bit each: such a point seeds no
+  // group. Each level keeps only points that were alone at the level above, since distances
+  // halve from one level to the next; once few are left the search is not worth its pass.
+  std::vector<std::uint64_t> alone_;
+  bool searchAlone_ = true;
+  bool Alone(std::size_t point) const { return ((alone_[point >> 6] >> (point & 63)) & 1) != 0; }
+  void FindAlone();
+  std::vector<Place> placeOf_;        // point -> where it is; entry kNone without a finite position
+  std::vector<std::uint64_t> taken_;  // point -> taken by a group of this level, a bit each
+  std::vector<std::uint64_t> grouped_;  // point -> in a group of this level, a bit each
   std::vector<Cursor> cursors_;
+  Staged staged_[kRing];
 };
 
-void Grouper::Build(std::int32_t zoom) {
+Grouper::Grouper(std::span<const GroupingPoint> points, double threshold)
+    : points_(points), threshold_(threshold) {
+  const std::size_t n = points.size();
+  baseX_.resize(n);
+  baseY_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const TileCoordinates tile = ProjectToTile(points[i].longitude, points[i].latitude, 0);
+    baseX_[i] = tile.x;
+    baseY_[i] = tile.y;
+  }
+  // The cell width 2^k tiles; a threshold so small or so large that such a width would leave
+  // the range where scaling by powers of two stays exact puts every point in one cell.
+  // The exponent is checked before it becomes an integer: an unbounded threshold has none.
+  const double exponent = std::ceil(std::log2(threshold_ * 2.05));
+  oneCell_ = !(exponent >= -200 && exponent <= 200);
+  toFinestAtZero_ = oneCell_ ? 1 : std::ldexp(1.0, kFinestShift - static_cast<int>(exponent));
+  slopes_.resize(n);
+  slopeKnown_.assign(n, 0);
+  placeOf_.resize(n);
+  taken_.resize((n + 63) / 64);
+  grouped_.resize((n + 63) / 64);
+  alone_.assign((n + 63) / 64, ~std::uint64_t{0});
+  SortFinest();
+}
+
+void Grouper::SortFinest() {
   const std::size_t n = points_.size();
-  // Tile coordinates at this level are those of level 0 times 2^zoom, exactly: the projection
-  // scales its unit result by a power of two as its last step.
-  scale_ = std::ldexp(1.0, zoom);
-  table_.NextGeneration();
+  struct Keyed {
+    std::uint64_t key;
+    std::uint32_t index;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const double x = baseX_[i] * scale_;
-    const double y = baseY_[i] * scale_;
-    // A point without finite coordinates is never closer than the threshold to anything.
-    if (!std::isfinite(x) || !std::isfinite(y)) {
-      bucketOf_[i] = CellTable::kNone;
-      continue;
+    placeOf_[i] = Place{kNone, kNone};
+    // A point without finite coordinates is never closer than the threshold to anything. (One
+    // whose coordinates overflow only at the higher levels is kept: it can group only at the
+    // lower ones, where it compares as any other point.)
+    if (!std::isfinite(baseX_[i]) || !std::isfinite(baseY_[i])) continue;
+    const std::uint64_t key = oneCell_ ? 0
+                                       : CellKey(FinestCell(baseX_[i], toFinestAtZero_),
+                                                 FinestCell(baseY_[i], toFinestAtZero_));
+    keyed.push_back(Keyed{key, static_cast<std::uint32_t>(i)});
+  }
+  // Least significant digit first, each pass stable: equal cells keep list order. A digit in
+  // which all keys agree needs no pass.
+  std::vector<Keyed> other(keyed.size());
+  constexpr int kDigitBits = 8;
+  constexpr std::uint64_t kDigitMask = (1u << kDigitBits) - 1;
+  std::uint64_t differ = 0;
+  for (const Keyed& k : keyed) differ |= k.key ^ keyed.front().key;
+  for (int low = 0; low < 64; low += kDigitBits) {
+    if (((differ >> low) & kDigitMask) == 0) continue;
+    std::uint32_t count[(1u << kDigitBits) + 1] = {};
+    for (const Keyed& k : keyed) ++count[((k.key >> low) & kDigitMask) + 1];
+    std::partial_sum(std::begin(count), std::end(count), std::begin(count));
+    for (const Keyed& k : keyed) other[count[(k.key >> low) & kDigitMask]++] = k;
+    keyed.swap(other);
+  }
+  entries_.resize(keyed.size());
+  runs_.clear();
+  for (std::size_t at = 0; at < keyed.size(); ++at) {
+    const std::uint32_t i = keyed[at].index;
+    if (runs_.empty() || runs_.back().key != keyed[at].key) {
+      runs_.push_back(Run{keyed[at].key, static_cast<std::uint32_t>(at), 0});
     }
-    bucketOf_[i] = table_.FindOrInsert(CellKey(Cell(x), Cell(y)));
-  }
-  const std::uint32_t buckets = table_.Size();
-  bucketStart_.assign(buckets + 1, 0);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (bucketOf_[i] != CellTable::kNone) ++bucketStart_[bucketOf_[i] + 1];
-  }
-  std::partial_sum(bucketStart_.begin(), bucketStart_.end(), bucketStart_.begin());
-  const std::uint32_t total = bucketStart_[buckets];
-  entries_.resize(total + 1);
-  taken_.assign(n, 0);
-  fill_.assign(bucketStart_.begin(), bucketStart_.end() - 1);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint32_t bucket = bucketOf_[i];
-    if (bucket == CellTable::kNone) continue;
-    const std::uint32_t at = fill_[bucket]++;
-    entries_[at] = Entry{baseX_[i] * scale_,
-                         baseY_[i] * scale_,
+    runs_.back().end = static_cast<std::uint32_t>(at + 1);
+    entries_[at] = Entry{baseX_[i],
+                         baseY_[i],
                          static_cast<float>(points_[i].longitude),
                          static_cast<float>(points_[i].latitude),
-                         static_cast<std::uint32_t>(i),
-                         at};
-    positionOf_[i] = at;
+                         i,
+                         static_cast<std::uint32_t>(at)};
+    placeOf_[i] =
+        Place{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(runs_.size() - 1)};
   }
-  entries_[total] = Entry{0, 0, 0, 0, 0, total};
+  MarkOccupied();
+}
+
+// The cells of the next level down: each is up to four neighbouring cells of this one, whose
+// points are merged back into list order.
+void Grouper::MergeLevel() {
+  spare_.resize(entries_.size());
+  spareRuns_.clear();
+  std::uint32_t out = 0;
+  // Each point comes out still to be compared at the new level.
+  auto move = [&](std::uint32_t at, std::uint32_t run) {
+    Entry entry = entries_[at];
+    entry.next = out;
+    spare_[out] = entry;
+    placeOf_[entry.index] = Place{out, run};
+    ++out;
+  };
+  for (std::size_t r = 0; r < runs_.size();) {
+    const std::uint64_t key = oneCell_ ? 0 : runs_[r].key >> 2;
+    std::size_t last = r + 1;
+    while (last < runs_.size() && (oneCell_ ? 0 : runs_[last].key >> 2) == key) ++last;
+    const auto run = static_cast<std::uint32_t>(spareRuns_.size());
+    const std::uint32_t start = out;
+    if (last == r + 1) {
+      // A cell alone in its parent: its points move as they are.
+      for (std::uint32_t at = runs_[r].start; at < runs_[r].end; ++at) move(at, run);
+      spareRuns_.push_back(Run{key, start, out});
+      r = last;
+      continue;
+    }
+    Cursor heads[4];
+    std::size_t count = 0;
+    for (std::size_t c = r; c < last; ++c) heads[count++] = Cursor{runs_[c].start, runs_[c].end};
+    while (true) {
+      std::size_t best = count;
+      std::uint32_t bestIndex = 0;
+      for (std::size_t c = 0; c < count; ++c) {
+        if (heads[c].at >= heads[c].end) continue;
+        const std::uint32_t index = entries_[heads[c].at].index;
+        if (best == count || index < bestIndex) {
+          best = c;
+          bestIndex = index;
+        }
+      }
+      if (best == count) break;
+      move(heads[best].at++, run);
+    }
+    spareRuns_.push_back(Run{key, start, out});
+    r = last;
+  }
+  entries_.swap(spare_);
+  runs_.swap(spareRuns_);
+  MarkOccupied();
 }
 
 Grouper::Box Grouper::BoxAround(double x, double y) const {
@@ -408,58 +512,194 @@ Grouper::Box Grouper::BoxAround(double x, double y) const {
   return Box{Cell(x - mx), Cell(x + mx), Cell(y - my), Cell(y + my)};
 }
 
-void Grouper::AddCursor(std::uint32_t bucket, std::uint32_t after) {
-  const std::uint32_t begin = bucketStart_[bucket];
-  const std::uint32_t end = bucketStart_[bucket + 1];
-  const auto first =
-      std::upper_bound(entries_.begin() + begin, entries_.begin() + end, after,
-                       [](std::uint32_t index, const Entry& entry) { return index < entry.index; });
-  const auto at = static_cast<std::uint32_t>(first - entries_.begin());
-  if (at < end) cursors_.push_back(Cursor{Live(at), end});
+void Grouper::MarkOccupied() {
+  std::size_t bits = 512;
+  while (bits < runs_.size() * 8) bits *= 2;
+  occupied_.assign(bits / 64, 0);
+  occupiedMask_ = bits - 1;
+  for (const Run& run : runs_) {
+    const std::uint64_t bit = OccupiedBit(run.key, occupiedMask_);
+    occupied_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+  }
 }
 
-void Grouper::OpenCursors(const Box& box, std::uint32_t after) {
-  cursors_.clear();
-  for (std::int64_t cx = box.x0; cx <= box.x1; ++cx) {
-    for (std::int64_t cy = box.y0; cy <= box.y1; ++cy) {
-      const std::uint32_t bucket =
-          table_.Find(CellKey(static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cy)));
-      if (bucket != CellTable::kNone) AddCursor(bucket, after);
+std::uint32_t Grouper::FindRun(std::uint64_t key, std::uint32_t near) const {
+  const auto size = static_cast<std::uint32_t>(runs_.size());
+  std::uint32_t low, high;  // the run sought, if any, is in [low, high)
+  if (runs_[near].key == key) return near;
+  const std::uint64_t bit = OccupiedBit(key, occupiedMask_);
+  if ((occupied_[bit >> 6] & (std::uint64_t{1} << (bit & 63))) == 0) return kNone;
+  if (runs_[near].key < key) {
+    std::uint32_t step = 1;
+    low = near + 1;
+    while (true) {
+      const std::uint64_t probe = std::uint64_t{near} + step;
+      if (probe >= size) {
+        high = size;
+        break;
+      }
+      if (runs_[probe].key >= key) {
+        high = static_cast<std::uint32_t>(probe) + 1;
+        break;
+      }
+      low = static_cast<std::uint32_t>(probe) + 1;
+      step *= 2;
     }
+  } else {
+    std::uint32_t step = 1;
+    high = near;
+    while (true) {
+      if (step > near) {
+        low = 0;
+        break;
+      }
+      const std::uint32_t probe = near - step;
+      if (runs_[probe].key <= key) {
+        low = probe;
+        break;
+      }
+      high = probe;
+      step *= 2;
+    }
+  }
+  const auto found = std::lower_bound(runs_.begin() + low, runs_.begin() + high, key,
+                                      [](const Run& run, std::uint64_t k) { return run.key < k; });
+  if (found == runs_.begin() + high || found->key != key) return kNone;
+  return static_cast<std::uint32_t>(found - runs_.begin());
+}
+
+void Grouper::StageRuns(std::size_t seed, Staged& staged) const {
+  const Place place = placeOf_[seed];
+  staged.box = BoxAround(baseX_[seed] * scale_, baseY_[seed] * scale_);
+  staged.count = 0;
+  for (std::uint32_t cx = staged.box.x0; cx <= staged.box.x1; ++cx) {
+    for (std::uint32_t cy = staged.box.y0; cy <= staged.box.y1; ++cy) {
+      const std::uint32_t run = FindRun(CellKey(cx, cy), place.run);
+      if (run == kNone) continue;
+      if (staged.count < 4) staged.run[staged.count] = run;
+      ++staged.count;
+      __builtin_prefetch(&entries_[runs_[run].start]);
+    }
+  }
+}
+
+void Grouper::OpenCursors(const Box& box, std::uint32_t near, std::uint32_t after) {
+  cursors_.clear();
+  for (std::uint32_t cx = box.x0; cx <= box.x1; ++cx) {
+    for (std::uint32_t cy = box.y0; cy <= box.y1; ++cy) {
+      const std::uint32_t run = FindRun(CellKey(cx, cy), near);
+      if (run == kNone) continue;
+      const std::uint32_t begin = runs_[run].start;
+      const std::uint32_t end = runs_[run].end;
+      const auto first = std::upper_bound(
+          entries_.begin() + begin, entries_.begin() + end, after,
+          [](std::uint32_t index, const Entry& entry) { return index < entry.index; });
+      const auto at = static_cast<std::uint32_t>(first - entries_.begin());
+      if (at < end) cursors_.push_back(Cursor{Live(at, end), end});
+    }
+  }
+}
+
+void Grouper::FindAlone() {
+  if (!searchAlone_) return;
+  std::size_t left = 0;
+  // A point is alone when none of the points of the cells its box touches is closer than the
+  // threshold; a point with many points around it is left not alone without searching them all.
+  constexpr int kBudget = 24;
+  for (std::uint32_t r = 0; r < runs_.size(); ++r) {
+    for (std::uint32_t at = runs_[r].start; at < runs_[r].end; ++at) {
+      const Entry& entry = entries_[at];
+      if (!Alone(entry.index)) continue;
+      const double x = entry.x * scale_;
+      const double y = entry.y * scale_;
+      const Box box = BoxAround(x, y);
+      int budget = kBudget;
+      bool near = false;
+      for (std::uint32_t cx = box.x0; cx <= box.x1 && !near; ++cx) {
+        for (std::uint32_t cy = box.y0; cy <= box.y1 && !near; ++cy) {
+          const std::uint32_t run = FindRun(CellKey(cx, cy), r);
+          if (run == kNone) continue;
+          for (std::uint32_t other = runs_[run].start; other < runs_[run].end; ++other) {
+            if (other == at) continue;
+            if (--budget < 0 || TileDistance(x, y, entries_[other].x * scale_,
+                                             entries_[other].y * scale_) < threshold_) {
+              near = true;
+              break;
+            }
+          }
+        }
+      }
+      if (near) {
+        alone_[entry.index >> 6] &= ~(std::uint64_t{1} << (entry.index & 63));
+      } else {
+        ++left;
+      }
+    }
+  }
+  if (left * 16 < points_.size()) {
+    searchAlone_ = false;
+    std::fill(alone_.begin(), alone_.end(), 0);
   }
 }
 
 void Grouper::GroupLevel(std::int32_t zoom, std::vector<PointGroup>& groups,
                          std::vector<float>& minZoom) {
-  Build(zoom);
+  if (zoom_ <= kGroupingMaxZoom) MergeLevel();
+  zoom_ = zoom;
+  // Tile coordinates at this level are those of level 0 times 2^zoom, exactly: the projection
+  // scales its unit result by a power of two as its last step.
+  scale_ = std::ldexp(1.0, zoom);
+  toFinest_ = toFinestAtZero_ / scale_;
+  shift_ = kFinestShift - zoom;
+  std::fill(taken_.begin(), taken_.end(), 0);
+  FindAlone();
+  std::fill(grouped_.begin(), grouped_.end(), 0);
   const std::size_t n = points_.size();
+
+  // A seed's memory is fetched in two steps ahead of its turn: its own entry and cell first,
+  // then, once those are at hand, the cells around it. Whether it is taken only ever changes
+  // to yes, so a seed found taken ahead is taken at its turn too.
+  auto wanted = [&](std::size_t s) {
+    return s < n && placeOf_[s].entry != kNone && !Taken(s) && !Alone(s);
+  };
+  auto fetchOwn = [&](std::size_t s) {
+    if (!wanted(s)) return;
+    __builtin_prefetch(&entries_[placeOf_[s].entry]);
+    __builtin_prefetch(&runs_[placeOf_[s].run]);
+  };
+  auto stage = [&](std::size_t s) {
+    if (wanted(s)) StageRuns(s, staged_[s % kRing]);
+  };
+  for (std::size_t s = 0; s < kAhead; ++s) fetchOwn(s);
+  for (std::size_t s = 0; s < kAhead / 2; ++s) stage(s);
+
   for (std::size_t seed = 0; seed < n; ++seed) {
-    const std::uint32_t ownBucket = bucketOf_[seed];
-    if (ownBucket == CellTable::kNone) continue;
+    fetchOwn(seed + kAhead);
+    stage(seed + kAhead / 2);
+    const Place place = placeOf_[seed];
+    if (place.entry == kNone) continue;
     // Already taken by a group of this level.
-    if (taken_[seed] != 0) continue;
-    const std::uint32_t own = positionOf_[seed];
-    Take(own);
+    if (Taken(seed)) continue;
+    Take(place.entry);
+    if (Alone(seed)) continue;
 
     const double px0 = baseX_[seed] * scale_;
     const double py0 = baseY_[seed] * scale_;
     double px = px0;
     double py = py0;
-    Box box = BoxAround(px, py);
+    const Staged& staged = staged_[seed % kRing];
+    Box box = staged.box;
     // Every entry still to be compared lies after the seed in list order, so the cursors start
-    // at their cells' beginnings; the seed's own cell is known without a look-up.
+    // at their cells' beginnings.
     cursors_.clear();
-    const std::int32_t cx = Cell(px);
-    const std::int32_t cy = Cell(py);
-    for (std::int64_t x = box.x0; x <= box.x1; ++x) {
-      for (std::int64_t y = box.y0; y <= box.y1; ++y) {
-        const std::uint32_t bucket =
-            x == cx && y == cy
-                ? ownBucket
-                : table_.Find(CellKey(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)));
-        if (bucket == CellTable::kNone) continue;
-        const std::uint32_t at = Live(bucketStart_[bucket]);
-        if (at < bucketStart_[bucket + 1]) cursors_.push_back(Cursor{at, bucketStart_[bucket + 1]});
+    if (staged.count > 4) {
+      // Only a box beyond the cells' clamp can touch more than four cells.
+      OpenCursors(box, place.run, static_cast<std::uint32_t>(seed));
+    } else {
+      for (std::uint32_t c = 0; c < staged.count; ++c) {
+        const Run& run = runs_[staged.run[c]];
+        const std::uint32_t at = Live(run.start, run.end);
+        if (at < run.end) cursors_.push_back(Cursor{at, run.end});
       }
     }
     if (cursors_.empty()) continue;
@@ -486,10 +726,12 @@ void Grouper::GroupLevel(std::int32_t zoom, std::vector<PointGroup>& groups,
       const std::uint32_t at = cursor.at;
 
       const Entry& entry = entries_[at];
-      const bool near = builder ? builder->Near(entry.x, entry.y)
-                                : TileDistance(px, py, entry.x, entry.y) < threshold_;
+      const double x = entry.x * scale_;
+      const double y = entry.y * scale_;
+      const bool near =
+          builder ? builder->Near(x, y) : CloserThan(px, py, x, y, threshold_, sureIn_, sureOut_);
       if (!near) {
-        cursor.at = Live(at + 1);
+        cursor.at = Live(at + 1, cursor.end);
         continue;
       }
       if (group == nullptr) {
@@ -498,23 +740,30 @@ void Grouper::GroupLevel(std::int32_t zoom, std::vector<PointGroup>& groups,
                         px0, py0, SlopeAt(seed));
         builder->Add(static_cast<std::uint32_t>(seed), static_cast<float>(points_[seed].longitude),
                      static_cast<float>(points_[seed].latitude));
-        minZoom[seed] = GroupedMinZoom(minZoom[seed], zoom);
+        Mark(grouped_, seed);
       }
       builder->Add(bestIndex, entry.lon, entry.lat);
-      taken_[bestIndex] = 1;
-      minZoom[bestIndex] = GroupedMinZoom(minZoom[bestIndex], zoom);
+      Mark(taken_, bestIndex);
+      Mark(grouped_, bestIndex);
       Take(at);
-      cursor.at = Live(at + 1);
+      cursor.at = Live(at + 1, cursor.end);
       if (!builder->Finite()) break;
       px = builder->X();
       py = builder->Y();
       const Box moved = BoxAround(px, py);
       if (!(moved == box)) {
         box = moved;
-        OpenCursors(box, bestIndex);
+        OpenCursors(box, place.run, bestIndex);
       }
     }
     if (builder) builder->Finish();
+  }
+  // A point is in at most one group of a level, so the range rule's order within it is free.
+  for (std::size_t word = 0; word < grouped_.size(); ++word) {
+    for (std::uint64_t bits = grouped_[word]; bits != 0; bits &= bits - 1) {
+      const std::size_t i = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+      minZoom[i] = GroupedMinZoom(minZoom[i], zoom);
+    }
   }
 }
 

@@ -126,6 +126,56 @@ const std::vector<std::string> kTexts = {
     R"({"unknown":)" + std::string(2000, '[') + std::string(2000, ']') + "}",
     std::string("{\"vodomats\":[{\"address\":\"nul\\u0000inside\"}]}"),
     std::string("{\"vodomats\":[{\"address\":\"raw \x01 control\"}]}"),
+    // Runs of digits read a word at a time: every length around eight and sixteen, with and
+    // without a point, a sign and an exponent, next to the text's end.
+    R"({"vodomats":[{"map_lat":1.2345678,"map_lon":12345678.9,"waterCost":123456.78}]})",
+    R"({"vodomats":[{"map_lat":12345678,"map_lon":123456789,"externalNumber":12345678}]})",
+    R"({"vodomats":[{"map_lat":0.00000001234567890123,"map_lon":-98765432.123456789}]})",
+    R"({"vodomats":[{"map_lat":123456789012345678,"map_lon":1234567890123456789}]})",
+    R"({"vodomats":[{"map_lat":9007199254740993.0,"map_lon":9007199254740992.5}]})",
+    R"({"vodomats":[{"map_lat":1e22,"map_lon":1e23,"waterCost":1.5E+3}]})",
+    R"({"vodomats":[{"map_lat":4.9e-324,"map_lon":2.2250738585072011e-308}]})",
+    R"({"vodomats":[{"map_lat":1e-320,"map_lon":0.1e1,"waterCost":-1.401298464e-45}]})",
+    R"({"vodomats":[{"map_lat":0.30000000000000004,"map_lon":58.010500000000000}]})",
+    R"({"vodomats":[{"map_lat":0e999999999,"map_lon":1e-999999999}]})",
+    R"({"vodomats":[{"externalNumber":1234567890}]})",
+    R"({"vodomats":[{"externalNumber":-2147483649}]})",
+    R"({"vodomats":[{"externalNumber":0123}]})",
+    R"({"vodomats":[{"externalNumber":00}]})",
+    R"({"vodomats":[{"map_lat":1.}]})",
+    R"({"vodomats":[{"map_lat":.5}]})",
+    R"({"vodomats":[{"map_lat":1e}]})",
+    R"({"vodomats":[{"map_lat":1e+}]})",
+    R"({"vodomats":[{"map_lat":+1}]})",
+    R"({"vodomats":[{"map_lat":-}]})",
+    R"({"vodomats":[{"map_lat":0x10}]})",
+    R"({"vodomats":[{"map_lat":1.5)",
+    R"({"vodomats":[{"map_lat":12345678)",
+    R"({"vodomats":[{"map_lat":12345678}])",
+    // Blanks wherever the grammar allows them, keys out of order, members unknown to the record.
+    " \n{ \"vodomats\" :\t[ { \"id\" : \"7\" , \"map_lat\" : 1.5 , \"region\" : { \"name\" : \"A\" "
+    ", \"tid\" : 2 } , \"extra\" : [ 1 , { } , [ ] ] } , { } ] } \r\n",
+    R"({"vodomats":[{"region":{"tid":1},"other":{"tid":"x"},"region":{"name":"B"},"id":"9"}]})",
+    // Strings whose quote, escape or control character falls on every place of a word.
+    R"({"vodomats":[{"address":"1234567\"","id":"12345678\\","region":{"name":"\t\u0041\/"}}]})",
+    R"({"vodomats":[{"address":"Пермь\n, ул. «Ленина»\u0020\u00e9\ud83d\ude00 end"}]})",
+    R"({"vodomats":[{"address":"\ud83d"}]})",
+    R"({"vodomats":[{"address":"\ude00\ud83d"}]})",
+    R"({"vodomats":[{"address":"\ud83d\u0041"}]})",
+    R"({"vodomats":[{"address":"unclosed}]})",
+    R"({"vodomats":[{"address":"1234567)",
+    std::string("{\"vodomats\":[{\"address\":\"1234567\x1f\"}]}"),
+    std::string("{\"vodomats\":[{\"address\":\"\xD0\"}]}"),
+    std::string("{\"vodomats\":[{\"address\":\"\xED\xA0\x80\"}]}"),
+    std::string("{\"vodomats\":[{\"id\":\"1\"}]}\0", 26),
+    std::string("{\"vodomats\":[{\"id\":\"1\"\0}]}", 26),
+    R"({"vodomats":[{"id":"1"},]})",
+    R"({"vodomats":[{"id":"1",}]})",
+    R"({"vodomats":[{"id":"1"}}]})",
+    R"({"vodomats":[{"id" "1"}]})",
+    R"({"vodomats":[{"id":"1"}] )",
+    R"({"vodomats":[{"id":tru}]})",
+    R"({"vodomats":[{"id":"1"}]}})",
 };
 
 template <class T>
@@ -156,9 +206,6 @@ TEST(FastJsonReader, TakesAndReadsExactlyWhatTheReferenceReaderDoes) {
 
 // The ordinary texts must not fall back at all, or the speed is gone without anything showing.
 TEST(FastJsonReader, ReadsEveryRecordsWrittenTextItself) {
-  if (!json_detail::FastReaderRuns()) {
-    GTEST_SKIP() << "the one-pass reader is not built for this processor (RORIZAR_FAST_JSON_AVX2)";
-  }
   boost::mp11::mp_for_each<
       boost::mp11::mp_transform<boost::mp11::mp_identity, samples::JsonRecords>>([](auto identity) {
     using T = typename decltype(identity)::type;
@@ -169,6 +216,69 @@ TEST(FastJsonReader, ReadsEveryRecordsWrittenTextItself) {
       EXPECT_EQ(ToJson(record), text);
     }
   });
+}
+
+// Texts laid out otherwise than our writer lays them out, which the service may send: each must
+// be read by the fast reader itself, to the record the reference reader reads.
+TEST(FastJsonReader, ReadsOrdinaryTextsOfOtherLayoutsItself) {
+  const std::vector<std::string> texts = {
+      " {\n  \"vodomats\" : [\n    { \"map_lat\" : 58.0105 , \"map_lon\" : 56.2502,\n"
+      "      \"address\" : \"Пермь, ул. Ленина, 1\", \"region\" : { \"tid\" : 5, \"name\" : "
+      "\"Пермь\" },\n      \"id\" : \"1\", \"externalNumber\" : 1001, \"distance\" : 0, "
+      "\"waterCost\" : 4.5 }\n  ]\n}\n",
+      R"({"vodomats":[{"id":"2","waterCost":5,"region":{"name":"Уфа","tid":9},"map_lon":1e1}]})",
+      R"({"total":2,"vodomats":[{"address":"\u041f\u0435\u0440\u043c\u044c \"A\"\/1"},{}]})",
+      R"({"vodomats":[{"address":null,"region":null,"distance":null,"map_lat":-12.5e-3}]})",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    Vodomats fast;
+    ASSERT_TRUE(json_detail::FastRead(text, fast));
+    const Outcome reference = Reference(text, Vodomats{});
+    ASSERT_TRUE(reference.written) << reference.error;
+    EXPECT_EQ(ToJson(fast), *reference.written);
+  }
+}
+
+// A long list is given room for its length as guessed from its first machine. Whatever the first
+// one suggests, the list reads whole and holds not much more room than it fills.
+TEST(FastJsonReader, ReadsALongListWhateverItsFirstMachineSuggestsOfItsLength) {
+  const auto filled = [](std::size_t count) {
+    std::vector<Rorizar> machines;
+    for (std::size_t i = 0; i < count; ++i) {
+      machines.push_back(samples::Filled<Rorizar>(static_cast<unsigned>(i)));
+      machines.back().externalNumber = static_cast<std::int32_t>(i);
+    }
+    return machines;
+  };
+  Rorizar bare;
+  Rorizar wordy = samples::Filled<Rorizar>(1);
+  wordy.address = std::string(200000, 'a');
+  struct Case {
+    const char* name;
+    std::vector<Rorizar> machines;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"alike", filled(3000)});
+  cases.push_back({"a bare first", filled(3000)});
+  cases.back().machines.insert(cases.back().machines.begin(), bare);
+  cases.push_back({"a wordy first", filled(40)});
+  cases.back().machines.insert(cases.back().machines.begin(), wordy);
+  cases.push_back({"bare ones after", std::vector<Rorizar>(30000, bare)});
+  cases.back().machines.insert(cases.back().machines.begin(), filled(1).front());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Vodomats list;
+    list.vodomats = c.machines;
+    const std::string text = ToJson(list);
+    Vodomats read;
+    ASSERT_TRUE(json_detail::FastRead(text, read));
+    const Outcome reference = Reference(text, Vodomats{});
+    ASSERT_TRUE(reference.written) << reference.error;
+    EXPECT_EQ(read.vodomats.size(), list.vodomats.size());
+    EXPECT_TRUE(ToJson(read) == *reference.written);
+    EXPECT_LE(read.vodomats.capacity(), read.vodomats.size() + read.vodomats.size() / 4 + 64);
+  }
 }
 
 }  // namespace

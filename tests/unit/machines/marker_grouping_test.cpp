@@ -9,6 +9,7 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/map_projection.hpp"
@@ -69,6 +70,114 @@ GroupingResult ReferenceGrouping(const std::vector<GroupingPoint>& points, float
         } else {
           ++j;
         }
+      }
+    }
+  }
+  return result;
+}
+
+// The plain procedure again, with one shortcut that keeps it linear on a million points: of the
+// later points still in the copy, only those that can be closer than the threshold to the centre
+// are compared, namely the points of the 3 × 3 cells, a little over a threshold wide, around the
+// centre; a point anywhere else fails the comparison and is passed over, exactly as comparing it
+// would. The cells keep their points in list order and the candidates are taken from all of them
+// in list order, so each is compared at its own turn, with the centre as it stands then. The
+// centre is summed as it grows: adding the members up from zero in join order is the very
+// sequence of single-precision additions that summing them afresh makes. It shares no code with
+// the grouping: another cell size, a hash map, no skipping of taken points, every centre
+// projected exactly. For finite positions only.
+GroupingResult CellReference(const std::vector<GroupingPoint>& points, float distance) {
+  GroupingResult result;
+  for (const GroupingPoint& p : points) result.minZoom.push_back(p.minZoom);
+  const std::size_t n = points.size();
+  const auto t = static_cast<double>(distance);
+  // Wider than the threshold by far more than the rounding of a coordinate divided by it.
+  const double width = t * 1.001;
+  std::vector<TileCoordinates> base(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    base[i] = ProjectToTile(points[i].longitude, points[i].latitude, 0);
+  }
+  auto key = [](std::int64_t cx, std::int64_t cy) {
+    return (static_cast<std::uint64_t>(cx) << 32) ^ static_cast<std::uint64_t>(cy);
+  };
+  for (std::int32_t z = 20; z >= 3; --z) {
+    // Tile coordinates of a level are those of level 0 scaled exactly (tested below).
+    const double scale = std::ldexp(1.0, z);
+    auto cellOf = [&](double v) { return static_cast<std::int64_t>(std::floor(v / width)); };
+    // (cell, index) pairs sorted: each cell's points in list order.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> cells(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      cells[i] = {key(cellOf(base[i].x * scale), cellOf(base[i].y * scale)), i};
+    }
+    std::sort(cells.begin(), cells.end());
+    std::vector<char> out(n, 0);  // taken by a group, or compared as a seed already
+    for (std::uint32_t i = 0; i + 1 < n; ++i) {
+      if (out[i] != 0) continue;
+      out[i] = 1;
+      double px = base[i].x * scale;
+      double py = base[i].y * scale;
+      PointGroup* group = nullptr;
+      float sumX = 0;
+      float sumY = 0;
+      auto join = [&](std::uint32_t m) {
+        group->members.push_back(m);
+        sumX += static_cast<float>(points[m].longitude);
+        sumY += static_cast<float>(points[m].latitude);
+        const auto count = static_cast<float>(group->members.size());
+        group->centerX = sumX / count;
+        group->centerY = sumY / count;
+        const TileCoordinates c = ProjectToTile(group->centerX, group->centerY, z);
+        group->tilePositionX = c.x;
+        group->tilePositionY = c.y;
+        if (result.minZoom[m] == 1.0f) result.minZoom[m] = static_cast<float>(z + 1);
+      };
+      // The cells around the centre, each with the position of its next candidate.
+      struct Stream {
+        std::size_t at;
+        std::size_t end;
+      };
+      std::vector<Stream> streams;
+      std::int64_t openX = 0, openY = 0;
+      auto open = [&](std::uint32_t after) {
+        streams.clear();
+        openX = cellOf(px);
+        openY = cellOf(py);
+        for (std::int64_t cx = openX - 1; cx <= openX + 1; ++cx) {
+          for (std::int64_t cy = openY - 1; cy <= openY + 1; ++cy) {
+            const std::uint64_t k = key(cx, cy);
+            const auto first = std::upper_bound(cells.begin(), cells.end(), std::pair{k, after});
+            const auto end =
+                std::upper_bound(cells.begin(), cells.end(),
+                                 std::pair{k, std::numeric_limits<std::uint32_t>::max()});
+            streams.push_back(Stream{static_cast<std::size_t>(first - cells.begin()),
+                                     static_cast<std::size_t>(end - cells.begin())});
+          }
+        }
+      };
+      open(i);
+      while (true) {
+        Stream* next = nullptr;
+        for (Stream& s : streams) {
+          while (s.at < s.end && out[cells[s.at].second] != 0) ++s.at;
+          if (s.at < s.end && (next == nullptr || cells[s.at].second < cells[next->at].second)) {
+            next = &s;
+          }
+        }
+        if (next == nullptr) break;
+        const std::uint32_t j = cells[next->at++].second;
+        const double dx = px - base[j].x * scale;
+        const double dy = py - base[j].y * scale;
+        if (!(std::sqrt(dx * dx + dy * dy) < t)) continue;
+        if (group == nullptr) {
+          group = &result.groups.emplace_back();
+          group->zoom = z;
+          join(i);
+        }
+        join(j);
+        out[j] = 1;
+        px = group->tilePositionX;
+        py = group->tilePositionY;
+        if (cellOf(px) != openX || cellOf(py) != openY) open(j);
       }
     }
   }
@@ -341,6 +450,50 @@ TEST(MarkerGrouping, AnUnboundedThresholdGroupsEveryLevelIntoOne) {
     ASSERT_EQ(result.groups.size(), 18u) << distance;
     EXPECT_EQ(result.groups.front().members.size(), points.size());
     ExpectIdentical(ReferenceGrouping(points, distance), result);
+  }
+}
+
+// A million machines: one dense city, streets of machines close together around it and a
+// country's worth spread thinly, in shuffled list order, so that every level sees huge groups,
+// chains and loners. Checked against the cell-limited form of the plain procedure, which is
+// linear where the plain one would take days.
+TEST(MarkerGrouping, AMillionMachinesMatchTheReferenceAtEveryLevel) {
+  std::vector<GroupingPoint> points = Uniform(31, 500000, 56.15, 56.35, 57.96, 58.06);
+  const std::vector<GroupingPoint> streets = Clustered(32, 350000);
+  const std::vector<GroupingPoint> country = Uniform(33, 150000, 40, 70, 50, 62);
+  points.insert(points.end(), streets.begin(), streets.end());
+  points.insert(points.end(), country.begin(), country.end());
+  Random random(34);
+  for (std::size_t i = points.size() - 1; i > 0; --i) {
+    const auto k = static_cast<std::size_t>(random.Unit() * static_cast<double>(i + 1));
+    std::swap(points[i], points[std::min(k, i)]);
+  }
+  const GroupingResult expected = CellReference(points, kDefaultGroupingDistance);
+  // Every level from 20 down to 3 groups something.
+  for (std::int32_t z = 3; z <= 20; ++z) {
+    ASSERT_TRUE(std::any_of(expected.groups.begin(), expected.groups.end(),
+                            [z](const PointGroup& g) { return g.zoom == z; }))
+        << "zoom " << z;
+  }
+  ExpectIdentical(expected, GroupMarkerPositions(points, kDefaultGroupingDistance));
+}
+
+// The shortcut of the reference above changes nothing on the sets the plain procedure can check.
+TEST(MarkerGrouping, TheCellReferenceMatchesThePlainProcedure) {
+  struct Case {
+    std::string name;
+    std::vector<GroupingPoint> points;
+    float distance;
+  };
+  const std::vector<Case> cases = {
+      {"clustered city", Clustered(41, 900), kDefaultGroupingDistance},
+      {"dense city", Uniform(42, 700, 56.2, 56.3, 57.98, 58.04), kDefaultGroupingDistance},
+      {"one country", Uniform(43, 600, 30, 60, 50, 60), kDefaultGroupingDistance},
+      {"wide threshold", Clustered(44, 500), 3.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectIdentical(ReferenceGrouping(c.points, c.distance), CellReference(c.points, c.distance));
   }
 }
 

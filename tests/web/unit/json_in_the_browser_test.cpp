@@ -1,5 +1,5 @@
 // The record reader and writer as the browser build compiles them (libc++, simdjson's portable
-// kernel, the one-pass reader on): the same records, refusals and texts as on the desktop.
+// kernel, the one-pass reader): the same records, refusals and texts as on the desktop.
 #include <gtest/gtest.h>
 
 #include <string>
