@@ -1,9 +1,11 @@
 // A home refresh at network scale, frame by frame: a signed-in client starts on the home screen,
 // the service answers the all-machines request with a list of N machines (100,000 by default,
 // about 23 MB), and the client decodes it, keeps it and writes it to its real encrypted store, in
-// a folder of its own, with the real log writing to a file there. Every frame's duration is
-// recorded from the first frame until the list is on disk and a second more has passed; what a
-// customer would see as a stall is the longest frame.
+// a folder of its own, with the real log writing to a file there. Once the list is on disk the
+// customer opens the addresses screen, which lists the machines of the customer's city (one of ten)
+// while it looks for a position. Every frame's duration is recorded from the first frame until
+// that list is shown and a second more has passed; what a customer would see as a stall is the
+// longest frame.
 //
 //   bench_big_refresh [--machines=N] [--runs=R] [--frames=FILE]
 //
@@ -40,6 +42,8 @@
 #include "platform/runtime/runtime.hpp"
 #include "platform/ui/scene.hpp"
 #include "platform/worker_thread.hpp"
+#include "shell/app_manager.hpp"
+#include "shell/screens.hpp"
 #include "tests/fakes/fake_platform.hpp"
 
 namespace rorizar::bench {
@@ -56,9 +60,13 @@ struct Options {
 struct Run {
   std::vector<double> frameMs;
   double longestMs = 0;
+  // The first frame lays the home screen out before any reply: the browser's figure starts after
+  // it.
+  double longestAfterFirstMs = 0;
   long peakKiB = 0;
   long startKiB = 0;  // resident before the client starts: the benchmark's own copy of the reply
   bool stored = false;
+  bool listed = false;
 };
 
 long StatusKiB(const char* field) {
@@ -121,6 +129,8 @@ Run RefreshOnce(const std::string& machinesReply, const std::filesystem::path& f
 
     using Clock = std::chrono::steady_clock;
     int afterStored = -1;
+    int afterListed = -1;
+    AppManager* manager = nullptr;
     for (int frame = 0; frame < 3000; ++frame) {
       const auto start = Clock::now();
       clock.Advance(1.0 / 30.0);
@@ -130,14 +140,28 @@ Run RefreshOnce(const std::string& machinesReply, const std::filesystem::path& f
       // Paced as the client paces its frames, so that work off the UI thread gets the time it
       // would get between them.
       std::this_thread::sleep_until(start + std::chrono::microseconds(33'333));
-      if (afterStored < 0 && store.GetString("allVodomats")) afterStored = 0;
-      if (afterStored >= 0 && ++afterStored > 30) break;
+      if (afterStored < 0 && store.GetString("allVodomats")) {
+        afterStored = 0;
+        const std::vector<AppManager*> managers = scene->FindAll<AppManager>();
+        if (!managers.empty()) {
+          manager = managers.front();
+          manager->SwitchScreen(Screen::Addresses);
+        }
+      }
+      if (afterListed < 0 && manager != nullptr && !manager->State().currentVodomats.empty()) {
+        afterListed = 0;
+      }
+      if (afterListed >= 0 && ++afterListed > 30) break;
     }
     run.stored = afterStored >= 0;
+    run.listed = afterListed >= 0;
     scene.reset();
     // Closing the store waits for its writer: the list is then on disk.
   }
   run.longestMs = *std::max_element(run.frameMs.begin(), run.frameMs.end());
+  if (run.frameMs.size() > 1) {
+    run.longestAfterFirstMs = *std::max_element(run.frameMs.begin() + 1, run.frameMs.end());
+  }
   run.peakKiB = StatusKiB("VmHWM:");
   fakes::FakeLog readLog;
   EncryptedStore reopened(folder, readLog);
@@ -161,6 +185,7 @@ int Main(const Options& options) {
   const std::filesystem::path root = std::filesystem::temp_directory_path() /
                                      ("rorizar-big-refresh-" + std::to_string(::getpid()));
   std::vector<double> longest;
+  std::vector<double> longestAfterFirst;
   std::vector<double> peaks;
   double firstStart = 0;
   std::ofstream frames;
@@ -171,6 +196,11 @@ int Main(const Options& options) {
     std::filesystem::remove_all(root / std::to_string(i));
     if (!run.stored) {
       std::printf("run %d: the list did not reach the store\n", i + 1);
+      ++failures;
+      continue;
+    }
+    if (!run.listed) {
+      std::printf("run %d: the addresses screen listed no machine\n", i + 1);
       ++failures;
       continue;
     }
@@ -192,11 +222,13 @@ int Main(const Options& options) {
     }
     if (peaks.empty()) firstStart = static_cast<double>(run.startKiB) / 1024.0;
     longest.push_back(run.longestMs);
+    longestAfterFirst.push_back(run.longestAfterFirstMs);
     peaks.push_back(static_cast<double>(run.peakKiB) / 1024.0);
   }
   std::filesystem::remove_all(root);
   if (longest.empty()) return 1;
   Spread("longest frame", longest, "ms");
+  Spread("longest frame after the first", longestAfterFirst, "ms");
   // The peak only grows within one process, and later runs start with what the first left
   // behind (buffers kept for the next large text), so the first run's is that of one refresh.
   std::printf("peak RSS of the first run: %.1f MiB, of which %.1f MiB was resident before\n",

@@ -10,6 +10,7 @@
 #include "backend/store_keys.hpp"
 #include "backend/web_handler.hpp"
 #include "machines/vodomat_search.hpp"
+#include "platform/background_work.hpp"
 #include "platform/customer_texts.hpp"
 #include "platform/date_time.hpp"
 #include "platform/number_text.hpp"
@@ -47,13 +48,6 @@ std::optional<Region> CustomerRegion(const AppState& state) {
   const auto& user = state.userInfo.user;
   if (!user || !user->region) return std::nullopt;
   return user->region;
-}
-
-// The city's machines, by position in the catalogue's list: nothing of the list is copied.
-MachineSelection CityList(const AppState& state, const MachineCatalogue* catalogue) {
-  const std::optional<Region> city = CustomerRegion(state);
-  if (!city || catalogue == nullptr) return {};
-  return MachineSelection::Picked(catalogue->All(), CityVodomats(catalogue->Machines(), city->tid));
 }
 
 void SetTabColour(const Weak<Button>& tab, Color colour) {
@@ -145,6 +139,10 @@ Task<void> AddressesScreen::GetAddresesOnEnable() {
   // of a blank list would look like no machine at all: the city's machines are listed at once,
   // with a word that the position is being looked for, until the near list replaces them.
   Location& location = p.location;
+  if (location.Status() != LocationStatus::Running) {
+    Task<void> sorting = SortCity(ctx, self, p.background);
+    co_await sorting;
+  }
   std::optional<HiddenAtEnd> locating;
   if (location.Status() != LocationStatus::Running) {
     if (AddressesScreen* screen = self.Get()) {
@@ -190,6 +188,11 @@ Task<void> AddressesScreen::GetAddresesOnEnable() {
   if (!query.empty()) {
     Task<Vodomats> asking = ctx.Web().GetNearVodomats(query);
     Vodomats near = co_await ctx.Step(std::move(asking));
+    if (near.vodomats.empty()) {
+      // Nothing near lists the city instead.
+      Task<void> sorting = SortCity(ctx, self, p.background);
+      co_await sorting;
+    }
     // The service's order: nearest first.
     AppState& state = ctx.State();
     const MachineSelection shownBefore = state.currentVodomats;
@@ -201,10 +204,14 @@ Task<void> AddressesScreen::GetAddresesOnEnable() {
       screen->ShowArrivedList(shownBefore);
       screen->RememberListed(nothingNear ? Listed::City : Listed::Near);
     }
-  } else if (AppState* state = ctx.FindState()) {
-    const MachineSelection shownBefore = state->currentVodomats;
-    state->currentVodomats = CityList(*state, ctx.FindCatalogue());
-    if (AddressesScreen* screen = self.Get()) {
+  } else {
+    Task<void> sorting = SortCity(ctx, self, p.background);
+    co_await sorting;
+    AppState* state = ctx.FindState();
+    AddressesScreen* screen = self.Get();
+    if (state != nullptr && screen != nullptr) {
+      const MachineSelection shownBefore = state->currentVodomats;
+      state->currentVodomats = screen->CityList();
       screen->ShowArrivedList(shownBefore);
       screen->RememberListed(Listed::City);
     }
@@ -218,6 +225,63 @@ void AddressesScreen::RememberListed(Listed kind) {
   // while a near list is a few machines.
   const AppState* state = ScreenContext(*this).FindState();
   if (kind == Listed::Near && state != nullptr) listedNear_ = state->currentVodomats;
+}
+
+bool AddressesScreen::HasSortedCity(const std::shared_ptr<const Vodomats>& list,
+                                    std::int32_t tid) const {
+  return list != nullptr && sortedFrom_.lock() == list && sortedTid_ == tid;
+}
+
+// The city's machines, by position in the catalogue's list: nothing of the list is copied.
+MachineSelection AddressesScreen::CityList() {
+  const ScreenContext ctx(*this);
+  const AppState* state = ctx.FindState();
+  const MachineCatalogue* catalogue = ctx.FindCatalogue();
+  if (state == nullptr || catalogue == nullptr) return {};
+  const std::optional<Region> city = CustomerRegion(*state);
+  if (!city) return {};
+  if (!HasSortedCity(catalogue->All(), city->tid)) {
+    // A showing sorts before it lists; only a tap that comes between a new list and its sort
+    // gets here, and it must not list the previous list's machines.
+    sortedCity_ = CityVodomats(catalogue->Machines(), city->tid);
+    sortedFrom_ = catalogue->All();
+    sortedTid_ = city->tid;
+  }
+  return MachineSelection::Picked(catalogue->All(), sortedCity_);
+}
+
+Task<void> AddressesScreen::SortCity(ScreenContext ctx, Weak<AddressesScreen> self,
+                                     BackgroundWork& background) {
+  // A list that replaced the one being sorted is sorted in its turn; a few turns at most, since
+  // a customer cannot wait on a service that keeps sending new lists.
+  constexpr int kTurns = 3;
+  for (int turn = 0; turn < kTurns; ++turn) {
+    const AppState* state = ctx.FindState();
+    const MachineCatalogue* catalogue = ctx.FindCatalogue();
+    AddressesScreen* screen = self.Get();
+    if (screen == nullptr || state == nullptr || catalogue == nullptr) co_return;
+    const std::optional<Region> city = CustomerRegion(*state);
+    if (!city) co_return;
+    std::shared_ptr<const Vodomats> list = catalogue->All();
+    const std::int32_t tid = city->tid;
+    if (screen->HasSortedCity(list, tid)) co_return;
+    // The work owns what it reads and writes: this task may be gone when it runs.
+    auto sorted = std::make_shared<std::vector<std::uint32_t>>();
+    Task<void> sorting = InBackground(
+        background, [list, tid, sorted] { *sorted = CityVodomats(list->vodomats, tid); });
+    co_await sorting;
+    ctx.Check();
+    screen = self.Get();
+    state = ctx.FindState();
+    catalogue = ctx.FindCatalogue();
+    if (screen == nullptr || state == nullptr || catalogue == nullptr) co_return;
+    const std::optional<Region> cityNow = CustomerRegion(*state);
+    if (catalogue->All() != list || !cityNow || cityNow->tid != tid) continue;
+    screen->sortedCity_ = std::move(*sorted);
+    screen->sortedFrom_ = list;
+    screen->sortedTid_ = tid;
+    co_return;
+  }
 }
 
 void AddressesScreen::ColourTabs(bool mapActive) {
@@ -241,7 +305,7 @@ void AddressesScreen::ShowList() {
 void AddressesScreen::ShowCityWhileLocating() {
   AppState* state = ScreenContext(*this).FindState();
   if (state == nullptr) return;
-  state->currentVodomats = CityList(*state, ScreenContext(*this).FindCatalogue());
+  state->currentVodomats = CityList();
   RememberListed(Listed::City);
   SetShown(locatingNotice, true);
   // The list may come only after a customer went to the map: they stay there, with the city's
@@ -263,7 +327,7 @@ void AddressesScreen::ActivateAddresses() {
   if (state == nullptr || !state->currentVodomats.empty()) return;
 
   // Nothing nearby: the machines of the customer's city instead.
-  state->currentVodomats = CityList(*state, ScreenContext(*this).FindCatalogue());
+  state->currentVodomats = CityList();
   const std::optional<Region> city = CustomerRegion(*state);
   platform().log.Info(city ? std::to_string(city->tid) : std::string("no city"));
   ShowList();
@@ -370,9 +434,7 @@ Task<void> AddressesScreen::SearchButton() {
     // No search is the list the screen showed before any search, at once: going through the
     // location wait again kept the last search's "nothing found" up for ten seconds.
     SetShown(nothingFound, false);
-    state->currentVodomats = listed_ == Listed::Near
-                                 ? listedNear_
-                                 : CityList(*state, ScreenContext(*this).FindCatalogue());
+    state->currentVodomats = listed_ == Listed::Near ? listedNear_ : CityList();
     if (RecyclingList* list = addressesLSR.Get()) list->RefillCells();
     SetShown(emptyCityNotice, state->currentVodomats.empty() && listed_ != Listed::None);
     co_return;

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <boost/describe.hpp>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "backend/records.hpp"
 #include "machines/ui_bubble_popup_quellan.hpp"
+#include "platform/background_work.hpp"
 #include "platform/runtime/task.hpp"
 #include "platform/ui/button.hpp"
 #include "platform/ui/component.hpp"
@@ -14,6 +17,7 @@
 #include "platform/ui/text_input.hpp"
 #include "platform/ui/view.hpp"
 #include "shell/machine_selection.hpp"
+#include "shell/screen_context.hpp"
 
 namespace rorizar {
 
@@ -74,8 +78,20 @@ class AddressesScreen final : public Component {
   enum class Listed { None, Near, City };
   void RememberListed(Listed kind);
 
+  // Ordering a city of a whole network by number would hold a frame: it is done off the UI
+  // thread, once per list and city, and kept here only while that list is the catalogue's.
+  static Task<void> SortCity(ScreenContext ctx, Weak<AddressesScreen> self,
+                             BackgroundWork& background);
+  // The customer's city's machines, from what SortCity kept when it is of the catalogue's list.
+  MachineSelection CityList();
+  bool HasSortedCity(const std::shared_ptr<const Vodomats>& list, std::int32_t tid) const;
+
   Listed listed_ = Listed::None;
   MachineSelection listedNear_;
+  // Not the list itself: a list the catalogue let go of is not kept alive for its city.
+  std::weak_ptr<const Vodomats> sortedFrom_;
+  std::int32_t sortedTid_ = 0;
+  std::vector<std::uint32_t> sortedCity_;
 };
 
 }  // namespace rorizar

@@ -3,7 +3,9 @@
 //   its keyboard only for a focus given inside the gesture, never for one from a later animation
 //   frame), whether the tap lands on the canvas or a screen reader activates the mirror's element;
 // - the page coming back to the front (hidden, then visible) is reported to the client once per
-//   return, as the desktop window's return is.
+//   return, as the desktop window's return is;
+// - the mirror's elements follow the canvas when the window changes size (a phone turned), so a
+//   screen reader still shows a field where it is drawn.
 import assert from 'node:assert/strict';
 import { started, texts } from './by_mirror.mjs';
 
@@ -32,6 +34,17 @@ async function setVisibility(page, state) {
     Object.defineProperty(document, 'hidden', { configurable: true, get: () => s === 'hidden' });
     document.dispatchEvent(new Event('visibilitychange'));
   }, state);
+}
+
+// Where the phone field's mirror element lies, as fractions of the canvas.
+async function fieldOnCanvas(page, name) {
+  return page.evaluate((n) => {
+    const canvas = document.getElementById('client').getBoundingClientRect();
+    const field = [...document.querySelectorAll('#client-a11y > *')]
+      .find((e) => e.getAttribute('aria-label') === n).getBoundingClientRect();
+    return { x: (field.left - canvas.left) / canvas.width, y: (field.top - canvas.top) / canvas.height,
+      w: field.width / canvas.width, h: field.height / canvas.height, canvasWidth: canvas.width };
+  }, name);
 }
 
 async function returnsLogged(page) {
@@ -83,4 +96,17 @@ export async function run({ page, app, shot }) {
   await setVisibility(page, 'hidden');
   await setVisibility(page, 'visible');
   assert.equal(await returnsLogged(page), 2);
+
+  // The window turned: the canvas shrinks to the new height, and the mirror goes with it.
+  const upright = await fieldOnCanvas(page, t.phone);
+  await page.setViewportSize({ width: 844, height: 390 });
+  await page.waitForFunction((w) => document.getElementById('client').getBoundingClientRect().width < w,
+    upright.canvasWidth);
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  const turned = await fieldOnCanvas(page, t.phone);
+  for (const side of ['x', 'y', 'w', 'h']) {
+    assert.ok(Math.abs(turned[side] - upright[side]) < 0.01,
+      `the mirror's field stayed where the canvas was (${side}: ${upright[side]} upright, ${turned[side]} turned)`);
+  }
+  await shot('turned');
 }

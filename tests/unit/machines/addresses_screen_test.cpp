@@ -194,6 +194,45 @@ TEST_F(LocationWait, ACityWithoutMachinesShowsOnlyTheNoteWhileLocating) {
   EXPECT_TRUE(client->Visible(kEmptyCity));
 }
 
+// A city of a whole network is ordered off the UI thread. What it ordered is listed only while
+// it is still the catalogue's list and the screen is still there.
+TEST_F(LocationWait, TheCityIsOrderedInTheBackgroundAndAStaleOrderIsNeverListed) {
+  struct Case {
+    const char* name;
+    bool newerList;
+    bool screenGone;
+    std::vector<std::int32_t> listed;
+  };
+  const Case cases[] = {
+      {"the list stays", false, false, {10, 20, 30}},
+      {"a newer list comes while it is ordered", true, false, {7, 8}},
+      {"the screen goes while it is ordered", false, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    StoreList(all, 1);
+    Start();
+    client->fakes.background.Hold(true);
+    Open();
+    client->Frames(3);
+    EXPECT_EQ(client->fakes.background.Waiting(), 1u) << "the order is asked of the background";
+    EXPECT_TRUE(CurrentNumbers().empty()) << "nothing is listed before it is ordered";
+    if (c.newerList) {
+      fakes::Catalogue(*client).Replace(List(
+          {Machine(8, "ул. Новая, 2"), Machine(99, "Казань, 9", 4), Machine(7, "ул. Новая, 1")}));
+    }
+    if (c.screenGone) Destroy(*client->Get<AddressesScreen>(kScreen));
+    client->Frames(1);
+    client->fakes.background.Hold(false);
+    client->Frames(4);
+    EXPECT_EQ(CurrentNumbers(), c.listed);
+    if (!c.screenGone) {
+      EXPECT_EQ(Rows().totalCount, static_cast<int>(c.listed.size()));
+    }
+  }
+}
+
 TEST_F(LocationWait, AGrantedPermissionStartsTheServiceForHalfAMetre) {
   StoreList(all, 1);
   Start();

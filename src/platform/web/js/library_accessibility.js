@@ -5,6 +5,7 @@ mergeInto(LibraryManager.library, {
   $RorizarA11y: {
     root: null,
     box: null,
+    watching: false,
     elements: null,
     order: [],
     get: function () {
@@ -14,6 +15,38 @@ mergeInto(LibraryManager.library, {
       document.body.appendChild(root);
       RorizarA11y.root = root;
       return root;
+    },
+    // Where the canvas lies on the page, read only when the page may have moved it (a resize, a
+    // scroll, the canvas's own size): a read of a layout property after the mirror's writes made
+    // the browser lay the page out again inside the frame, once per chunk of writes.
+    place: function (canvas) {
+      if (RorizarA11y.box) return RorizarA11y.box;
+      if (!RorizarA11y.watching) {
+        RorizarA11y.watching = true;
+        var forget = function () { RorizarA11y.box = null; };
+        window.addEventListener('resize', forget);
+        window.addEventListener('scroll', forget, { passive: true });
+        if (typeof ResizeObserver !== 'undefined') new ResizeObserver(forget).observe(canvas);
+      }
+      var rect = canvas.getBoundingClientRect();
+      RorizarA11y.box = { left: rect.left, top: rect.top, width: rect.width,
+                          scrollX: window.scrollX, scrollY: window.scrollY };
+      return RorizarA11y.box;
+    },
+    // Writes kept beside the element, so an unchanged value is neither read back from the
+    // element nor written again.
+    attribute: function (element, name, value) {
+      var seen = element.rorizarSeen || (element.rorizarSeen = {});
+      if (seen[name] === value) return;
+      seen[name] = value;
+      if (value === null) element.removeAttribute(name); else element.setAttribute(name, value);
+    },
+    style: function (element, name, value) {
+      var seen = element.rorizarSeen || (element.rorizarSeen = {});
+      var key = 'style:' + name;
+      if (seen[key] === value) return;
+      seen[key] = value;
+      element.style[name] = value;
     },
     make: function (key, role) {
       var element = document.createElement(role === 'button' ? 'button' : role === 'text' ? 'span'
@@ -46,12 +79,7 @@ mergeInto(LibraryManager.library, {
   rorizar_a11y_set: function (key, role, name, value, enabled, checked, inert, x, y, w, h) {
     var root = RorizarA11y.get();
     var canvas = document.getElementById('client');
-    // Read once for all the elements one update sets, before any of them is written: a read after
-    // an element's writes would lay the page out again for every one of them.
-    if (!RorizarA11y.box) {
-      RorizarA11y.box = canvas.getBoundingClientRect();
-      queueMicrotask(function () { RorizarA11y.box = null; });
-    }
+    var box = RorizarA11y.place(canvas);
     var k = UTF8ToString(key);
     var r = UTF8ToString(role);
     var element = RorizarA11y.elements.get(k);
@@ -62,26 +90,24 @@ mergeInto(LibraryManager.library, {
       element = made;
     }
     var text = UTF8ToString(name);
+    // Only what changed is written: every write makes the browser look at the element again.
     if (r === 'text') {
       if (element.textContent !== text) element.textContent = text;
     } else {
-      element.setAttribute('aria-label', text);
+      RorizarA11y.attribute(element, 'aria-label', text);
     }
-    if (r === 'textbox') element.setAttribute('aria-valuetext', UTF8ToString(value));
-    if (r === 'checkbox') element.setAttribute('aria-checked', checked ? 'true' : 'false');
-    if (r === 'dialog') element.setAttribute('aria-modal', 'true');
-    if (enabled) element.removeAttribute('aria-disabled');
-    else element.setAttribute('aria-disabled', 'true');
-    // Only what changed is written: every write makes the browser look at the element again.
+    if (r === 'textbox') RorizarA11y.attribute(element, 'aria-valuetext', UTF8ToString(value));
+    if (r === 'checkbox') RorizarA11y.attribute(element, 'aria-checked', checked ? 'true' : 'false');
+    if (r === 'dialog') RorizarA11y.attribute(element, 'aria-modal', 'true');
+    RorizarA11y.attribute(element, 'aria-disabled', enabled ? null : 'true');
     if (element.inert !== !!inert) element.inert = !!inert;
-    var box = RorizarA11y.box;
     var scale = box.width / canvas.width;
-    root.style.left = (window.scrollX + box.left) + 'px';
-    root.style.top = (window.scrollY + box.top) + 'px';
-    element.style.left = (x * scale) + 'px';
-    element.style.top = (y * scale) + 'px';
-    element.style.width = (w * scale) + 'px';
-    element.style.height = (h * scale) + 'px';
+    RorizarA11y.style(root, 'left', (box.scrollX + box.left) + 'px');
+    RorizarA11y.style(root, 'top', (box.scrollY + box.top) + 'px');
+    RorizarA11y.style(element, 'left', (x * scale) + 'px');
+    RorizarA11y.style(element, 'top', (y * scale) + 'px');
+    RorizarA11y.style(element, 'width', (w * scale) + 'px');
+    RorizarA11y.style(element, 'height', (h * scale) + 'px');
   },
   rorizar_a11y_remove__deps: ['$RorizarA11y'],
   rorizar_a11y_remove: function (key) {
