@@ -50,6 +50,21 @@ std::optional<Region> CustomerRegion(const AppState& state) {
   return user->region;
 }
 
+// The machine list and the customer's city it is read for; none while either is missing.
+struct CatalogueAndCity {
+  const MachineCatalogue& catalogue;
+  Region city;
+};
+
+std::optional<CatalogueAndCity> CustomersCity(const ScreenContext& ctx) {
+  const AppState* state = ctx.FindState();
+  const MachineCatalogue* catalogue = ctx.FindCatalogue();
+  if (state == nullptr || catalogue == nullptr) return std::nullopt;
+  std::optional<Region> city = CustomerRegion(*state);
+  if (!city) return std::nullopt;
+  return CatalogueAndCity{*catalogue, std::move(*city)};
+}
+
 void SetTabColour(const Weak<Button>& tab, Color colour) {
   if (Button* button = tab.Get()) {
     if (Image* image = button->view().GetComponent<Image>()) image->color = colour;
@@ -234,20 +249,18 @@ bool AddressesScreen::HasSortedCity(const std::shared_ptr<const Vodomats>& list,
 
 // The city's machines, by position in the catalogue's list: nothing of the list is copied.
 MachineSelection AddressesScreen::CityList() {
-  const ScreenContext ctx(*this);
-  const AppState* state = ctx.FindState();
-  const MachineCatalogue* catalogue = ctx.FindCatalogue();
-  if (state == nullptr || catalogue == nullptr) return {};
-  const std::optional<Region> city = CustomerRegion(*state);
-  if (!city) return {};
-  if (!HasSortedCity(catalogue->All(), city->tid)) {
+  const std::optional<CatalogueAndCity> found = CustomersCity(ScreenContext(*this));
+  if (!found) return {};
+  const MachineCatalogue& catalogue = found->catalogue;
+  const std::int32_t tid = found->city.tid;
+  if (!HasSortedCity(catalogue.All(), tid)) {
     // A showing sorts before it lists; only a tap that comes between a new list and its sort
     // gets here, and it must not list the previous list's machines.
-    sortedCity_ = CityVodomats(catalogue->Machines(), city->tid);
-    sortedFrom_ = catalogue->All();
-    sortedTid_ = city->tid;
+    sortedCity_ = CityVodomats(catalogue.Machines(), tid);
+    sortedFrom_ = catalogue.All();
+    sortedTid_ = tid;
   }
-  return MachineSelection::Picked(catalogue->All(), sortedCity_);
+  return MachineSelection::Picked(catalogue.All(), sortedCity_);
 }
 
 Task<void> AddressesScreen::SortCity(ScreenContext ctx, Weak<AddressesScreen> self,
@@ -256,14 +269,11 @@ Task<void> AddressesScreen::SortCity(ScreenContext ctx, Weak<AddressesScreen> se
   // a customer cannot wait on a service that keeps sending new lists.
   constexpr int kTurns = 3;
   for (int turn = 0; turn < kTurns; ++turn) {
-    const AppState* state = ctx.FindState();
-    const MachineCatalogue* catalogue = ctx.FindCatalogue();
+    const std::optional<CatalogueAndCity> found = CustomersCity(ctx);
     AddressesScreen* screen = self.Get();
-    if (screen == nullptr || state == nullptr || catalogue == nullptr) co_return;
-    const std::optional<Region> city = CustomerRegion(*state);
-    if (!city) co_return;
-    std::shared_ptr<const Vodomats> list = catalogue->All();
-    const std::int32_t tid = city->tid;
+    if (screen == nullptr || !found) co_return;
+    std::shared_ptr<const Vodomats> list = found->catalogue.All();
+    const std::int32_t tid = found->city.tid;
     if (screen->HasSortedCity(list, tid)) co_return;
     // The work owns what it reads and writes: this task may be gone when it runs.
     auto sorted = std::make_shared<std::vector<std::uint32_t>>();
@@ -272,11 +282,11 @@ Task<void> AddressesScreen::SortCity(ScreenContext ctx, Weak<AddressesScreen> se
     co_await sorting;
     ctx.Check();
     screen = self.Get();
-    state = ctx.FindState();
-    catalogue = ctx.FindCatalogue();
-    if (screen == nullptr || state == nullptr || catalogue == nullptr) co_return;
-    const std::optional<Region> cityNow = CustomerRegion(*state);
-    if (catalogue->All() != list || !cityNow || cityNow->tid != tid) continue;
+    if (screen == nullptr || ctx.FindState() == nullptr || ctx.FindCatalogue() == nullptr) {
+      co_return;
+    }
+    const std::optional<CatalogueAndCity> now = CustomersCity(ctx);
+    if (!now || now->catalogue.All() != list || now->city.tid != tid) continue;
     screen->sortedCity_ = std::move(*sorted);
     screen->sortedFrom_ = list;
     screen->sortedTid_ = tid;
@@ -415,14 +425,11 @@ void AddressesScreen::SetMapOnUser() {
 }
 
 MachineSelection AddressesScreen::SearchVodomat(const std::string& searchText) const {
-  const ScreenContext ctx(*this);
-  const AppState* state = ctx.FindState();
-  const MachineCatalogue* catalogue = ctx.FindCatalogue();
-  if (state == nullptr || catalogue == nullptr) return {};
-  const std::optional<Region> city = CustomerRegion(*state);
-  if (!city) return {};
-  return MachineSelection::Picked(catalogue->All(),
-                                  SearchVodomats(catalogue->Machines(), city->tid, searchText));
+  const std::optional<CatalogueAndCity> found = CustomersCity(ScreenContext(*this));
+  if (!found) return {};
+  const MachineCatalogue& catalogue = found->catalogue;
+  return MachineSelection::Picked(
+      catalogue.All(), SearchVodomats(catalogue.Machines(), found->city.tid, searchText));
 }
 
 Task<void> AddressesScreen::SearchButton() {
