@@ -12,6 +12,7 @@
 #include "platform/ui/image.hpp"
 #include "tests/fakes/fake_pictures.hpp"
 #include "tests/unit/account/account_fixture.hpp"
+#include "tests/unit/store/store_test_folder.hpp"
 
 namespace rorizar::account_test {
 namespace {
@@ -27,12 +28,14 @@ class Feedback : public AccountTest {
  public:
   Feedback() { SignedInOn(kFeedbackScreen); }
 
-  // A file in the test's folder holding `bytes`, as the gallery would hand it over.
+  // A file in the test's folder holding `bytes`, as the gallery would hand it over. The folder
+  // is the test's own: tests run side by side, and one rewriting another's file fails it.
   std::string File(const std::string& name, const std::string& bytes) {
-    const auto path = std::filesystem::path(::testing::TempDir()) / ("feedback_" + name);
+    const auto path = Folder() / ("feedback_" + name);
     std::ofstream(path, std::ios::binary) << bytes;
     return path.string();
   }
+  const std::filesystem::path& Folder() const { return folder_.path(); }
   // Picks through the attach control and answers the pick with `path`.
   void Pick(std::optional<std::string> path) {
     ASSERT_TRUE(client->Tap("FeedbackScreen/Attach"));
@@ -51,6 +54,9 @@ class Feedback : public AccountTest {
   static std::string Jpeg(int width, int height, std::uint32_t argb) {
     return FakePictures::Bytes(width, height, argb);
   }
+
+ private:
+  store_test::TempFolder folder_;
 };
 
 struct SentPart {
@@ -143,8 +149,7 @@ TEST_F(Feedback, ACancelledOrFailedPickLeavesTheAttachmentAndPreview) {
   } cases[] = {
       {"Cancelled", std::nullopt, nullptr},
       {"NotAPicture", File("notes.txt", "just some text"), "Couldn't load texture from "},
-      {"Missing", (std::filesystem::path(::testing::TempDir()) / "feedback_gone.jpg").string(),
-       "Couldn't load texture from "},
+      {"Missing", (Folder() / "feedback_gone.jpg").string(), "Couldn't load texture from "},
       // Beyond what the picture codecs take: refused the same way.
       {"TooLarge", File("huge.png", FakePictures::Bytes(9000, 1, 0xFF000000u)),
        "Couldn't load texture from "},
@@ -172,7 +177,7 @@ TEST_F(Feedback, OnlyAPlainFileWithinTheLimitIsRead) {
   Pick(File("first.png", FakePictures::Bytes(2, 2, 0xFF00FF00u)));
   const auto attached = feedback().image;
   ASSERT_TRUE(attached.has_value());
-  const auto folder = std::filesystem::path(::testing::TempDir());
+  const auto folder = Folder();
   const std::string fifo = (folder / "feedback_fifo.jpg").string();
   std::filesystem::remove(fifo);
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
